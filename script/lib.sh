@@ -1,0 +1,74 @@
+# Shared by script/bootstrap and script/test. Sourced, not run.
+# shellcheck shell=bash
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR="$ROOT/build"
+
+say() { printf '==> %s\n' "$*"; }
+die() { printf 'error: %s\n' "$*" >&2; exit 1; }
+
+# Debian packages the project needs, by what they provide.
+PACKAGES=(cmake ninja-build python3 wine wine32:i386 g++-mingw-w64-i686-posix googletest)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"
+    elif command -v sudo >/dev/null 2>&1; then sudo "$@"
+    else die "need root (or sudo) to run: $*"
+    fi
+}
+
+package_installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+# Installs whichever of PACKAGES is missing; does nothing when all are there.
+install_packages() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do package_installed "$p" || missing+=("$p"); done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    command -v apt-get >/dev/null 2>&1 || die "missing packages (${missing[*]}) and no apt-get: install them by hand"
+    say "installing: ${missing[*]}"
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        as_root dpkg --add-architecture i386 || die "cannot enable the i386 architecture (needed by wine32)"
+    fi
+    as_root apt-get update -qq >/dev/null || die "apt-get update failed: check the package sources"
+    if ! as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+            "${missing[@]}" >"$BUILD_DIR.apt.log" 2>&1; then
+        tail -n 5 "$BUILD_DIR.apt.log" >&2
+        die "could not install ${missing[*]} (full log: $BUILD_DIR.apt.log)"
+    fi
+    rm -f "$BUILD_DIR.apt.log"
+}
+
+configure() {
+    if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+        cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja --toolchain cmake/mingw-i686.cmake >/dev/null \
+            || die "cmake could not configure the build"
+    fi
+}
+
+# One line per plugin in dist/: name and size.
+summarize_dist() {
+    local dll
+    for dll in "$ROOT"/dist/*.dll; do
+        [ -e "$dll" ] || continue
+        printf '%-28s %6d bytes\n' "$(basename "$dll")" "$(stat -c %s "$dll")"
+    done
+}
+
+# A Wine prefix of the build's own, 32-bit, with the null graphics driver: real windows and
+# message boxes without a display.
+prepare_wine() {
+    export WINEPREFIX="$BUILD_DIR/wineprefix" WINEARCH=win32 WINEDEBUG=-all,err+module
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    unset DISPLAY WAYLAND_DISPLAY
+    if [ ! -f "$WINEPREFIX/.null-driver" ]; then
+        say "preparing a Wine prefix in $WINEPREFIX"
+        rm -rf "$WINEPREFIX"
+        wineboot --init >/dev/null 2>&1 || die "wineboot could not create a Wine prefix"
+        wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 \
+            || die "could not select Wine's null graphics driver"
+        wineserver -w
+        touch "$WINEPREFIX/.null-driver"
+    fi
+}

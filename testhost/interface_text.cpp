@@ -1,0 +1,227 @@
+#include "testhost/interface_text.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+namespace testhost {
+
+namespace {
+
+std::string quote(const char *text) {
+    if (!text) return "null";
+    std::string out = "\"";
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
+        if (*p == '"' || *p == '\\') {
+            out += '\\';
+            out += static_cast<char>(*p);
+        } else if (*p < 0x20 || *p >= 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", *p);
+            out += buf;
+        } else {
+            out += static_cast<char>(*p);
+        }
+    }
+    return out + "\"";
+}
+
+std::string hex(uintptr_t value) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%X", static_cast<unsigned>(value));
+    return buf;
+}
+
+// Names each function address by the first place it was handed over.
+class FunctionNames {
+public:
+    std::string word(PluginFunction fn, const std::string &place, const std::string &scope) {
+        if (!fn) return "none";
+        if (isStandardAccessor(fn)) return "standard";
+        auto it = first_.find(fn);
+        if (it == first_.end()) {
+            first_[fn] = {scope, place};
+            return "own";
+        }
+        if (it->second.scope == scope) return "same as " + it->second.place;
+        return "same as " + it->second.scope + " " + it->second.place;
+    }
+    void reset() { first_.clear(); }
+
+private:
+    struct Place {
+        std::string scope, place;
+    };
+    std::map<PluginFunction, Place> first_;
+};
+
+void describeClass(const RegisteredClass &rc, FunctionNames &names, std::vector<DescribedLine> &out) {
+    ClassDefinition *c = rc.record;
+    std::string scope = c->name ? c->name : "(null)";
+    std::string line = std::string(rc.extension ? "extension " : "class ") + quote(c->name);
+    if (c->version != RecordVersion) line += " version=" + std::to_string(c->version);
+    if (c->superclass) line += " superclass=" + quote(c->superclass);
+    line += " size=" + std::to_string(c->dataSize);
+    if (rc.dataOffsetAsBuilt) line += " dataOffset-as-built=" + std::to_string(rc.dataOffsetAsBuilt);
+    line += " constructor=" + names.word(c->constructor, "constructor", scope);
+    line += " destructor=" + names.word(c->destructor, "destructor", scope);
+    struct Extra {
+        const char *name;
+        uintptr_t value;
+    };
+    const Extra extras[] = {
+        {"eventInstances", reinterpret_cast<uintptr_t>(c->eventInstances)}, {"eventInstanceCount", c->eventInstanceCount},
+        {"interfaces", reinterpret_cast<uintptr_t>(c->interfaces)},         {"bindings", reinterpret_cast<uintptr_t>(c->bindings)},
+        {"bindingCount", c->bindingCount},                                  {"constants", reinterpret_cast<uintptr_t>(c->constants)},
+        {"constantCount", c->constantCount},
+    };
+    for (const Extra &e : extras)
+        if (e.value) line += std::string(" ") + e.name + "=" + hex(e.value);
+    // A table and its count go together: the pointer is null exactly when the count is 0.
+    if (!c->properties != (c->propertyCount == 0)) line += " properties-count-mismatch=" + std::to_string(c->propertyCount);
+    if (!c->methods != (c->methodCount == 0)) line += " methods-count-mismatch=" + std::to_string(c->methodCount);
+    if (!c->events != (c->eventCount == 0)) line += " events-count-mismatch=" + std::to_string(c->eventCount);
+    out.push_back({line, {RecordRef::Class, c}});
+
+    if (c->properties) {
+        for (uint32_t i = 0; i < c->propertyCount; ++i) {
+            const PropertyDefinition &p = c->properties[i];
+            std::string n = std::to_string(i + 1);
+            std::string l = "  property " + n + " " + quote(p.name);
+            if (p.group) l += " group=" + quote(p.group);
+            l += " type=" + quote(p.type);
+            l += " getter=" + names.word(p.getter, "property " + n + " getter", scope);
+            l += " setter=" + names.word(p.setter, "property " + n + " setter", scope);
+            l += " param=" + std::to_string(p.param);
+            if (p.flags) l += " flags=" + hex(p.flags);
+            if (p.editor) l += " editor=" + hex(p.editor);
+            if (p.enumCount || p.enumEntries) l += " enum=" + std::to_string(p.enumCount);
+            out.push_back({l, {RecordRef::Property, c, &p, nullptr, static_cast<int>(i + 1)}});
+        }
+    }
+    if (c->methods) {
+        for (uint32_t i = 0; i < c->methodCount; ++i) {
+            const MethodDefinition &m = c->methods[i];
+            std::string n = std::to_string(i + 1);
+            std::string l = "  method " + n + " " + quote(m.declaration);
+            l += " function=" + names.word(m.function, "method " + n, scope);
+            l += " assign=" + names.word(m.assignFunction, "method " + n + " assign", scope);
+            out.push_back({l, {RecordRef::Method, c, nullptr, &m, static_cast<int>(i + 1)}});
+        }
+    }
+    if (c->events) {
+        for (uint32_t i = 0; i < c->eventCount; ++i) {
+            const EventDefinition &e = c->events[i];
+            std::string l = "  event " + std::to_string(i + 1) + " " + quote(e.declaration);
+            if (e.reserved) l += " reserved=" + hex(e.reserved);
+            out.push_back({l, {RecordRef::Event, c, nullptr, nullptr, static_cast<int>(i + 1)}});
+        }
+    }
+}
+
+std::string trimRight(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+std::vector<DescribedLine> describeInterface(const PluginHost &host) {
+    std::vector<DescribedLine> out;
+    FunctionNames names;
+    size_t nextClass = 0;
+    int globalNumber = 0;
+    for (const HostCall &call : host.calls()) {
+        switch (call.kind) {
+        case HostCall::RegisterPluginVersion:
+            names.reset();  // a new start hands everything over anew
+            globalNumber = 0;
+            out.push_back({"version " + std::to_string(static_cast<int32_t>(call.argument)), {RecordRef::Version}});
+            break;
+        case HostCall::RegisterClass:
+        case HostCall::RegisterClassExtension:
+            describeClass(host.classes()[nextClass++], names, out);
+            break;
+        case HostCall::RegisterMethod: {
+            const auto *m = reinterpret_cast<const MethodDefinition *>(call.argument);
+            std::string n = std::to_string(++globalNumber);
+            std::string l = "global " + n + " " + quote(m->declaration);
+            l += " function=" + names.word(m->function, "global " + n, "global");
+            if (m->assignFunction) l += " assign=" + names.word(m->assignFunction, "global " + n + " assign", "global");
+            out.push_back({l, {RecordRef::Global, nullptr, nullptr, m, globalNumber}});
+            break;
+        }
+        default:
+            out.push_back({std::string("call ") + kindName(call.kind), {RecordRef::OtherCall}});
+            break;
+        }
+    }
+    return out;
+}
+
+std::string joinLines(const std::vector<DescribedLine> &lines) {
+    std::string out;
+    for (const DescribedLine &l : lines) out += l.text + "\n";
+    return out;
+}
+
+std::string joinLines(const std::vector<ExpectedLine> &lines) {
+    std::string out;
+    for (const ExpectedLine &l : lines) out += l.text + "\n";
+    return out;
+}
+
+std::vector<ExpectedLine> readExpectedInterface(const std::string &path, std::string &error) {
+    std::vector<ExpectedLine> out;
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read " + path;
+        return out;
+    }
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        line = trimRight(line);
+        size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos || line[first] == '#') continue;
+        std::string note;
+        size_t dashes = line.find(" -- ");
+        if (dashes != std::string::npos) {
+            note = line.substr(dashes + 4);
+            line = trimRight(line.substr(0, dashes));
+        }
+        out.push_back({line, note, number});
+    }
+    return out;
+}
+
+Behaviour parseBehaviour(const std::string &note, std::string &error) {
+    Behaviour b;
+    std::string reading = note;
+    const std::string assignment = "; assignment does nothing";
+    if (reading.size() >= assignment.size() &&
+        reading.compare(reading.size() - assignment.size(), assignment.size(), assignment) == 0) {
+        b.assignmentDoesNothing = true;
+        reading.erase(reading.size() - assignment.size());
+    }
+    if (reading.rfind("acts: ", 0) == 0) b.reading = Behaviour::Acts;
+    else if (reading == "returns false") b.reading = Behaviour::ReturnsFalse;
+    else if (reading == "returns true") b.reading = Behaviour::ReturnsTrue;
+    else if (reading == "returns nil") b.reading = Behaviour::ReturnsNil;
+    else if (reading == "returns 0.0") b.reading = Behaviour::ReturnsZeroPoint;
+    else if (reading == "does nothing") b.reading = Behaviour::DoesNothing;
+    else if (reading.rfind("returns ", 0) == 0) {
+        std::string number = reading.substr(8);
+        char *end = nullptr;
+        long value = std::strtol(number.c_str(), &end, 10);
+        if (number.empty() || *end) error = "unreadable behaviour: " + note;
+        else {
+            b.reading = Behaviour::ReturnsInteger;
+            b.integer = static_cast<int32_t>(value);
+        }
+    } else {
+        error = "unreadable behaviour: " + note;
+    }
+    return b;
+}
+
+}  // namespace testhost

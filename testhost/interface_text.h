@@ -1,0 +1,69 @@
+// The registered interface of a plugin as readable text, one line per record, in the order the
+// plugin handed the records over; and the expected-interface files that tests compare it with.
+//
+//     version 6
+//     class "StandardAlertVRK" size=72 constructor=none destructor=own
+//       property 1 "Type" type="Integer" getter=standard setter=standard param=8
+//       method 2 "Close" function=same as destructor assign=none
+//     extension "window" size=0 constructor=none destructor=none
+//       method 1 "CollapsableVRK as Boolean" function=own assign=none
+//     global 1 "MenuBarHeightVRK as integer" function=own
+//
+// Texts are quoted with C escapes; "null" is a null text. A function word reads "own" the first
+// time the library hands that address over and "same as <place>" each later time; "none" is null,
+// "standard" is StandardAccessor. Words that are always zero appear only when they are not.
+//
+// An expected-interface file holds the same lines, plus '#' comment lines, blank lines, and after
+// " -- " on a line what the record's functions do on Windows (see Behaviour).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/records.h"
+#include "testhost/plugin_host.h"
+
+namespace testhost {
+
+// Which record a line describes.
+struct RecordRef {
+    enum Kind { Version, Class, Property, Method, Event, Global, OtherCall } kind = OtherCall;
+    ClassDefinition *cls = nullptr;  // for Class, Property, Method, Event
+    const PropertyDefinition *property = nullptr;
+    const MethodDefinition *method = nullptr;  // also for Global
+    int number = 0;                            // 1-based place in its table
+};
+
+struct DescribedLine {
+    std::string text;
+    RecordRef record;
+};
+
+// Everything the plugin called in the host, from the first call on, as lines.
+std::vector<DescribedLine> describeInterface(const PluginHost &host);
+std::string joinLines(const std::vector<DescribedLine> &lines);
+
+struct ExpectedLine {
+    std::string text;   // the registration, compared with the described line
+    std::string note;   // after " -- ": what the functions do on Windows; may be empty
+    int lineNumber;     // in the file
+};
+
+// Reads an expected-interface file; `error` is set when it cannot be read.
+std::vector<ExpectedLine> readExpectedInterface(const std::string &path, std::string &error);
+std::string joinLines(const std::vector<ExpectedLine> &lines);
+
+// What a record's functions do on Windows, from a note:
+//   "returns false", "returns true", "returns nil", "returns 0.0", "returns N", "does nothing"
+//   optionally followed by "; assignment does nothing" (for a record with an assignment function),
+//   or "acts: <text>" for real Windows behaviour that the fixed-result sweep leaves alone.
+struct Behaviour {
+    enum Reading { Unknown, Acts, ReturnsFalse, ReturnsTrue, ReturnsNil, ReturnsZeroPoint, ReturnsInteger,
+                   DoesNothing } reading = Unknown;
+    int32_t integer = 0;                 // for ReturnsInteger
+    bool assignmentDoesNothing = false;
+};
+// Parses a note; `error` names what could not be read.
+Behaviour parseBehaviour(const std::string &note, std::string &error);
+
+}  // namespace testhost

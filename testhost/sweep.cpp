@@ -1,0 +1,253 @@
+#include "testhost/sweep.h"
+
+#include <array>
+#include <cstring>
+
+#include "testhost/declaration.h"
+
+namespace testhost {
+
+namespace {
+
+int swept = 0;
+
+using Words = std::array<uint32_t, 16>;
+using W = uint32_t;
+
+template <typename R>
+R callWords(PluginFunction fn, const Words &w) {
+    using F = R (*)(W, W, W, W, W, W, W, W, W, W, W, W, W, W, W, W);
+    return reinterpret_cast<F>(fn)(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10], w[11],
+                                   w[12], w[13], w[14], w[15]);
+}
+
+uint16_t fpuStatus() {
+    uint16_t status;
+    __asm__ volatile("fnstsw %0" : "=m"(status));
+    return status;
+}
+void clearFpuExceptions() { __asm__ volatile("fnclex"); }
+constexpr uint16_t FpuTop = 0x3800, FpuStackFault = 0x0040, FpuInvalid = 0x0001;
+
+struct Arguments {
+    Words words{};
+    int count = 0;
+    void push(uint32_t w) { words[count++] = w; }
+};
+
+// The non-zero value of each kind; Double takes two words.
+void pushValue(PluginHost &host, Arguments &args, ValueKind kind, bool nonZero) {
+    if (!nonZero) {
+        args.push(0);
+        if (kind == ValueKind::Double) args.push(0);
+        return;
+    }
+    switch (kind) {
+    case ValueKind::Integer: args.push(static_cast<uint32_t>(args.count % 2 ? -12345 : 0x7FFFFFFF)); break;
+    case ValueKind::Boolean: args.push(0xFFFFFF01u); break;
+    case ValueKind::Single: {
+        float f = 1.5f;
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        args.push(bits);
+        break;
+    }
+    case ValueKind::Double: {
+        double d = -2.75;
+        uint32_t bits[2];
+        std::memcpy(bits, &d, 8);
+        args.push(bits[0]);
+        args.push(bits[1]);
+        break;
+    }
+    case ValueKind::String: args.push(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.newString("sweep")))); break;
+    case ValueKind::Object:
+    case ValueKind::None: args.push(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.newObject()))); break;
+    }
+}
+
+struct Target {
+    std::string where;
+    PluginFunction fn;
+    bool hasInstance;
+    ClassDefinition *cls;            // the class whose instance the function gets; null for a global
+    bool extension;
+    std::vector<ValueKind> parameters;  // after the instance (and a property's param word)
+    ValueKind result;
+    Behaviour::Reading expected;
+    int32_t integer;
+    bool property = false;
+    uint32_t param = 0;  // a property accessor's second argument
+};
+
+// Everything the function may not change: the plugin data of the instance's classes.
+std::vector<std::vector<unsigned char>> snapshot(PluginHost &host, HostObject instance, ClassDefinition *cls) {
+    std::vector<std::vector<unsigned char>> out;
+    for (ClassDefinition *c = cls; c;) {
+        out.push_back(host.dataBytes(instance, *c));
+        if (!c->superclass) break;
+        c = &host.classNamed(c->superclass);
+    }
+    return out;
+}
+
+void callOnce(PluginHost &host, const Target &t, bool nonZero, std::vector<std::string> &findings) {
+    std::string pass = nonZero ? " (non-zero arguments)" : " (zero arguments)";
+    auto fail = [&](const std::string &what) { findings.push_back(t.where + pass + ": " + what); };
+
+    HostObject instance = nullptr;
+    if (t.hasInstance) instance = (t.cls && !t.extension) ? host.newInstance(t.cls->name) : host.newObject();
+    Arguments args;
+    if (t.hasInstance) args.push(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(instance)));
+    if (t.property) args.push(t.param);
+    for (ValueKind k : t.parameters) pushValue(host, args, k, nonZero);
+
+    bool ownData = t.hasInstance && t.cls && !t.extension;
+    auto before = ownData ? snapshot(host, instance, t.cls) : std::vector<std::vector<unsigned char>>{};
+    size_t callsBefore = host.calls().size();
+    clearFpuExceptions();
+    uint16_t statusBefore = fpuStatus();
+
+    bool resultOk = true;
+    std::string got;
+    switch (t.result) {
+    case ValueKind::None: callWords<void>(t.fn, args.words); break;
+    case ValueKind::Boolean: {
+        uint8_t b = callWords<uint8_t>(t.fn, args.words);
+        got = "boolean byte " + std::to_string(b);
+        resultOk = b == (t.expected == Behaviour::ReturnsTrue ? 1 : 0);
+        break;
+    }
+    case ValueKind::Integer: {
+        int32_t i = callWords<int32_t>(t.fn, args.words);
+        got = "integer " + std::to_string(i);
+        resultOk = i == t.integer;
+        break;
+    }
+    case ValueKind::String:
+    case ValueKind::Object: {
+        uintptr_t p = callWords<uintptr_t>(t.fn, args.words);
+        got = "reference " + std::to_string(p);
+        resultOk = p == 0;
+        break;
+    }
+    case ValueKind::Single: {
+        float f = callWords<float>(t.fn, args.words);
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        got = "single bits " + std::to_string(bits);
+        resultOk = bits == 0;
+        break;
+    }
+    case ValueKind::Double: {
+        double d = callWords<double>(t.fn, args.words);
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        got = "double bits " + std::to_string(bits);
+        resultOk = bits == 0;
+        break;
+    }
+    }
+    uint16_t statusAfter = fpuStatus();
+    if (!resultOk) fail("gave " + got);
+    if ((statusAfter & FpuTop) != (statusBefore & FpuTop) || (statusAfter & (FpuStackFault | FpuInvalid)))
+        fail("left the x87 register stack unbalanced for a " + std::string(kindName(t.result)) + " result");
+    if (host.calls().size() != callsBefore) fail("called the host");
+    if (ownData) {
+        if (snapshot(host, instance, t.cls) != before) fail("changed the instance's plugin data");
+        if (!host.guardsIntact(instance)) fail("wrote outside the instance's plugin data");
+    }
+}
+
+bool readingMatchesResult(Behaviour::Reading reading, ValueKind result) {
+    switch (reading) {
+    case Behaviour::DoesNothing: return result == ValueKind::None;
+    case Behaviour::ReturnsFalse:
+    case Behaviour::ReturnsTrue: return result == ValueKind::Boolean;
+    case Behaviour::ReturnsNil: return result == ValueKind::String || result == ValueKind::Object;
+    case Behaviour::ReturnsInteger: return result == ValueKind::Integer;
+    case Behaviour::ReturnsZeroPoint: return result == ValueKind::Single || result == ValueKind::Double;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+int sweptFunctionCount() { return swept; }
+
+std::vector<std::string> sweepFixedResults(PluginHost &host, const std::vector<DescribedLine> &described,
+                                           const std::vector<ExpectedLine> &expected) {
+    std::vector<std::string> findings;
+    swept = 0;
+    if (described.size() != expected.size()) {
+        findings.push_back("the registered interface and the expected file differ in length");
+        return findings;
+    }
+    for (size_t i = 0; i < described.size(); ++i) {
+        const RecordRef &r = described[i].record;
+        const ExpectedLine &e = expected[i];
+        if (r.kind != RecordRef::Property && r.kind != RecordRef::Method && r.kind != RecordRef::Global) continue;
+        std::string where = "line " + std::to_string(e.lineNumber) + " " + e.text;
+        if (e.note.empty()) {
+            findings.push_back(where + ": says nothing of what the record's functions do");
+            continue;
+        }
+        std::string error;
+        Behaviour b = parseBehaviour(e.note, error);
+        if (!error.empty()) {
+            findings.push_back(where + ": " + error);
+            continue;
+        }
+        if (b.reading == Behaviour::Acts) continue;
+
+        bool extension = false;
+        for (const RegisteredClass &rc : host.classes())
+            if (rc.record == r.cls) extension = rc.extension;
+
+        std::vector<Target> targets;
+        if (r.kind == RecordRef::Property) {
+            ValueKind type = kindOfType(r.property->type ? r.property->type : "");
+            if (!isStandardAccessor(r.property->getter))
+                targets.push_back({where + " getter", r.property->getter, true, r.cls, extension, {}, type,
+                                   b.reading, b.integer, true, r.property->param});
+            if (r.property->setter && !isStandardAccessor(r.property->setter) && b.assignmentDoesNothing)
+                targets.push_back({where + " setter", r.property->setter, true, r.cls, extension, {type},
+                                   ValueKind::None, Behaviour::DoesNothing, 0, true, r.property->param});
+        } else {
+            Declaration d = parseDeclaration(r.method->declaration ? r.method->declaration : "");
+            if (!d.valid) {
+                findings.push_back(where + ": unreadable declaration");
+                continue;
+            }
+            std::vector<ValueKind> params;
+            for (const Parameter &p : d.parameters) params.push_back(kindOfType(p.type));
+            ValueKind result = kindOfType(d.result);
+            bool hasInstance = r.kind == RecordRef::Method;
+            if (r.method->function)
+                targets.push_back({where, r.method->function, hasInstance, r.cls, extension, params, result,
+                                   b.reading, b.integer});
+            if (r.method->assignFunction) {
+                if (!b.assignmentDoesNothing) {
+                    findings.push_back(where + ": has an assignment function the note says nothing of");
+                } else {
+                    std::vector<ValueKind> withValue = params;
+                    withValue.push_back(result);
+                    targets.push_back({where + " assignment", r.method->assignFunction, hasInstance, r.cls,
+                                       extension, withValue, ValueKind::None, Behaviour::DoesNothing, 0});
+                }
+            }
+        }
+        for (const Target &t : targets) {
+            if (!readingMatchesResult(t.expected, t.result)) {
+                findings.push_back(t.where + ": the note does not fit a " + kindName(t.result) + " result");
+                continue;
+            }
+            ++swept;
+            callOnce(host, t, false, findings);
+            callOnce(host, t, true, findings);
+        }
+    }
+    return findings;
+}
+
+}  // namespace testhost

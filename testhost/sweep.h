@@ -1,0 +1,27 @@
+// The fixed-result sweep: calls every function that an expected-interface file says gives a fixed
+// result or does nothing, once with all-zero arguments and once with non-zero ones (odd integers,
+// true booleans, real strings and objects, non-zero floating-point values), and checks
+//   - the result, read in the representation of the declared result type (a Boolean as the 8 bits
+//     of AL, which must be 0 or 1; Single and Double from the x87 result register, which only
+//     those functions may use);
+//   - that the instance's plugin data and everything around it are unchanged;
+//   - that the function called nothing in the host.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "testhost/interface_text.h"
+#include "testhost/plugin_host.h"
+
+namespace testhost {
+
+// `described` and `expected` must already agree line for line (compare their texts first).
+// Returns one text per finding; empty when every function behaved as its note says.
+std::vector<std::string> sweepFixedResults(PluginHost &host, const std::vector<DescribedLine> &described,
+                                           const std::vector<ExpectedLine> &expected);
+
+// How many functions the last sweep called (each with both argument sets).
+int sweptFunctionCount();
+
+}  // namespace testhost

@@ -1,0 +1,155 @@
+// Every plugin DLL loads on any Windows machine: one undecorated export, only the Windows
+// functions it needs, no runtime DLLs, no work at load, ASLR and DEP, no writable code, records
+// where the host expects them (class records writable, everything else read-only).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testhost/pe_image.h"
+#include "testhost/plugin_host.h"
+
+using namespace testhost;
+
+namespace {
+
+struct PluginImports {
+    const char *dll;
+    std::vector<std::string> imports;  // "DLL!Function", the whole import table
+};
+
+const PluginImports plugins[] = {
+    {"VRKWindowPlugin.dll",
+     {"USER32.dll!GetMenu", "USER32.dll!GetWindowLongA", "USER32.dll!IsIconic", "USER32.dll!IsZoomed",
+      "USER32.dll!SetMenu", "USER32.dll!SetWindowLongA", "USER32.dll!ShowWindow"}},
+};
+
+class DllHygiene : public ::testing::TestWithParam<PluginImports> {
+protected:
+    void SetUp() override { ASSERT_TRUE(host.loaded()) << host.loadError(); }
+    PluginHost host{GetParam().dll};
+    PeImage image{host.module()};
+};
+
+std::string upper(std::string s) {
+    for (char &c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+TEST_P(DllHygiene, ExportsOnlyREALPluginMainUndecorated) {
+    ASSERT_TRUE(image.valid());
+    EXPECT_EQ(image.exportCount(), 1u);
+    EXPECT_EQ(image.exportNames(), std::vector<std::string>{"REALPluginMain"});
+}
+
+TEST_P(DllHygiene, ImportsExactlyTheWindowsFunctionsItUses) {
+    std::vector<std::string> got;
+    for (const PeImport &i : image.imports()) got.push_back(upper(i.dll) + "!" + i.function);
+    std::sort(got.begin(), got.end());
+    std::vector<std::string> expected;
+    for (const std::string &i : GetParam().imports) expected.push_back(upper(i.substr(0, i.find('!'))) + i.substr(i.find('!')));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+}
+
+TEST_P(DllHygiene, EntryPointDoesNothingButReturnTrue) {
+    // mov eax, 1; ret 12: the library does no work of its own when Windows loads or unloads it.
+    const unsigned char expected[] = {0xB8, 0x01, 0x00, 0x00, 0x00, 0xC2, 0x0C, 0x00};
+    uint32_t entry = image.headers().OptionalHeader.AddressOfEntryPoint;
+    ASSERT_NE(entry, 0u);
+    EXPECT_EQ(0, memcmp(reinterpret_cast<const unsigned char *>(host.module()) + entry, expected, sizeof expected));
+}
+
+TEST_P(DllHygiene, HasAslrAndDepAndNoWritableCode) {
+    EXPECT_TRUE(image.dllCharacteristics() & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE);
+    EXPECT_TRUE(image.dllCharacteristics() & IMAGE_DLLCHARACTERISTICS_NX_COMPAT);
+    EXPECT_NE(image.directory(IMAGE_DIRECTORY_ENTRY_BASERELOC).Size, 0u) << "no relocations: cannot move";
+    for (const PeSection &s : image.sections()) {
+        bool writable = s.characteristics & IMAGE_SCN_MEM_WRITE;
+        bool executable = s.characteristics & (IMAGE_SCN_MEM_EXECUTE | IMAGE_SCN_CNT_CODE);
+        EXPECT_FALSE(writable && executable) << s.name << " is writable and executable";
+    }
+}
+
+TEST_P(DllHygiene, CarriesNoTimestampSymbolsOrDebugData) {
+    EXPECT_EQ(image.timeDateStamp(), 0u);
+    EXPECT_EQ(image.headers().FileHeader.PointerToSymbolTable, 0u);
+    EXPECT_EQ(image.directory(IMAGE_DIRECTORY_ENTRY_DEBUG).Size, 0u);
+    for (const PeSection &s : image.sections()) EXPECT_NE(s.name.rfind(".debug", 0), 0u) << s.name;
+}
+
+bool writable(const PeImage &image, const void *address) {
+    PeSection s = image.sectionHolding(address);
+    EXPECT_FALSE(s.name.empty()) << "address outside the module";
+    return s.characteristics & IMAGE_SCN_MEM_WRITE;
+}
+
+TEST_P(DllHygiene, ClassRecordsAreWritableAndEverythingElseReadOnly) {
+    host.start();
+    ASSERT_FALSE(host.calls().empty());
+    for (const RegisteredClass &rc : host.classes()) {
+        const ClassDefinition *c = rc.record;
+        SCOPED_TRACE(c->name);
+        EXPECT_TRUE(writable(image, c)) << "class record";
+        EXPECT_FALSE(writable(image, c->name));
+        if (c->superclass) { EXPECT_FALSE(writable(image, c->superclass)); }
+        if (c->properties) { EXPECT_FALSE(writable(image, c->properties)); }
+        if (c->methods) { EXPECT_FALSE(writable(image, c->methods)); }
+        if (c->events) { EXPECT_FALSE(writable(image, c->events)); }
+        for (uint32_t i = 0; c->methods && i < c->methodCount; ++i) {
+            EXPECT_FALSE(writable(image, c->methods[i].declaration));
+        }
+    }
+    for (const MethodDefinition *m : host.globalMethods()) {
+        EXPECT_FALSE(writable(image, m));
+        EXPECT_FALSE(writable(image, m->declaration));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, DllHygiene, ::testing::ValuesIn(plugins),
+                         [](const auto &info) {
+                             std::string name = info.param.dll;
+                             return name.substr(0, name.find('.'));
+                         });
+
+// Loaded away from its preferred base, a plugin still hands over intact records: its relocations
+// cover every pointer in them.
+TEST(DllRelocation, PluginWorksWhenLoadedAtAnotherBase) {
+    for (const PluginImports &p : plugins) {
+        SCOPED_TRACE(p.dll);
+        uintptr_t preferred;
+        {
+            PluginHost probe(p.dll);
+            ASSERT_TRUE(probe.loaded());
+            preferred = PeImage(probe.module()).headers().OptionalHeader.ImageBase;
+        }
+        void *blocker = VirtualAlloc(reinterpret_cast<void *>(preferred), 0x10000, MEM_RESERVE, PAGE_NOACCESS);
+        ASSERT_NE(blocker, nullptr) << "could not reserve the preferred base";
+        {
+            PluginHost moved(p.dll);
+            ASSERT_TRUE(moved.loaded());
+            EXPECT_NE(reinterpret_cast<uintptr_t>(moved.module()), preferred);
+            moved.start();
+            PeImage image(moved.module());
+            ASSERT_FALSE(moved.classes().empty() && moved.globalMethods().empty());
+            for (const RegisteredClass &rc : moved.classes()) {
+                EXPECT_FALSE(image.sectionHolding(rc.record->name).name.empty());
+                for (uint32_t i = 0; i < rc.record->methodCount; ++i) {
+                    EXPECT_FALSE(image.sectionHolding(rc.record->methods[i].declaration).name.empty());
+                    if (rc.record->methods[i].function) {
+                        auto fn = reinterpret_cast<const void *>(rc.record->methods[i].function);
+                        EXPECT_EQ(image.sectionHolding(fn).name, ".text");
+                    }
+                }
+            }
+        }
+        VirtualFree(blocker, 0, MEM_RELEASE);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The binding every plugin carries, seen through the window library: the start sequence, lookups
+// cached for life, null answers asked again, and a host that lacks entry points.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <windows.h>
+
+#include "testhost/interface_text.h"
+#include "testhost/plugin_host.h"
+#include "tests/support/real_window.h"
+#include "tests/support/user32_recorder.h"
+
+using namespace testhost;
+
+namespace {
+
+constexpr const char *Plugin = "VRKWindowPlugin.dll";
+constexpr int HasMaximizeBox = 22;
+
+const MethodDefinition &windowMethod(PluginHost &host, int n) { return host.extension("window").methods[n - 1]; }
+
+TEST(HostBinding, StartAsksForTheVersionEntryFirstAndAnnouncesSixBeforeAnyRecord) {
+    PluginHost host(Plugin);
+    host.start();
+    ASSERT_FALSE(host.resolver().requestLog().empty());
+    EXPECT_EQ(host.resolver().requestLog()[0], "RegisterPluginVersion");
+    ASSERT_FALSE(host.calls().empty());
+    EXPECT_EQ(host.calls()[0].kind, HostCall::RegisterPluginVersion);
+    EXPECT_EQ(host.calls()[0].argument, 6u);
+    EXPECT_EQ(host.callsOf(HostCall::RegisterPluginVersion).size(), 1u);
+}
+
+TEST(HostBinding, StartCompletesWhenTheResolverKnowsNoName) {
+    PluginHost host(Plugin);
+    host.resolver().withholdAll();
+    host.start();
+    EXPECT_TRUE(host.calls().empty());
+    EXPECT_TRUE(host.classes().empty());
+    EXPECT_TRUE(host.globalMethods().empty());
+    // Asked for the version entry and for each registering entry at every call through its wrapper.
+    EXPECT_EQ(host.resolver().requests("RegisterPluginVersion"), 1);
+    EXPECT_EQ(host.resolver().requests("PluginRegisterClassExtension"), 1);
+    EXPECT_EQ(host.resolver().requests("PluginRegisterMethod"), 5);
+}
+
+TEST(HostBinding, StartWithoutTheVersionEntryStillRegistersEverything) {
+    PluginHost host(Plugin);
+    host.resolver().withhold("RegisterPluginVersion");
+    host.start();
+    EXPECT_TRUE(host.callsOf(HostCall::RegisterPluginVersion).empty());
+    EXPECT_EQ(host.callsOf(HostCall::RegisterClassExtension).size(), 1u);
+    EXPECT_EQ(host.callsOf(HostCall::RegisterMethod).size(), 5u);
+}
+
+TEST(HostBinding, AFoundNameIsAskedForExactlyOnceInTheLibrarysLife) {
+    PluginHost host(Plugin);
+    host.start();
+    testsupport::RealWindow window;
+    HostObject w = host.newWindow(window.handle());
+    for (int i = 0; i < 10; ++i) callBoolean(windowMethod(host, HasMaximizeBox).function, w);
+    host.start();
+    host.start();
+    EXPECT_EQ(host.resolver().requests("PluginRegisterClassExtension"), 1);
+    EXPECT_EQ(host.resolver().requests("PluginRegisterMethod"), 1);
+    EXPECT_EQ(host.resolver().requests("REALGetWindowHandle"), 1);
+    // The version entry is not cached: it is looked up at every start.
+    EXPECT_EQ(host.resolver().requests("RegisterPluginVersion"), 3);
+    EXPECT_EQ(host.callsOf(HostCall::GetWindowHandle).size(), 10u);
+}
+
+TEST(HostBinding, AnEntryGrantedLaterIsFoundByTheFirstCallAfterThatAndKept) {
+    PluginHost host(Plugin);
+    host.resolver().withhold("REALGetWindowHandle");
+    host.start();
+    testsupport::RealWindow window;
+    window.setStyle(window.style() | WS_MAXIMIZEBOX);
+    HostObject w = host.newWindow(window.handle());
+    testsupport::User32Recorder user32(host.module());
+    ASSERT_TRUE(user32.installed());
+
+    // Without the entry the wrapper gives 0, and 0 goes to Windows, which rejects it.
+    EXPECT_EQ(callBoolean(windowMethod(host, HasMaximizeBox).function, w), 0);
+    EXPECT_EQ(callBoolean(windowMethod(host, HasMaximizeBox).function, w), 0);
+    ASSERT_EQ(user32.calls().size(), 2u);
+    EXPECT_EQ(user32.calls()[0].window, nullptr);
+    EXPECT_EQ(host.resolver().requests("REALGetWindowHandle"), 2) << "a null answer is asked again";
+
+    host.resolver().grant("REALGetWindowHandle");
+    EXPECT_EQ(callBoolean(windowMethod(host, HasMaximizeBox).function, w), 1);
+    EXPECT_EQ(user32.calls().back().window, window.handle());
+    host.resolver().withhold("REALGetWindowHandle");
+    EXPECT_EQ(callBoolean(windowMethod(host, HasMaximizeBox).function, w), 1) << "the found address is kept";
+    EXPECT_EQ(host.resolver().requests("REALGetWindowHandle"), 3);
+}
+
+TEST(HostBinding, WithoutTheWindowEntryGettersReadFalseOrZeroAndSettersChangeNothing) {
+    PluginHost host(Plugin);
+    host.resolver().withhold("REALGetWindowHandle");
+    host.start();
+    testsupport::RealWindow window;
+    window.setStyle(window.style() | WS_MAXIMIZEBOX | WS_MINIMIZEBOX | WS_BORDER);
+    DWORD style = window.style();
+    HostObject w = host.newWindow(window.handle());
+    testsupport::User32Recorder user32(host.module());
+    for (int n = 22; n <= 26; ++n) {
+        EXPECT_EQ(callBoolean(windowMethod(host, n).function, w), 0) << "method " << n;
+        call(windowMethod(host, n).assignFunction, w, 1u);
+    }
+    EXPECT_EQ(call<int32_t>(windowMethod(host, 27).function, w), 0);
+    call(windowMethod(host, 27).assignFunction, w, 0);
+    EXPECT_EQ(window.style(), style);
+    EXPECT_EQ(IsIconic(window.handle()), 0);
+    EXPECT_EQ(IsZoomed(window.handle()), 0);
+    ASSERT_FALSE(user32.calls().empty());
+    for (const auto &c : user32.calls()) EXPECT_EQ(c.window, nullptr) << c.function << " got a real handle";
+}
+
+TEST(HostBinding, ASecondStartHandsEveryRecordOverAgain) {
+    PluginHost host(Plugin);
+    host.start();
+    std::string first = joinLines(describeInterface(host));
+    host.clearCalls();
+    host.start();
+    EXPECT_EQ(joinLines(describeInterface(host)), first);
+}
+
+TEST(HostBinding, RecordsAreReadyBeforeAnyCodeRuns) {
+    // The records are data laid down by the linker: before REALPluginMain has ever run, the
+    // extension record found through a first start already holds every word, and a start with a
+    // resolver that knows nothing changes none of them.
+    PluginHost host(Plugin);
+    host.start();
+    const ClassDefinition &window = host.extension("window");
+    ClassDefinition copy = window;
+    host.resolver().withholdAll();
+    host.start();
+    EXPECT_EQ(0, std::memcmp(&copy, &window, sizeof copy));
+    EXPECT_EQ(window.methodCount, 27u);
+}
+
+}  // namespace
