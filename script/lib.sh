@@ -47,15 +47,6 @@ configure() {
     fi
 }
 
-# One line per plugin in dist/: name and size.
-summarize_dist() {
-    local dll
-    for dll in "$ROOT"/dist/*.dll; do
-        [ -e "$dll" ] || continue
-        printf '%-28s %6d bytes\n' "$(basename "$dll")" "$(stat -c %s "$dll")"
-    done
-}
-
 # A Wine prefix of the build's own, 32-bit, with the null graphics driver: real windows and
 # message boxes without a display.
 prepare_wine() {
@@ -72,3 +63,14 @@ prepare_wine() {
         touch "$WINEPREFIX/.null-driver"
     fi
 }
+
+# One persistent Wine server for a run, started with its output away from ours: Wine's daemons
+# inherit the output of the first program that starts them, and whoever reads that output (CTest,
+# a CI log) would wait for them.
+start_wine_server() {
+    wineserver -k >/dev/null 2>&1 || true   # a server left over from an earlier run
+    wineserver -p </dev/null >/dev/null 2>&1
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+stop_wine_server() { wineserver -k >/dev/null 2>&1 || true; }

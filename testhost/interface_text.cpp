@@ -57,6 +57,12 @@ private:
 
 void describeClass(const RegisteredClass &rc, FunctionNames &names, std::vector<DescribedLine> &out) {
     ClassDefinition *c = rc.record;
+    if (!rc.inModule) {
+        out.push_back({std::string(rc.extension ? "extension" : "class") + " record at " +
+                           hex(reinterpret_cast<uintptr_t>(c)) + " outside the plugin",
+                       {RecordRef::OtherCall}});
+        return;
+    }
     std::string scope = c->name ? c->name : "(null)";
     std::string line = std::string(rc.extension ? "extension " : "class ") + quote(c->name);
     if (c->version != RecordVersion) line += " version=" + std::to_string(c->version);

@@ -149,7 +149,12 @@ void PluginHost::onCall(HostCall::Kind kind, uintptr_t argument) {
 // Writes a distinct non-zero dataOffset into every class record, so that a function reading no
 // offset, or another class's offset, misses its data.
 void PluginHost::registerClass(ClassDefinition *record, bool extension) {
-    classes_.push_back({record, record->dataOffset, extension});
+    if (!insideModule(record, sizeof *record)) {
+        classes_.push_back({record, 0, extension, false});
+        noteProblem("a class record lies outside the plugin");
+        return;
+    }
+    classes_.push_back({record, record->dataOffset, extension, true});
     if (extension) return;
     auto known = offsets_.find(record);
     if (known == offsets_.end()) {
@@ -159,9 +164,17 @@ void PluginHost::registerClass(ClassDefinition *record, bool extension) {
     record->dataOffset = known->second;
 }
 
+bool PluginHost::insideModule(const void *address, size_t size) const {
+    if (!module_) return false;
+    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(module_);
+    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(reinterpret_cast<const char *>(module_) + dos->e_lfanew);
+    uintptr_t base = reinterpret_cast<uintptr_t>(module_), at = reinterpret_cast<uintptr_t>(address);
+    return at >= base && size <= nt->OptionalHeader.SizeOfImage && at - base <= nt->OptionalHeader.SizeOfImage - size;
+}
+
 const RegisteredClass *PluginHost::findClass(const std::string &name) const {
     for (auto it = classes_.rbegin(); it != classes_.rend(); ++it)
-        if (it->record->name && name == it->record->name) return &*it;
+        if (it->inModule && it->record->name && name == it->record->name) return &*it;
     return nullptr;
 }
 
@@ -178,7 +191,7 @@ ClassDefinition &PluginHost::classNamed(const std::string &name) {
 
 ClassDefinition &PluginHost::extension(const std::string &hostClass) {
     for (auto it = classes_.rbegin(); it != classes_.rend(); ++it)
-        if (it->extension && it->record->name && hostClass == it->record->name) return *it->record;
+        if (it->inModule && it->extension && it->record->name && hostClass == it->record->name) return *it->record;
     static ClassDefinition none{};
     noteProblem("no extension of " + hostClass + " was registered");
     none = ClassDefinition{};

@@ -71,6 +71,7 @@ struct RegisteredClass {
     ClassDefinition *record;
     uint32_t dataOffsetAsBuilt;
     bool extension;
+    bool inModule;  // false: the address lies outside the plugin's image, and the host left it alone
 };
 
 // An instance of a plugin class: the host-owned memory a HostObject points to. The memory holds a
@@ -146,6 +147,9 @@ public:
     // overwritten, a second active host, a missing record. Empty when all went well.
     const std::vector<std::string> &problems() const { return problems_; }
     void noteProblem(std::string text) { problems_.push_back(std::move(text)); }
+
+    // Whether `size` bytes at `address` lie inside the plugin's mapped image.
+    bool insideModule(const void *address, size_t size) const;
 
     // The host's entry points, as the resolver hands them out.
     void *entryPoint(const std::string &name) const;
