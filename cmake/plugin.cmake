@@ -1,4 +1,4 @@
-# vrk_add_plugin(<name> SOURCES <file>... [IMPORT_LIBRARIES <lib>...])
+# vrk_add_plugin(<name> DESCRIPTION <text> SOURCES <file>... [IMPORT_LIBRARIES <lib>...])
 #
 # A plugin is a lean 32-bit DLL: no C or C++ runtime, no exception or unwind tables, one export
 # (REALPluginMain), an entry point that does nothing, and reproducible bytes (no timestamp, no
@@ -36,11 +36,18 @@ set(VRK_HOST_BINDING_SOURCES
 )
 
 function(vrk_add_plugin name)
-    cmake_parse_arguments(PLUGIN "" "" "SOURCES;IMPORT_LIBRARIES" ${ARGN})
-    add_library(${name} MODULE ${PLUGIN_SOURCES} ${VRK_HOST_BINDING_SOURCES})
+    cmake_parse_arguments(PLUGIN "" "DESCRIPTION" "SOURCES;IMPORT_LIBRARIES" ${ARGN})
+    if(NOT PLUGIN_DESCRIPTION)
+        set(PLUGIN_DESCRIPTION "${name}")
+    endif()
+    set(VRK_RC_NAME ${name})
+    set(VRK_RC_DESCRIPTION ${PLUGIN_DESCRIPTION})
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}_version.rc @ONLY)
+    add_library(${name} MODULE ${PLUGIN_SOURCES} ${VRK_HOST_BINDING_SOURCES}
+                ${CMAKE_CURRENT_BINARY_DIR}/${name}_version.rc)
     set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll")
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-    target_compile_options(${name} PRIVATE ${VRK_PLUGIN_COMPILE_OPTIONS})
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VRK_PLUGIN_COMPILE_OPTIONS}>)
     target_link_options(${name} PRIVATE ${VRK_PLUGIN_LINK_OPTIONS})
     # The import libraries alone: CMake's default list of Windows libraries is not wanted here.
     set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)

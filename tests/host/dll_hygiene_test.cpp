@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -20,11 +21,12 @@ namespace {
 
 struct PluginImports {
     const char *dll;
+    const char *description;           // its version resource's FileDescription
     std::vector<std::string> imports;  // "DLL!Function", the whole import table
 };
 
 const PluginImports plugins[] = {
-    {"VRKWindowPlugin.dll",
+    {"VRKWindowPlugin.dll", "Window methods plugin",
      {"USER32.dll!GetMenu", "USER32.dll!GetWindowLongA", "USER32.dll!IsIconic", "USER32.dll!IsZoomed",
       "USER32.dll!SetMenu", "USER32.dll!SetWindowLongA", "USER32.dll!ShowWindow"}},
 };
@@ -81,6 +83,35 @@ TEST_P(DllHygiene, CarriesNoTimestampSymbolsOrDebugData) {
     EXPECT_EQ(image.headers().FileHeader.PointerToSymbolTable, 0u);
     EXPECT_EQ(image.directory(IMAGE_DIRECTORY_ENTRY_DEBUG).Size, 0u);
     for (const PeSection &s : image.sections()) EXPECT_NE(s.name.rfind(".debug", 0), 0u) << s.name;
+}
+
+// The texts of a version resource's string table (language 0409, code page 04B0).
+std::string versionText(const std::vector<char> &info, const char *name) {
+    char *value = nullptr;
+    UINT size = 0;
+    std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void **>(&value), &size) || !value) return "(none)";
+    return std::string(value);
+}
+
+TEST_P(DllHygiene, CarriesItsVersionFromTheBuild) {
+    DWORD ignored = 0, size = GetFileVersionInfoSizeA(GetParam().dll, &ignored);
+    ASSERT_NE(size, 0u) << "no version resource";
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoA(GetParam().dll, 0, size, info.data()));
+    EXPECT_EQ(versionText(info, "FileDescription"), GetParam().description);
+    EXPECT_EQ(versionText(info, "FileVersion"), VRK_VERSION);
+    EXPECT_EQ(versionText(info, "ProductVersion"), VRK_VERSION);
+    EXPECT_EQ(versionText(info, "ProductName"), VRK_PRODUCT_NAME);
+    EXPECT_EQ(versionText(info, "OriginalFilename"), GetParam().dll);
+    VS_FIXEDFILEINFO *fixed = nullptr;
+    UINT fixedSize = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void **>(&fixed), &fixedSize));
+    char version[32];
+    snprintf(version, sizeof version, "%u.%u.%u", HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
+             HIWORD(fixed->dwFileVersionLS));
+    EXPECT_EQ(std::string(version), VRK_VERSION);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
 }
 
 bool writable(const PeImage &image, const void *address) {
