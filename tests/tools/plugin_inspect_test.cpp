@@ -165,3 +165,20 @@ TEST(PluginInspect, BadInputGetsOneLineAndANonZeroExit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The checked-in reference pages are what the DLLs register (regenerate them with script/docs).
+TEST(ReferenceDocs, PagesMatchWhatThePluginsRegister) {
+    for (const char *plugin : {"VRKWindowPlugin"}) {
+        SCOPED_TRACE(plugin);
+        std::string page = std::string(VRK_DOCS_DIR) + "/" + plugin + ".md";
+        std::string checkedIn = fileBytes(page);
+        ASSERT_FALSE(checkedIn.empty()) << "missing " << page;
+        Outcome run = inspect(std::string("--markdown --notes " VRK_INTERFACE_DIR "/") + plugin + ".txt " + plugin + ".dll");
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        EXPECT_EQ(run.out, checkedIn) << page << " is out of date: run script/docs";
+    }
+}
+
+}  // namespace
