@@ -17,6 +17,8 @@
 #define VRK_FIXED_true(fn)        extern "C" { static bool fn() { return true; } }
 #define VRK_FIXED_nil(fn)         extern "C" { static void *fn() { return nullptr; } }
 #define VRK_FIXED_zero(fn)        extern "C" { static int32_t fn() { return 0; } }
+#define VRK_FIXED_minus_one(fn)   extern "C" { static int32_t fn() { return -1; } }
+#define VRK_FIXED_minus_two(fn)   extern "C" { static int32_t fn() { return -2; } }
 #define VRK_FIXED_double_zero(fn) extern "C" { static double fn() { return 0.0; } }
 #define VRK_FIXED_single_zero(fn) extern "C" { static float fn() { return 0.0f; } }
 #define VRK_FIXED_nothing(fn)     extern "C" { static void fn() {} }
@@ -28,9 +30,16 @@
 #define VRK_WORD_true(fn)        VRK_FUNCTION(fn)
 #define VRK_WORD_nil(fn)         VRK_FUNCTION(fn)
 #define VRK_WORD_zero(fn)        VRK_FUNCTION(fn)
+#define VRK_WORD_minus_one(fn)   VRK_FUNCTION(fn)
+#define VRK_WORD_minus_two(fn)   VRK_FUNCTION(fn)
 #define VRK_WORD_double_zero(fn) VRK_FUNCTION(fn)
 #define VRK_WORD_single_zero(fn) VRK_FUNCTION(fn)
 #define VRK_WORD_nothing(fn)     VRK_FUNCTION(fn)
 #define VRK_WORD_none(fn)        nullptr
 
 #define VRK_FUNCTION_WORD(result, fn) VRK_WORD_##result(fn)
+
+// A function giving the integer `value`, for tables whose rows number constants of their own:
+//
+//     VRK_FIXED_INTEGER(3, charset_global_3)  ->  int32_t charset_global_3() { return 3; }
+#define VRK_FIXED_INTEGER(value, fn) extern "C" { static int32_t fn() { return value; } }

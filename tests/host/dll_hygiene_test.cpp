@@ -29,6 +29,7 @@ const PluginImports plugins[] = {
     {"VRKWindowPlugin.dll", "Window methods plugin",
      {"USER32.dll!GetMenu", "USER32.dll!GetWindowLongA", "USER32.dll!IsIconic", "USER32.dll!IsZoomed",
       "USER32.dll!SetMenu", "USER32.dll!SetWindowLongA", "USER32.dll!ShowWindow"}},
+    {"VRKCFPlugin.dll", "CF objects plugin", {}},
 };
 
 class DllHygiene : public ::testing::TestWithParam<PluginImports> {
