@@ -167,5 +167,22 @@ TEST_F(Listeners, SinglePropertiesKeepEveryBitPatternAndLeaveLasterror) {
     }
 }
 
+// Loading a signalling NaN into the x87 unit would quiet it. The setters store the argument's
+// bits without the floating-point unit, so the slot keeps even those; reading one back goes
+// through the x87 result register, where it may come back quiet.
+TEST_F(Listeners, SingleSettersStoreASignallingNaNUnchanged) {
+    for (const char *className : {"CarbonApplicationEventsVRK", "CarbonWindowsEventsVRK"}) {
+        ClassDefinition &c = cls(className);
+        HostObject o = host.newInstance(className);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(testing::Message() << className << "." << singleProperties[i]);
+            const PropertyDefinition &p = property(c, singleProperties[i]);
+            call(p.setter, o, p.param, 0x7FA00001u);
+            EXPECT_EQ(words(host, o, c)[singleOffsets[i] / 4], 0x7FA00001u);
+        }
+        host.destroyInstance(o);
+    }
+}
+
 }  // namespace
 }  // namespace carbonevents_test

@@ -351,5 +351,16 @@ TEST_F(TimerPeriod, SettingPeriodStoresTheQuotientByAThousand) {
     }
 }
 
+// The setter stores the argument's two words as they come: even a signalling NaN, which the x87
+// unit would quiet, reaches the slot unchanged.
+TEST_F(TimerPeriod, PeriodSecondsSetterStoresASignallingNaNUnchanged) {
+    constexpr uint64_t signallingNaN = 0x7FF4000000000001;
+    call(seconds->setter, o, seconds->param, signallingNaN);
+    uint64_t slot;
+    std::memcpy(&slot, host.dataOf(o, *timer) + 8, 8);
+    EXPECT_EQ(slot, signallingNaN) << std::hex << slot;
+    EXPECT_EQ(lasterror(), 0);
+}
+
 }  // namespace
 }  // namespace carbonevents_test
