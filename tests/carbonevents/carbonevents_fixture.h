@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -15,13 +16,9 @@ using namespace testhost;
 
 constexpr const char *Plugin = "VRKCarbonEventsPlugin.dll";
 
-template <typename T>
-uint32_t bitsOf(T value) {
-    static_assert(sizeof(T) == 4);
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    return bits;
-}
+// The IEEE 754 bits of a floating-point value.
+constexpr uint32_t bitsOf(float value) { return std::bit_cast<uint32_t>(value); }
+constexpr uint64_t bitsOf(double value) { return std::bit_cast<uint64_t>(value); }
 
 class CarbonEvents : public ::testing::Test {
 protected:

@@ -61,19 +61,11 @@ protected:
     void setPeriod(int32_t ms) { const auto &p = property(*timer, "Period"); call(p.setter, object, p.param, ms); }
     uint64_t periodSecondsBits() {
         const auto &p = property(*timer, "PeriodSeconds");
-        double d = call<double>(p.getter, object, p.param);
-        uint64_t bits;
-        std::memcpy(&bits, &d, 8);
-        return bits;
+        return bitsOf(call<double>(p.getter, object, p.param));
     }
     void setPeriodSeconds(double seconds) {
         const auto &p = property(*timer, "PeriodSeconds");
         call(p.setter, object, p.param, seconds);
-    }
-    static uint64_t bits(double d) {
-        uint64_t b;
-        std::memcpy(&b, &d, 8);
-        return b;
     }
 
     ClassDefinition *timer = nullptr;
@@ -84,7 +76,7 @@ TEST_F(Timer, StartsAtOneSecondWithLasterrorMinusOne) {
     EXPECT_EQ(lasterror(), -1);
     EXPECT_EQ(slot(object, *timer, "Available"), 0);
     EXPECT_EQ(mode(), 0);
-    EXPECT_EQ(periodSecondsBits(), bits(1.0));
+    EXPECT_EQ(periodSecondsBits(), bitsOf(1.0));
     EXPECT_EQ(period(), 1000);
     // The words that belong to no property stay zero.
     std::vector<unsigned char> data = host.dataBytes(object, *timer);
@@ -98,13 +90,13 @@ TEST_F(Timer, EachSetterStoresItsValueAndReportsZero) {
 
     setSlot(object, *timer, "Lasterror", 5);
     setPeriod(250);
-    EXPECT_EQ(periodSecondsBits(), bits(0.25));
+    EXPECT_EQ(periodSecondsBits(), bitsOf(0.25));
     EXPECT_EQ(period(), 250);
     EXPECT_EQ(lasterror(), 0);
 
     setSlot(object, *timer, "Lasterror", 5);
     setPeriodSeconds(2.5);
-    EXPECT_EQ(periodSecondsBits(), bits(2.5));
+    EXPECT_EQ(periodSecondsBits(), bitsOf(2.5));
     EXPECT_EQ(period(), 2500);
     EXPECT_EQ(lasterror(), 0);
     EXPECT_EQ(mode(), 7);

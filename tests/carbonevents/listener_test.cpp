@@ -75,11 +75,10 @@ TEST_F(Listeners, ListeningSetsLasterrorBackToMinusOneAndChangesNothingElse) {
         ASSERT_STREQ(method(c, m.method).declaration, m.declaration);
         HostObject o = host.newInstance(m.cls);
         // Every word holds something a program could have stored; Lasterror 0.
-        std::vector<uint32_t> before = words(host, o, c);
+        std::vector<uint32_t> before(c.dataSize / 4);
         for (size_t i = 0; i < before.size(); ++i) before[i] = 0x01010101u * static_cast<uint32_t>(i + 1);
+        before[property(c, "Lasterror").param / 4] = 0;
         std::memcpy(host.dataOf(o, c), before.data(), before.size() * 4);
-        setSlot(o, c, "Lasterror", 0);
-        before = words(host, o, c);
 
         uint32_t argument = m.window ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.newWindowWithoutHandle()))
                                      : m.argument;

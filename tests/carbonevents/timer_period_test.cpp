@@ -11,7 +11,6 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 #include <limits>
 
@@ -137,27 +136,26 @@ struct SecondsCase {
     const char *what;
     int32_t periodToNearest;  // worked out by hand; cross-checks periodOf
 };
-constexpr uint64_t bitsOfDouble(double d) { return std::bit_cast<uint64_t>(d); }
 const SecondsCase secondsCases[] = {
-    {bitsOfDouble(0.0015), "0.0015", 1},
-    {bitsOfDouble(-0.0015), "-0.0015", -1},
-    {bitsOfDouble(0.0009), "0.0009", 0},
-    {bitsOfDouble(0.0029999), "0.0029999 (truncated, not rounded)", 2},
-    {bitsOfDouble(1.0), "1.0", 1000},
-    {bitsOfDouble(0.0), "+0", 0},
-    {bitsOfDouble(-0.0), "-0", 0},
+    {bitsOf(0.0015), "0.0015", 1},
+    {bitsOf(-0.0015), "-0.0015", -1},
+    {bitsOf(0.0009), "0.0009", 0},
+    {bitsOf(0.0029999), "0.0029999 (truncated, not rounded)", 2},
+    {bitsOf(1.0), "1.0", 1000},
+    {bitsOf(0.0), "+0", 0},
+    {bitsOf(-0.0), "-0", 0},
     {0x0000000000000001, "smallest denormal", 0},
-    {bitsOfDouble(2147483.647), "2147483.647 (product just below 2147483647)", 2147483647},
-    {bitsOfDouble(2147483.6475), "2147483.6475", 2147483647},
+    {bitsOf(2147483.647), "2147483.647 (product just below 2147483647)", 2147483647},
+    {bitsOf(2147483.6475), "2147483.6475", 2147483647},
     {0x4140624DD2F1A9FB, "2147483.6479999996 (the last double below the upper limit)", 2147483647},
-    {bitsOfDouble(2147483.648), "2147483.648 (just past the upper limit)", NoPeriod},
-    {bitsOfDouble(-2147483.647), "-2147483.647", -2147483647},
-    {bitsOfDouble(-2147483.648), "-2147483.648 (the lower limit)", NoPeriod},
-    {bitsOfDouble(-2147483.6485), "-2147483.6485 (truncates to the lower limit)", NoPeriod},
-    {bitsOfDouble(-2147483.649), "-2147483.649 (just past the lower limit)", NoPeriod},
-    {bitsOfDouble(3e6), "three million seconds", NoPeriod},
-    {bitsOfDouble(-3e6), "minus three million seconds", NoPeriod},
-    {bitsOfDouble(DBL_MAX), "the largest double (the product overflows)", NoPeriod},
+    {bitsOf(2147483.648), "2147483.648 (just past the upper limit)", NoPeriod},
+    {bitsOf(-2147483.647), "-2147483.647", -2147483647},
+    {bitsOf(-2147483.648), "-2147483.648 (the lower limit)", NoPeriod},
+    {bitsOf(-2147483.6485), "-2147483.6485 (truncates to the lower limit)", NoPeriod},
+    {bitsOf(-2147483.649), "-2147483.649 (just past the lower limit)", NoPeriod},
+    {bitsOf(3e6), "three million seconds", NoPeriod},
+    {bitsOf(-3e6), "minus three million seconds", NoPeriod},
+    {bitsOf(DBL_MAX), "the largest double (the product overflows)", NoPeriod},
     {0x7FF0000000000000, "+infinity", NoPeriod},
     {0xFFF0000000000000, "-infinity", NoPeriod},
     {0x7FF8000000000000, "quiet NaN", NoPeriod},
@@ -170,16 +168,16 @@ struct MillisecondsCase {
     int32_t periodToNearest;    // read back
 };
 const MillisecondsCase millisecondsCases[] = {
-    {250, bitsOfDouble(0.25), 250},
-    {1001, bitsOfDouble(1.001), 1000},  // 1000 * (the double nearest 1.001) is just below 1001
-    {1000, bitsOfDouble(1.0), 1000},
-    {999, bitsOfDouble(0.999), 999},
-    {1, bitsOfDouble(0.001), 1},
-    {-1, bitsOfDouble(-0.001), -1},
-    {3, bitsOfDouble(0.003), 3},
-    {0, bitsOfDouble(0.0), 0},
-    {2147483647, bitsOfDouble(2147483.647), 2147483647},
-    {-2147483647 - 1, bitsOfDouble(-2147483.648), NoPeriod},
+    {250, bitsOf(0.25), 250},
+    {1001, bitsOf(1.001), 1000},  // 1000 * (the double nearest 1.001) is just below 1001
+    {1000, bitsOf(1.0), 1000},
+    {999, bitsOf(0.999), 999},
+    {1, bitsOf(0.001), 1},
+    {-1, bitsOf(-0.001), -1},
+    {3, bitsOf(0.003), 3},
+    {0, bitsOf(0.0), 0},
+    {2147483647, bitsOf(2147483.647), 2147483647},
+    {-2147483647 - 1, bitsOf(-2147483.648), NoPeriod},
 };
 
 TEST(TimerPeriodExpectations, AgreeWithTheResultsWorkedOutByHand) {
@@ -191,12 +189,12 @@ TEST(TimerPeriodExpectations, AgreeWithTheResultsWorkedOutByHand) {
     }
     // Where the rounding mode changes the result: a product just below an integer reaches it only
     // when rounded up (in magnitude), and a quotient rounded down multiplies back to just below n.
-    EXPECT_EQ(periodOf(bitsOfDouble(2147483.647), Rounding::Down), 2147483646);
-    EXPECT_EQ(periodOf(bitsOfDouble(2147483.647), Rounding::TowardZero), 2147483646);
-    EXPECT_EQ(periodOf(bitsOfDouble(-2147483.647), Rounding::Up), -2147483646);
-    EXPECT_EQ(secondsAfterSetting(1001, Rounding::Up), bitsOfDouble(1.001) + 1);
+    EXPECT_EQ(periodOf(bitsOf(2147483.647), Rounding::Down), 2147483646);
+    EXPECT_EQ(periodOf(bitsOf(2147483.647), Rounding::TowardZero), 2147483646);
+    EXPECT_EQ(periodOf(bitsOf(-2147483.647), Rounding::Up), -2147483646);
+    EXPECT_EQ(secondsAfterSetting(1001, Rounding::Up), bitsOf(1.001) + 1);
     EXPECT_EQ(periodOf(secondsAfterSetting(1001, Rounding::Up), Rounding::Up), 1001);
-    EXPECT_EQ(secondsAfterSetting(1, Rounding::Down), bitsOfDouble(0.001) - 1);
+    EXPECT_EQ(secondsAfterSetting(1, Rounding::Down), bitsOf(0.001) - 1);
     EXPECT_EQ(periodOf(secondsAfterSetting(1, Rounding::Down), Rounding::Down), 0);
 }
 
@@ -295,7 +293,7 @@ protected:
         return n;
     }
     uint64_t readSeconds(const InForce &env) {
-        uint64_t bits = std::bit_cast<uint64_t>(call<double>(seconds->getter, o, seconds->param));
+        uint64_t bits = bitsOf(call<double>(seconds->getter, o, seconds->param));
         EXPECT_EQ(currentControlWords(), env.words()) << "after reading PeriodSeconds";
         return bits;
     }
