@@ -78,11 +78,12 @@ static void carbonEventsTimer_property_3_set(HostObject instance, uint32_t, int3
 //      leave behind cannot shorten the product.
 //   2. Truncated toward zero whatever the rounding mode (cvttsd2si); no control word is changed.
 //   3. A NaN, or a product whose truncation lies outside the signed 32-bit range, gives INT32_MIN.
-// The range is checked before the conversion, which is defined only inside it; a NaN fails both
-// comparisons.
+// The range is checked before the conversion, which is defined only inside it. The comparisons
+// are the quiet ones: a NaN fails both without raising the invalid-operation exception.
 static int32_t carbonEventsTimer_property_4_get(HostObject instance, uint32_t) {
     double milliseconds = field<double>(instance, carbonEventsTimer, TimerPeriodSeconds) * MillisecondsPerSecond;
-    if (!(milliseconds > -2147483649.0 && milliseconds < 2147483648.0)) return INT32_MIN;
+    if (!(__builtin_isgreater(milliseconds, -2147483649.0) && __builtin_isless(milliseconds, 2147483648.0)))
+        return INT32_MIN;
     return static_cast<int32_t>(milliseconds);
 }
 

@@ -349,6 +349,20 @@ TEST_F(TimerPeriod, SettingPeriodStoresTheQuotientByAThousand) {
     }
 }
 
+// The range check compares quietly: a NaN period, or an infinite one, raises no invalid-operation
+// exception, so a host that unmasks it is not interrupted.
+TEST_F(TimerPeriod, ReadingANaNOrInfinitePeriodRaisesNoInvalidOperation) {
+    constexpr uint32_t InvalidOperationFlag = 0x1;
+    for (uint64_t bits : {uint64_t{0x7FF8000000000000}, uint64_t{0xFFF8000000000123}, uint64_t{0x7FF0000000000000},
+                          uint64_t{0xFFF0000000000000}}) {
+        SCOPED_TRACE(testing::Message() << "PeriodSeconds 0x" << std::hex << bits);
+        call(seconds->setter, o, seconds->param, bits);
+        _mm_setcsr(_mm_getcsr() & ~0x3Fu);
+        EXPECT_EQ(call<int32_t>(period->getter, o, period->param), NoPeriod);
+        EXPECT_EQ(_mm_getcsr() & InvalidOperationFlag, 0u);
+    }
+}
+
 // The setter stores the argument's two words as they come: even a signalling NaN, which the x87
 // unit would quiet, reaches the slot unchanged.
 TEST_F(TimerPeriod, PeriodSecondsSetterStoresASignallingNaNUnchanged) {
