@@ -30,6 +30,7 @@ const PluginImports plugins[] = {
      {"USER32.dll!GetMenu", "USER32.dll!GetWindowLongA", "USER32.dll!IsIconic", "USER32.dll!IsZoomed",
       "USER32.dll!SetMenu", "USER32.dll!SetWindowLongA", "USER32.dll!ShowWindow"}},
     {"VRKCFPlugin.dll", "CF objects plugin", {}},
+    {"VRKCarbonEventsPlugin.dll", "Carbon events plugin", {}},
 };
 
 class DllHygiene : public ::testing::TestWithParam<PluginImports> {

@@ -1,0 +1,60 @@
+// A started Carbon events library in the test host, with look-ups by name for the records a test
+// works with. Every test ends by reporting whatever the host found wrong.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "testhost/plugin_host.h"
+
+namespace carbonevents_test {
+
+using namespace testhost;
+
+constexpr const char *Plugin = "VRKCarbonEventsPlugin.dll";
+
+// The IEEE 754 bits of a floating-point value.
+constexpr uint32_t bitsOf(float value) { return std::bit_cast<uint32_t>(value); }
+constexpr uint64_t bitsOf(double value) { return std::bit_cast<uint64_t>(value); }
+
+class CarbonEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.loaded()) << host.loadError();
+        host.start();
+    }
+    void TearDown() override {
+        for (const std::string &p : host.problems()) ADD_FAILURE() << "host: " << p;
+    }
+
+    ClassDefinition &cls(const char *name) { return host.classNamed(name); }
+
+    // The property record of that name; a failure and an empty record when there is none.
+    const PropertyDefinition &property(const ClassDefinition &c, const char *name) {
+        for (uint32_t i = 0; i < c.propertyCount; ++i)
+            if (c.properties[i].name && std::strcmp(c.properties[i].name, name) == 0) return c.properties[i];
+        ADD_FAILURE() << c.name << " has no property " << name;
+        static const PropertyDefinition none{};
+        return none;
+    }
+    // A method record by its place in the table (1-based).
+    const MethodDefinition &method(const ClassDefinition &c, uint32_t n) {
+        if (n >= 1 && n <= c.methodCount) return c.methods[n - 1];
+        ADD_FAILURE() << c.name << " has no method " << n;
+        static const MethodDefinition none{};
+        return none;
+    }
+
+    // A StandardAccessor property, read and written as the host does.
+    int32_t slot(HostObject o, const ClassDefinition &c, const char *name) { return host.readSlot(o, c, property(c, name)); }
+    void setSlot(HostObject o, const ClassDefinition &c, const char *name, uint32_t value) {
+        host.writeSlot(o, c, property(c, name), value);
+    }
+
+    PluginHost host{Plugin};
+};
+
+}  // namespace carbonevents_test
