@@ -17,6 +17,7 @@
 #define VRK_FIXED_true(fn)        extern "C" { static bool fn() { return true; } }
 #define VRK_FIXED_nil(fn)         extern "C" { static void *fn() { return nullptr; } }
 #define VRK_FIXED_zero(fn)        extern "C" { static int32_t fn() { return 0; } }
+#define VRK_FIXED_minus_one(fn)   extern "C" { static int32_t fn() { return -1; } }
 #define VRK_FIXED_double_zero(fn) extern "C" { static double fn() { return 0.0; } }
 #define VRK_FIXED_single_zero(fn) extern "C" { static float fn() { return 0.0f; } }
 #define VRK_FIXED_nothing(fn)     extern "C" { static void fn() {} }
@@ -28,6 +29,7 @@
 #define VRK_WORD_true(fn)        VRK_FUNCTION(fn)
 #define VRK_WORD_nil(fn)         VRK_FUNCTION(fn)
 #define VRK_WORD_zero(fn)        VRK_FUNCTION(fn)
+#define VRK_WORD_minus_one(fn)   VRK_FUNCTION(fn)
 #define VRK_WORD_double_zero(fn) VRK_FUNCTION(fn)
 #define VRK_WORD_single_zero(fn) VRK_FUNCTION(fn)
 #define VRK_WORD_nothing(fn)     VRK_FUNCTION(fn)
