@@ -27,6 +27,7 @@ const PluginImports plugins[] = {
     {"VRKWindowPlugin.dll",
      {"USER32.dll!GetMenu", "USER32.dll!GetWindowLongA", "USER32.dll!IsIconic", "USER32.dll!IsZoomed",
       "USER32.dll!SetMenu", "USER32.dll!SetWindowLongA", "USER32.dll!ShowWindow"}},
+    {"VRKMenuPlugin.dll", {"USER32.dll!MessageBoxA", "KERNEL32.dll!GlobalAlloc", "KERNEL32.dll!GlobalFree"}},
 };
 
 class DllHygiene : public ::testing::TestWithParam<PluginImports> {
