@@ -100,9 +100,12 @@ TEST_F(MenuState, ReadingAfterAnAssignmentGivesTheFixedResultAgain) {
             // A Boolean result is the 8 bits of AL; compare those alone.
             uint32_t mask = kindOfType(d.result) == ValueKind::Boolean ? 0xFFu : 0xFFFFFFFFu;
             uint32_t before = read() & mask;
-            uint32_t assigned = kindOfType(d.result) == ValueKind::String
-                                    ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.newString("v")))
-                                    : (before ^ 1u);
+            // A value other than the reading: a real string or object where the type is one.
+            uint32_t assigned = before ^ 1u;
+            if (kindOfType(d.result) == ValueKind::String)
+                assigned = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.newString("v")));
+            if (kindOfType(d.result) == ValueKind::Object)
+                assigned = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.newObject()));
             if (takesIndex) call(m.assignFunction, instance, 2u, assigned);
             else call(m.assignFunction, instance, assigned);
             EXPECT_EQ(read() & mask, before);
