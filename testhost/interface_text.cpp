@@ -215,6 +215,7 @@ Behaviour parseBehaviour(const std::string &note, std::string &error) {
     else if (reading == "returns nil") b.reading = Behaviour::ReturnsNil;
     else if (reading == "returns 0.0") b.reading = Behaviour::ReturnsZeroPoint;
     else if (reading == "does nothing") b.reading = Behaviour::DoesNothing;
+    else if (reading == "no function") b.reading = Behaviour::NoFunction;
     else if (reading.rfind("returns ", 0) == 0) {
         std::string number = reading.substr(8);
         char *end = nullptr;

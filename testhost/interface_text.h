@@ -54,12 +54,13 @@ std::vector<ExpectedLine> readExpectedInterface(const std::string &path, std::st
 std::string joinLines(const std::vector<ExpectedLine> &lines);
 
 // What a record's functions do on Windows, from a note:
-//   "returns false", "returns true", "returns nil", "returns 0.0", "returns N", "does nothing"
+//   "returns false", "returns true", "returns nil", "returns 0.0", "returns N", "does nothing",
+//   or "no function" (a method record whose function word is null),
 //   optionally followed by "; assignment does nothing" (for a record with an assignment function),
 //   or "acts: <text>" for real Windows behaviour that the fixed-result sweep leaves alone.
 struct Behaviour {
     enum Reading { Unknown, Acts, ReturnsFalse, ReturnsTrue, ReturnsNil, ReturnsZeroPoint, ReturnsInteger,
-                   DoesNothing } reading = Unknown;
+                   DoesNothing, NoFunction } reading = Unknown;
     int32_t integer = 0;                 // for ReturnsInteger
     bool assignmentDoesNothing = false;
 };

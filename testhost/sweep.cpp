@@ -223,7 +223,10 @@ std::vector<std::string> sweepFixedResults(PluginHost &host, const std::vector<D
             for (const Parameter &p : d.parameters) params.push_back(kindOfType(p.type));
             ValueKind result = kindOfType(d.result);
             bool hasInstance = r.kind == RecordRef::Method;
-            if (r.method->function)
+            if ((b.reading == Behaviour::NoFunction) != (r.method->function == nullptr))
+                findings.push_back(where + (r.method->function ? ": has a function the note says nothing of"
+                                                               : ": has no function, which the note does not say"));
+            else if (r.method->function)
                 targets.push_back({where, r.method->function, hasInstance, r.cls, extension, params, result,
                                    b.reading, b.integer});
             if (r.method->assignFunction) {

@@ -29,6 +29,8 @@ const PluginImports plugins[] = {
     {"VRKWindowPlugin.dll", "Window methods plugin",
      {"USER32.dll!GetMenu", "USER32.dll!GetWindowLongA", "USER32.dll!IsIconic", "USER32.dll!IsZoomed",
       "USER32.dll!SetMenu", "USER32.dll!SetWindowLongA", "USER32.dll!ShowWindow"}},
+    {"VRKMenuPlugin.dll", "Menu and alert plugin",
+     {"USER32.dll!MessageBoxA", "KERNEL32.dll!GlobalAlloc", "KERNEL32.dll!GlobalFree"}},
     {"VRKCFPlugin.dll", "CF objects plugin", {}},
     {"VRKCarbonEventsPlugin.dll", "Carbon events plugin", {}},
 };

@@ -170,7 +170,7 @@ namespace {
 
 // The checked-in reference pages are what the DLLs register (regenerate them with script/docs).
 TEST(ReferenceDocs, PagesMatchWhatThePluginsRegister) {
-    for (const char *plugin : {"VRKWindowPlugin", "VRKCFPlugin", "VRKCarbonEventsPlugin"}) {
+    for (const char *plugin : {"VRKWindowPlugin", "VRKMenuPlugin", "VRKCFPlugin", "VRKCarbonEventsPlugin"}) {
         SCOPED_TRACE(plugin);
         std::string page = std::string(VRK_DOCS_DIR) + "/" + plugin + ".md";
         std::string checkedIn = fileBytes(page);

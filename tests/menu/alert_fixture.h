@@ -1,0 +1,62 @@
+// A started menu plugin and one fresh StandardAlertVRK instance, with its properties reached by
+// name through the registered property table, the way the host reaches them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "testhost/plugin_host.h"
+
+namespace menutest {
+
+class AlertTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.loaded()) << host.loadError();
+        host.start();
+        alert = host.newInstance("StandardAlertVRK");
+        ASSERT_NE(alert, nullptr);
+    }
+    void TearDown() override {
+        for (const std::string &p : host.problems()) ADD_FAILURE() << p;
+    }
+
+    ClassDefinition &alertClass() { return host.classNamed("StandardAlertVRK"); }
+
+    // Aborts when the name is not registered: writing through a wrong record would hand the
+    // plugin garbage for a string.
+    const PropertyDefinition &property(const char *name) {
+        const ClassDefinition &cls = alertClass();
+        for (uint32_t i = 0; i < cls.propertyCount; ++i)
+            if (std::strcmp(cls.properties[i].name, name) == 0) return cls.properties[i];
+        std::fprintf(stderr, "StandardAlertVRK has no property %s\n", name);
+        std::abort();
+    }
+
+    void set(const char *name, uint32_t value) { host.writeSlot(alert, alertClass(), property(name), value); }
+    int32_t get(const char *name) { return host.readSlot(alert, alertClass(), property(name)); }
+
+    // Stores a new host string (one reference, held by the alert from now on) in a String slot.
+    HostString setText(const char *name, std::string_view text) {
+        HostString s = host.newString(text);
+        setString(name, s);
+        return s;
+    }
+    void setString(const char *name, HostString s) { set(name, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s))); }
+    HostString getString(const char *name) {
+        return reinterpret_cast<HostString>(static_cast<uintptr_t>(static_cast<uint32_t>(get(name))));
+    }
+
+    void run() { testhost::call(alertClass().methods[0].function, alert); }
+    void close() { testhost::call(alertClass().methods[1].function, alert); }
+
+    testhost::PluginHost host{"VRKMenuPlugin.dll"};
+    HostObject alert = nullptr;
+};
+
+}  // namespace menutest
