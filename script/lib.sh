@@ -47,20 +47,25 @@ configure() {
     fi
 }
 
-# A Wine prefix of the build's own, 32-bit, with the null graphics driver: real windows and
-# message boxes without a display.
+# A Wine prefix of the build's own, 32-bit, with the null graphics driver (real windows and
+# message boxes without a display) and no crash dialog (a program that crashes ends with a
+# backtrace instead of waiting for someone to close a dialog).
 prepare_wine() {
     export WINEPREFIX="$BUILD_DIR/wineprefix" WINEARCH=win32 WINEDEBUG=-all,err+module
     export WINEDLLOVERRIDES="mscoree,mshtml="
     unset DISPLAY WAYLAND_DISPLAY
-    if [ ! -f "$WINEPREFIX/.null-driver" ]; then
+    local marker="$WINEPREFIX/.prepared-2"
+    if [ ! -f "$marker" ]; then
         say "preparing a Wine prefix in $WINEPREFIX"
+        wineserver -k >/dev/null 2>&1 || true
         rm -rf "$WINEPREFIX"
-        wineboot --init >/dev/null 2>&1 || die "wineboot could not create a Wine prefix"
-        wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 \
+        wineboot --init </dev/null >/dev/null 2>&1 || die "wineboot could not create a Wine prefix"
+        wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 \
             || die "could not select Wine's null graphics driver"
+        wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 \
+            || die "could not turn off Wine's crash dialog"
         wineserver -w
-        touch "$WINEPREFIX/.null-driver"
+        touch "$marker"
     fi
 }
 

@@ -116,11 +116,35 @@ TEST(PluginInspect, JsonAndMarkdownCarryTheSameRecords) {
         << md.out;
 }
 
-TEST(PluginInspect, SummaryIsOneLine) {
-    Outcome run = inspect("--summary VRKWindowPlugin.dll");
+const char *const allPlugins[] = {"VRKWindowPlugin.dll", "VRKMenuPlugin.dll", "VRKCFPlugin.dll",
+                                   "VRKCarbonEventsPlugin.dll"};
+
+TEST(PluginInspect, ReadsEveryPluginInEveryFormat) {
+    for (const char *plugin : allPlugins) {
+        SCOPED_TRACE(plugin);
+        Outcome summary = inspect(std::string("--summary ") + plugin);
+        ASSERT_EQ(summary.exitCode, 0u) << summary.err;
+        EXPECT_EQ(lineCount(summary.out), 1);
+        EXPECT_EQ(summary.out.rfind(std::string(plugin) + " ", 0), 0u) << summary.out;
+        Outcome json = inspect(std::string("--json ") + plugin);
+        ASSERT_EQ(json.exitCode, 0u) << json.err;
+        EXPECT_EQ(json.out.rfind("{\n  \"plugin\": \"" + std::string(plugin) + "\",\n  \"recordVersion\": 6,\n", 0), 0u)
+            << json.out.substr(0, 200);
+        Outcome text = inspect(plugin);
+        ASSERT_EQ(text.exitCode, 0u) << text.err;
+        EXPECT_EQ(text.out.rfind(std::string(plugin) + ": record version 6\n", 0), 0u);
+        EXPECT_EQ(text.err, "");
+    }
+}
+
+TEST(PluginInspect, ShowsTheClassTreeWithDataSizes) {
+    Outcome run = inspect("VRKCFPlugin.dll");
     ASSERT_EQ(run.exitCode, 0u) << run.err;
-    EXPECT_EQ(lineCount(run.out), 1);
-    EXPECT_EQ(run.out.rfind("VRKWindowPlugin.dll ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("Class tree (21 classes)\n  CFObjectVRK (20 bytes of data)\n    CFStringVRK (no data of its own)\n"
+                           "      CFMutableStringVRK (no data of its own)\n"),
+              std::string::npos)
+        << run.out.substr(0, 600);
+    EXPECT_NE(run.out.find("  CFSetListVRK (8 bytes of data)\n"), std::string::npos);
 }
 
 TEST(PluginInspect, BadInputGetsOneLineAndANonZeroExit) {
