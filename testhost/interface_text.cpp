@@ -177,6 +177,12 @@ std::string joinLines(const std::vector<ExpectedLine> &lines) {
     return out;
 }
 
+std::string joinLines(const std::vector<std::string> &lines) {
+    std::string out;
+    for (const std::string &l : lines) out += l + "\n";
+    return out;
+}
+
 std::vector<ExpectedLine> readExpectedInterface(const std::string &path, std::string &error) {
     std::vector<ExpectedLine> out;
     std::ifstream in(path);

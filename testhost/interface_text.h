@@ -52,6 +52,7 @@ struct ExpectedLine {
 // Reads an expected-interface file; `error` is set when it cannot be read.
 std::vector<ExpectedLine> readExpectedInterface(const std::string &path, std::string &error);
 std::string joinLines(const std::vector<ExpectedLine> &lines);
+std::string joinLines(const std::vector<std::string> &lines);  // findings, problems
 
 // What a record's functions do on Windows, from a note:
 //   "returns false", "returns true", "returns nil", "returns 0.0", "returns N", "does nothing",

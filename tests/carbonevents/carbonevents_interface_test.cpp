@@ -14,25 +14,12 @@ namespace {
 
 constexpr const char *Plugin = "VRKCarbonEventsPlugin.dll";
 
-std::string joined(const std::vector<std::string> &lines) {
-    std::string out;
-    for (const std::string &l : lines) out += l + "\n";
-    return out;
-}
-
-std::vector<ExpectedLine> expectedInterface() {
-    std::string error;
-    auto expected = readExpectedInterface(testsupport::interfaceFile("VRKCarbonEventsPlugin.txt"), error);
-    EXPECT_EQ(error, "");
-    return expected;
-}
-
 TEST(CarbonEventsInterface, StartUpRegistersExactlyTheExpectedRecordsInOrder) {
     PluginHost host(Plugin);
     ASSERT_TRUE(host.loaded()) << host.loadError();
     host.start();
-    EXPECT_EQ(joinLines(describeInterface(host)), joinLines(expectedInterface()));
-    EXPECT_TRUE(host.problems().empty()) << joined(host.problems());
+    EXPECT_EQ(joinLines(describeInterface(host)), joinLines(testsupport::expectedInterface("VRKCarbonEventsPlugin.txt")));
+    EXPECT_TRUE(host.problems().empty()) << joinLines(host.problems());
     // The start asks for nothing but the version entry and the class registration, once.
     EXPECT_EQ(host.resolver().requestLog(), (std::vector<std::string>{"RegisterPluginVersion", "PluginRegisterClass"}));
 }
@@ -40,11 +27,11 @@ TEST(CarbonEventsInterface, StartUpRegistersExactlyTheExpectedRecordsInOrder) {
 TEST(CarbonEventsInterface, FixedMethodsGiveTheirResultsAndChangeNothing) {
     PluginHost host(Plugin);
     host.start();
-    auto expected = expectedInterface();
+    auto expected = testsupport::expectedInterface("VRKCarbonEventsPlugin.txt");
     auto described = describeInterface(host);
     ASSERT_EQ(joinLines(described), joinLines(expected));
     auto findings = sweepFixedResults(host, described, expected);
-    EXPECT_TRUE(findings.empty()) << joined(findings);
+    EXPECT_TRUE(findings.empty()) << joinLines(findings);
     // The scrap's 14 methods and the application listener's "CreateTypeStringWithOSType".
     EXPECT_EQ(sweptFunctionCount(), 15);
 }

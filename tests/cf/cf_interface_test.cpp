@@ -18,20 +18,13 @@ namespace {
 
 constexpr const char *Plugin = "VRKCFPlugin.dll";
 
-std::string joined(const std::vector<std::string> &lines) {
-    std::string out;
-    for (const std::string &l : lines) out += l + "\n";
-    return out;
-}
-
 class CFInterface : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(host.loaded()) << host.loadError();
         host.start();
-        std::string error;
-        expected = readExpectedInterface(testsupport::interfaceFile("VRKCFPlugin.txt"), error);
-        ASSERT_EQ(error, "");
+        expected = testsupport::expectedInterface("VRKCFPlugin.txt");
+        ASSERT_FALSE(expected.empty());
         described = describeInterface(host);
     }
 
@@ -42,7 +35,7 @@ protected:
 
 TEST_F(CFInterface, StartUpRegistersExactlyTheExpectedRecordsInOrder) {
     EXPECT_EQ(joinLines(described), joinLines(expected));
-    EXPECT_TRUE(host.problems().empty()) << joined(host.problems());
+    EXPECT_TRUE(host.problems().empty()) << joinLines(host.problems());
 }
 
 // The version, then 21 classes, then 71 globals, and nothing in between or after.
@@ -70,11 +63,11 @@ TEST_F(CFInterface, AsksTheHostForNoEntryButTheVersionAndTheTwoRegisteringOnes) 
 TEST_F(CFInterface, EveryGetterMethodAndGlobalGivesItsFixedResultAndChangesNothing) {
     ASSERT_EQ(joinLines(described), joinLines(expected));
     auto findings = sweepFixedResults(host, described, expected);
-    EXPECT_TRUE(findings.empty()) << joined(findings);
+    EXPECT_TRUE(findings.empty()) << joinLines(findings);
     // 71 globals; 195 functions of the classes: 13 getters, 172 methods, and the 10 assignments of
     // CFStringVRK methods 1 to 10.
     EXPECT_EQ(sweptFunctionCount(), 266);
-    EXPECT_TRUE(host.problems().empty()) << joined(host.problems());
+    EXPECT_TRUE(host.problems().empty()) << joinLines(host.problems());
 }
 
 // Every function word of a class record and its tables belongs to that class alone; globals use

@@ -15,25 +15,12 @@ namespace {
 
 constexpr const char *Plugin = "VRKMenuPlugin.dll";
 
-std::string joined(const std::vector<std::string> &lines) {
-    std::string out;
-    for (const std::string &l : lines) out += l + "\n";
-    return out;
-}
-
-std::vector<ExpectedLine> expectedInterface() {
-    std::string error;
-    auto expected = readExpectedInterface(testsupport::interfaceFile("VRKMenuPlugin.txt"), error);
-    EXPECT_EQ(error, "");
-    return expected;
-}
-
 TEST(MenuInterface, StartUpRegistersExactlyTheExpectedRecordsInOrder) {
     PluginHost host(Plugin);
     ASSERT_TRUE(host.loaded()) << host.loadError();
     host.start();
-    EXPECT_EQ(joinLines(describeInterface(host)), joinLines(expectedInterface()));
-    EXPECT_TRUE(host.problems().empty()) << joined(host.problems());
+    EXPECT_EQ(joinLines(describeInterface(host)), joinLines(testsupport::expectedInterface("VRKMenuPlugin.txt")));
+    EXPECT_TRUE(host.problems().empty()) << joinLines(host.problems());
 }
 
 // Besides what the interface text shows, every other word of the five records is zero.
@@ -82,17 +69,17 @@ TEST(MenuInterface, StartUpAsksOnlyForItsOwnEntriesAndCloseForREALUnlockString) 
     host.destroyInstance(alert);
     EXPECT_EQ(host.resolver().requestLog().back(), "REALUnlockString");
     EXPECT_EQ(host.resolver().requestLog().size(), 4u);
-    EXPECT_TRUE(host.problems().empty()) << joined(host.problems());
+    EXPECT_TRUE(host.problems().empty()) << joinLines(host.problems());
 }
 
 TEST(MenuInterface, FixedMethodsGiveTheirResultsAndChangeNothing) {
     PluginHost host(Plugin);
     host.start();
-    auto expected = expectedInterface();
+    auto expected = testsupport::expectedInterface("VRKMenuPlugin.txt");
     auto described = describeInterface(host);
     ASSERT_EQ(joinLines(described), joinLines(expected));
     auto findings = sweepFixedResults(host, described, expected);
-    EXPECT_TRUE(findings.empty()) << joined(findings);
+    EXPECT_TRUE(findings.empty()) << joinLines(findings);
     // MenuVRK 31 readings and 23 assignments, MenuBarVRK 18 and 15, "PopupMenu" 1, "application" 2.
     EXPECT_EQ(sweptFunctionCount(), 90);
 }

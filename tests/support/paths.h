@@ -1,10 +1,23 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <vector>
+
+#include "testhost/interface_text.h"
 
 namespace testsupport {
 
 // An expected-interface file of the test tree.
 inline std::string interfaceFile(const std::string &name) { return std::string(VRK_INTERFACE_DIR) + "/" + name; }
+
+// The lines of an expected-interface file; a file that cannot be read fails the test.
+inline std::vector<testhost::ExpectedLine> expectedInterface(const std::string &name) {
+    std::string error;
+    auto expected = testhost::readExpectedInterface(interfaceFile(name), error);
+    EXPECT_EQ(error, "");
+    return expected;
+}
 
 }  // namespace testsupport

@@ -14,21 +14,13 @@ namespace {
 
 constexpr const char *Plugin = "VRKWindowPlugin.dll";
 
-std::string joined(const std::vector<std::string> &lines) {
-    std::string out;
-    for (const std::string &l : lines) out += l + "\n";
-    return out;
-}
-
 TEST(WindowInterface, StartUpRegistersExactlyTheExpectedRecordsInOrder) {
     PluginHost host(Plugin);
     ASSERT_TRUE(host.loaded()) << host.loadError();
     host.start();
-    std::string error;
-    auto expected = readExpectedInterface(testsupport::interfaceFile("VRKWindowPlugin.txt"), error);
-    ASSERT_EQ(error, "");
+    auto expected = testsupport::expectedInterface("VRKWindowPlugin.txt");
     EXPECT_EQ(joinLines(describeInterface(host)), joinLines(expected));
-    EXPECT_TRUE(host.problems().empty()) << joined(host.problems());
+    EXPECT_TRUE(host.problems().empty()) << joinLines(host.problems());
 }
 
 TEST(WindowInterface, ExtensionRecordHoldsOnlyNameAndMethods) {
@@ -48,12 +40,11 @@ TEST(WindowInterface, ExtensionRecordHoldsOnlyNameAndMethods) {
 TEST(WindowInterface, FixedMethodsAndGlobalsGiveTheirResultsAndChangeNothing) {
     PluginHost host(Plugin);
     host.start();
-    std::string error;
-    auto expected = readExpectedInterface(testsupport::interfaceFile("VRKWindowPlugin.txt"), error);
+    auto expected = testsupport::expectedInterface("VRKWindowPlugin.txt");
     auto described = describeInterface(host);
     ASSERT_EQ(joinLines(described), joinLines(expected));
     auto findings = sweepFixedResults(host, described, expected);
-    EXPECT_TRUE(findings.empty()) << joined(findings);
+    EXPECT_TRUE(findings.empty()) << joinLines(findings);
     // 21 readings, 17 do-nothing assignments, 5 globals.
     EXPECT_EQ(sweptFunctionCount(), 43);
 }
