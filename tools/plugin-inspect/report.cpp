@@ -291,7 +291,7 @@ std::string markdown(const Model &m) {
     int classes = 0;
     for (const Class &c : m.classes) classes += !c.extension;
     if (classes) {
-        out += "\n## Classes\n\nIn registration order. Class tree:\n\n```\n";
+        out += "\n## Classes\n\nEach class under its superclass; the sections below follow the order of registration.\n\n```\n";
         std::string t;
         tree(m, "", 0, t);
         out += t + "```\n";
