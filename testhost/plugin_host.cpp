@@ -92,12 +92,15 @@ struct PluginHost::CountedString {
 
 // ---- PluginHost --------------------------------------------------------------------------------
 
-PluginHost::PluginHost(const std::string &dllPath) : nextOffset_(FirstDataOffset) {
+PluginHost::PluginHost(const std::string &dllPath) : PluginHost(LoadLibraryA(dllPath.c_str()), dllPath) {}
+
+PluginHost::PluginHost(HMODULE module, const std::string &dllPath) : nextOffset_(FirstDataOffset) {
+    DWORD loadFailure = GetLastError();
     if (activeHost) problems_.push_back("a second PluginHost was created while another is active");
     activeHost = this;
-    module_ = LoadLibraryA(dllPath.c_str());
+    module_ = module;
     if (!module_) {
-        loadError_ = "cannot load " + dllPath + " (error " + std::to_string(GetLastError()) + ")";
+        loadError_ = "cannot load " + dllPath + " (error " + std::to_string(loadFailure) + ")";
         return;
     }
     main_ = reinterpret_cast<void (*)(void *(*)(const char *))>(

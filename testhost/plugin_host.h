@@ -83,6 +83,9 @@ struct Instance;
 class PluginHost {
 public:
     explicit PluginHost(const std::string &dllPath);
+    // Takes over one reference to a module the caller loaded (by a wide path, with its own flags);
+    // `name` stands for it in messages. A null module makes a host whose loadError() says so.
+    PluginHost(HMODULE module, const std::string &name);
     ~PluginHost();
     PluginHost(const PluginHost &) = delete;
     PluginHost &operator=(const PluginHost &) = delete;

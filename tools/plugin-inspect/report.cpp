@@ -1,122 +1,47 @@
 #include "tools/plugin-inspect/report.h"
 
 #include <cstdio>
-#include <map>
+#include <set>
 
-#include <windows.h>
+#include "tools/plugin-inspect/text_encoding.h"
 
 namespace inspect {
 
 namespace {
 
-using testhost::DescribedLine;
-using testhost::PluginHost;
-using testhost::RecordRef;
-using testhost::RegisteredClass;
-
-// ---- The registered interface as a model ------------------------------------------------------
-
-struct Property {
-    std::string name, type, group, getter, setter, note;
-    bool hasGroup, assignable;
-    uint32_t param;
-};
-struct Method {
-    std::string declaration, note;
-    bool callable, assignable;
-};
-struct Class {
-    std::string name, superclass, note;
-    bool extension, constructor, destructor;
-    uint32_t dataSize;
-    std::vector<Property> properties;
-    std::vector<Method> methods;
-    std::vector<std::string> events;
-};
-struct EntryRequest {
-    std::string name;
-    int count;
-};
-struct Model {
-    std::string plugin;
-    int version = -1;  // -1: never announced
-    std::vector<EntryRequest> entries;
-    std::vector<Class> classes;
-    std::vector<Method> globals;
-};
-
-std::string str(const char *p) { return p ? p : ""; }
-
-std::string accessor(PluginFunction fn) {
-    if (!fn) return "none";
-    return testhost::isStandardAccessor(fn) ? "standard" : "function";
+std::string versionText(const Registration &m) {
+    if (m.versions.empty()) return "never announced";
+    if (m.versions.size() == 1) return std::to_string(m.versions.front());
+    std::string out = "announced " + std::to_string(m.versions.size()) + " times:";
+    for (size_t i = 0; i < m.versions.size(); ++i) out += (i ? ", " : " ") + std::to_string(m.versions[i]);
+    return out;
 }
 
-// Notes read "returns nil", "does nothing; assignment does nothing", "acts: what it does".
-std::string readable(std::string note) {
-    if (note.rfind("acts: ", 0) == 0) note.erase(0, 6);
-    return note;
-}
-
-Model build(const std::string &pluginName, const PluginHost &host, const Notes &notes) {
-    Model m;
-    m.plugin = pluginName;
-    for (const std::string &name : host.resolver().requestLog()) {
-        bool seen = false;
-        for (EntryRequest &e : m.entries)
-            if (e.name == name) {
-                ++e.count;
-                seen = true;
-            }
-        if (!seen) m.entries.push_back({name, 1});
-    }
-    std::vector<DescribedLine> lines = testhost::describeInterface(host);
-    auto noteOf = [&](size_t i) { return i < notes.byLine.size() ? readable(notes.byLine[i]) : std::string(); };
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const RecordRef &r = lines[i].record;
-        switch (r.kind) {
-        case RecordRef::Version:
-            if (m.version < 0) m.version = 0;
-            for (const testhost::HostCall &c : host.calls())
-                if (c.kind == testhost::HostCall::RegisterPluginVersion) m.version = static_cast<int>(c.argument);
-            break;
-        case RecordRef::Class: {
-            bool extension = false;
-            for (const RegisteredClass &rc : host.classes())
-                if (rc.record == r.cls) extension = rc.extension;
-            m.classes.push_back({str(r.cls->name), str(r.cls->superclass), noteOf(i), extension,
-                                 r.cls->constructor != nullptr, r.cls->destructor != nullptr, r.cls->dataSize, {}, {}, {}});
-            break;
-        }
-        case RecordRef::Property: {
-            const PropertyDefinition &p = *r.property;
-            m.classes.back().properties.push_back({str(p.name), str(p.type), str(p.group), accessor(p.getter),
-                                                   accessor(p.setter), noteOf(i), p.group != nullptr,
-                                                   p.setter != nullptr, p.param});
-            break;
-        }
-        case RecordRef::Method:
-            m.classes.back().methods.push_back({str(r.method->declaration), noteOf(i), r.method->function != nullptr,
-                                                r.method->assignFunction != nullptr});
-            break;
-        case RecordRef::Event:
-            m.classes.back().events.push_back(str(r.cls->events[r.number - 1].declaration));
-            break;
-        case RecordRef::Global:
-            m.globals.push_back({str(r.method->declaration), noteOf(i), r.method->function != nullptr,
-                                 r.method->assignFunction != nullptr});
-            break;
-        case RecordRef::OtherCall: break;
-        }
-    }
-    return m;
-}
+std::string plural(size_t n, const char *one, const char *many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 // ---- Text --------------------------------------------------------------------------------------
 
+// Pads to a width in characters, so that columns hold for texts beyond ASCII too.
 std::string pad(std::string s, size_t width) {
-    if (s.size() < width) s.append(width - s.size(), ' ');
+    size_t shown = displayWidth(s);
+    if (shown < width) s.append(width - shown, ' ');
     return s;
+}
+
+// Newlines and other controls inside a record text would break a report's lines: shown as escapes.
+std::string oneLine(const std::string &s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else out += static_cast<char>(c);
+    }
+    return out;
 }
 
 std::string dataText(const Class &c) {
@@ -124,84 +49,113 @@ std::string dataText(const Class &c) {
     return std::to_string(c.dataSize) + (c.dataSize == 1 ? " byte of data" : " bytes of data");
 }
 
-void tree(const Model &m, const std::string &parent, int depth, std::string &out) {
+// The classes under `parent`, each once; a class whose superclass chain never reaches a root
+// (an unknown superclass, a loop) is left out here and listed after the tree.
+void tree(const Registration &m, const std::string &parent, bool root, int depth, std::set<const Class *> &placed,
+          std::string &out) {
     for (const Class &c : m.classes) {
-        if (c.extension || c.superclass != parent) continue;
-        out += std::string(2 + 2 * depth, ' ') + c.name + " (" + dataText(c) + ")\n";
-        tree(m, c.name, depth + 1, out);
+        if (c.extension || placed.count(&c)) continue;
+        if (root ? c.hasSuperclass : (!c.hasSuperclass || c.superclass != parent)) continue;
+        placed.insert(&c);
+        out += std::string(2 + 2 * depth, ' ') + oneLine(c.name) + " (" + dataText(c) + ")\n";
+        tree(m, c.name, false, depth + 1, placed, out);
     }
 }
 
-std::string entriesText(const Model &m) {
+std::string classTree(const Registration &m) {
+    std::set<const Class *> placed;
+    std::string out;
+    tree(m, "", true, 0, placed, out);
+    for (const Class &c : m.classes)
+        if (!c.extension && !placed.count(&c))
+            out += "  " + oneLine(c.name) + " (" + dataText(c) + "; superclass \"" + oneLine(c.superclass) +
+                   "\" is not in the tree)\n";
+    return out;
+}
+
+std::string entriesText(const Registration &m) {
     std::string out;
     for (const EntryRequest &e : m.entries) {
         if (!out.empty()) out += ", ";
-        out += e.name;
+        out += oneLine(e.name);
         if (e.count > 1) out += " (" + std::to_string(e.count) + " times)";
     }
     return out.empty() ? "none" : out;
 }
 
 std::string withNote(std::string line, const std::string &note) {
-    return note.empty() ? line : pad(line, 60) + "  -- " + note;
+    return note.empty() ? line : pad(line, 60) + "  -- " + oneLine(note);
 }
 
 void classText(const Class &c, std::string &out) {
-    out += "\n" + std::string(c.extension ? "Extension of host class " : "Class ") + c.name + "\n";
+    out += "\n" + std::string(c.extension ? "Extension of host class " : "Class ") + oneLine(c.name) + "\n";
     if (!c.extension) {
-        out += "  superclass: " + (c.superclass.empty() ? std::string("none") : c.superclass) + "; " + dataText(c) +
+        out += "  superclass: " + (c.hasSuperclass ? oneLine(c.superclass) : std::string("none")) + "; " + dataText(c) +
                "; constructor: " + (c.constructor ? "yes" : "no") + "; destructor: " + (c.destructor ? "yes" : "no") +
                "\n";
     }
     if (!c.properties.empty()) {
         out += "  properties (" + std::to_string(c.properties.size()) + ")\n";
         for (const Property &p : c.properties) {
-            std::string l = "    " + pad(p.name, 28) + " " + pad(p.type, 16) + (p.assignable ? " assignable" : " read-only ");
+            std::string l = "    " + pad(oneLine(p.name), 28) + " " + pad(oneLine(p.type), 16) +
+                            (p.assignable ? " assignable" : " read-only ");
             l += p.getter == "standard" ? " standard accessor at offset " + std::to_string(p.param) : " accessor functions";
-            if (p.hasGroup) l += ", group \"" + p.group + "\"";
+            if (p.hasGroup) l += ", group \"" + oneLine(p.group) + "\"";
             out += withNote(l, p.note) + "\n";
         }
     }
     if (!c.methods.empty()) {
         out += "  methods (" + std::to_string(c.methods.size()) + ")\n";
         for (const Method &m : c.methods)
-            out += withNote("    " + m.declaration + (m.assignable ? "  [assignable]" : ""), m.note) + "\n";
+            out += withNote("    " + oneLine(m.declaration) + (m.assignable ? "  [assignable]" : ""), m.note) + "\n";
     }
     if (!c.events.empty()) {
         out += "  events (" + std::to_string(c.events.size()) + ")\n";
-        for (const std::string &e : c.events) out += "    " + e + "\n";
+        for (const std::string &e : c.events) out += "    " + oneLine(e) + "\n";
     }
 }
 
-std::string text(const Model &m) {
-    std::string out = m.plugin + ": record version " + (m.version < 0 ? std::string("never announced") : std::to_string(m.version)) + "\n";
+size_t classCount(const Registration &m) {
+    size_t n = 0;
+    for (const Class &c : m.classes) n += !c.extension;
+    return n;
+}
+
+std::string text(const Registration &m) {
+    std::string out = m.plugin + ": record version " + versionText(m) + "\n";
     out += "host entry points asked for, in order: " + entriesText(m) + "\n";
-    int classes = 0;
-    for (const Class &c : m.classes) classes += !c.extension;
-    out += "\nClass tree (" + std::to_string(classes) + " classes)\n";
-    if (classes) tree(m, "", 0, out);
-    else out += "  none\n";
+    size_t classes = classCount(m);
+    out += "\nClass tree (" + plural(classes, "class", "classes") + ")\n";
+    out += classes ? classTree(m) : "  none\n";
     for (const Class &c : m.classes) classText(c, out);
     out += "\nGlobal methods (" + std::to_string(m.globals.size()) + ")\n";
-    for (const Method &g : m.globals) out += withNote("  " + g.declaration, g.note) + "\n";
+    for (const Method &g : m.globals) out += withNote("  " + oneLine(g.declaration), g.note) + "\n";
     return out;
 }
 
 // ---- JSON --------------------------------------------------------------------------------------
 
+// Every text is UTF-8 already; controls are escaped, and so are the C1 controls, which stand for
+// bytes the host's code page leaves unassigned.
 std::string js(const std::string &s) {
     std::string out = "\"";
-    for (unsigned char c : s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
         case '\n': out += "\\n"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (c < 0x20) {
+            if (c < 0x20 || c == 0x7F) {
                 char buf[8];
                 std::snprintf(buf, sizeof buf, "\\u%04x", c);
                 out += buf;
+            } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0xA0) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(s[i + 1]));
+                out += buf;
+                ++i;
             } else {
                 out += static_cast<char>(c);
             }
@@ -230,7 +184,7 @@ std::string jsonClass(const Class &c, const std::string &in) {
     std::string out = in + "{\n";
     out += i2 + "\"name\": " + js(c.name) + ",\n";
     if (!c.extension) {
-        out += i2 + "\"superclass\": " + (c.superclass.empty() ? "null" : js(c.superclass)) + ",\n";
+        out += i2 + "\"superclass\": " + (c.hasSuperclass ? js(c.superclass) : "null") + ",\n";
         out += i2 + "\"dataSize\": " + std::to_string(c.dataSize) + ",\n";
         out += i2 + "\"constructor\": " + jb(c.constructor) + ",\n";
         out += i2 + "\"destructor\": " + jb(c.destructor) + ",\n";
@@ -249,29 +203,70 @@ std::string jsonClass(const Class &c, const std::string &in) {
     return out + "\n" + in + "}";
 }
 
-std::string json(const Model &m) {
+// "recordVersion" is the version the host ends up with (the last announced), or null; the list of
+// every announcement and the findings appear only when there is something to say.
+std::string json(const Registration &m, const std::vector<std::string> &findings) {
     std::vector<Class> classes, extensions;
     for (const Class &c : m.classes) (c.extension ? extensions : classes).push_back(c);
     std::string out = "{\n";
     out += "  \"plugin\": " + js(m.plugin) + ",\n";
-    out += "  \"recordVersion\": " + (m.version < 0 ? std::string("null") : std::to_string(m.version)) + ",\n";
+    out += "  \"recordVersion\": " + (m.versions.empty() ? std::string("null") : std::to_string(m.versions.back())) + ",\n";
+    if (m.versions.size() != 1) {
+        out += "  \"recordVersionsAnnounced\": [";
+        for (size_t i = 0; i < m.versions.size(); ++i) out += (i ? ", " : "") + std::to_string(m.versions[i]);
+        out += "],\n";
+    }
     out += "  \"entryPointsRequested\": " + jsonList(m.entries, [](const EntryRequest &e, const std::string &ind) {
         return ind + "{\"name\": " + js(e.name) + ", \"requests\": " + std::to_string(e.count) + "}";
     }, "  ") + ",\n";
     out += "  \"classes\": " + jsonList(classes, jsonClass, "  ") + ",\n";
     out += "  \"extensions\": " + jsonList(extensions, jsonClass, "  ") + ",\n";
-    out += "  \"globalMethods\": " + jsonList(m.globals, jsonMethod, "  ") + "\n";
-    return out + "}\n";
+    out += "  \"globalMethods\": " + jsonList(m.globals, jsonMethod, "  ");
+    if (!findings.empty())
+        out += ",\n  \"findings\": " + jsonList(findings, [](const std::string &f, const std::string &ind) {
+            return ind + js(f);
+        }, "  ");
+    return out + "\n}\n";
 }
 
 // ---- Markdown ----------------------------------------------------------------------------------
 
+// A table cell: pipes escaped, line breaks kept as <br> so that the row stays one line.
 std::string cell(const std::string &s) {
     std::string out;
-    for (char c : s) out += c == '|' ? std::string("\\|") : std::string(1, c);
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '|') out += "\\|";
+        else if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+        else if (c == '\n' || c == '\r') out += "<br>";
+        else out += c;
+    }
     return out;
 }
-std::string code(const std::string &s) { return "`" + cell(s) + "`"; }
+
+// A code span that holds any text: fenced by one backtick more than the longest run inside it,
+// padded when the text starts or ends with a backtick; line breaks shown as \n; an empty text
+// shown as such, since an empty span would vanish.
+std::string code(const std::string &s) {
+    if (s.empty()) return "*(empty)*";
+    std::string body = cell(oneLine(s));
+    size_t longest = 0, run = 0;
+    for (char c : body) {
+        run = c == '`' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    std::string fence(longest + 1, '`');
+    bool padded = body.front() == '`' || body.back() == '`';
+    return fence + (padded ? " " : "") + body + (padded ? " " : "") + fence;
+}
+
+// A heading's text: one line, and not read as a deeper heading or a list.
+std::string heading(const std::string &s) {
+    std::string out = oneLine(s);
+    if (out.empty()) return "*(empty name)*";
+    if (out[0] == '#' || out[0] == '-' || out[0] == '+' || out[0] == '*') out.insert(0, "\\");
+    return out;
+}
 
 void markdownMethods(const std::vector<Method> &methods, bool global, std::string &out) {
     out += global ? "| # | Declaration | On Windows |\n|---|---|---|\n"
@@ -284,22 +279,20 @@ void markdownMethods(const std::vector<Method> &methods, bool global, std::strin
     }
 }
 
-std::string markdown(const Model &m) {
-    std::string out = "# " + m.plugin + "\n\n";
-    out += "Record version " + (m.version < 0 ? std::string("never announced") : std::to_string(m.version)) +
-           ". Host entry points asked for, in order: " + entriesText(m) + ".\n";
-    int classes = 0;
-    for (const Class &c : m.classes) classes += !c.extension;
-    if (classes) {
+std::string markdown(const Registration &m) {
+    std::string out = "# " + heading(m.plugin) + "\n\n";
+    out += "Record version " + versionText(m) + ". Host entry points asked for, in order: " + entriesText(m) + ".\n";
+    if (classCount(m)) {
         out += "\n## Classes\n\nEach class under its superclass; the sections below follow the order of registration.\n\n```\n";
-        std::string t;
-        tree(m, "", 0, t);
+        // The tree sits in a fenced block: a line of backticks in a name must not close it.
+        std::string t = classTree(m);
+        for (size_t at = t.find("```"); at != std::string::npos; at = t.find("```", at + 3)) t.replace(at, 3, "`\u200b``");
         out += t + "```\n";
     }
     for (const Class &c : m.classes) {
         if (c.extension) continue;
-        out += "\n### " + c.name + "\n\n";
-        out += "Superclass: " + (c.superclass.empty() ? std::string("none") : code(c.superclass)) + ". " + dataText(c) +
+        out += "\n### " + heading(c.name) + "\n\n";
+        out += "Superclass: " + (c.hasSuperclass ? code(c.superclass) : std::string("none")) + ". " + dataText(c) +
                ". Constructor: " + (c.constructor ? "yes" : "no") + ". Destructor: " + (c.destructor ? "yes" : "no") + ".\n";
         if (!c.note.empty()) out += "\nOn Windows: " + c.note + "\n";
         if (!c.properties.empty()) {
@@ -324,7 +317,7 @@ std::string markdown(const Model &m) {
     }
     for (const Class &c : m.classes) {
         if (!c.extension) continue;
-        out += "\n## Methods added to the host class \"" + c.name + "\"\n\n";
+        out += "\n## Methods added to the host class \"" + heading(c.name) + "\"\n\n";
         markdownMethods(c.methods, false, out);
     }
     if (!m.globals.empty()) {
@@ -334,9 +327,7 @@ std::string markdown(const Model &m) {
     return out;
 }
 
-std::string count(size_t n, const char *one, const char *many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
-
-std::string summary(const Model &m, const PluginHost &host) {
+std::string summary(const Registration &m) {
     size_t classes = 0, extensions = 0, properties = 0, methods = 0, events = 0;
     for (const Class &c : m.classes) {
         (c.extension ? extensions : classes)++;
@@ -344,28 +335,23 @@ std::string summary(const Model &m, const PluginHost &host) {
         methods += c.methods.size();
         events += c.events.size();
     }
-    WIN32_FILE_ATTRIBUTE_DATA file{};
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(host.module(), path, sizeof path);
-    GetFileAttributesExA(path, GetFileExInfoStandard, &file);
-    return pad(m.plugin, 28) + " " + pad(std::to_string(file.nFileSizeLow) + " bytes", 12) + "  " +
-           count(classes, "class", "classes") + ", " + count(extensions, "extension", "extensions") + ", " +
-           count(m.globals.size(), "global method", "global methods") + " (classes and extensions: " +
-           count(properties, "property", "properties") + ", " + count(methods, "method", "methods") + ", " +
-           count(events, "event", "events") + ")\n";
+    return pad(m.plugin, 28) + " " + pad(std::to_string(m.fileSize) + " bytes", 12) + "  " +
+           plural(classes, "class", "classes") + ", " + plural(extensions, "extension", "extensions") + ", " +
+           plural(m.globals.size(), "global method", "global methods") + " (classes and extensions: " +
+           plural(properties, "property", "properties") + ", " + plural(methods, "method", "methods") + ", " +
+           plural(events, "event", "events") + ")\n";
 }
 
 }  // namespace
 
-std::string report(const std::string &pluginName, const PluginHost &host, const Notes &notes, Format format) {
-    Model m = build(pluginName, host, notes);
+std::string report(const Registration &r, const std::vector<std::string> &findings, Format format) {
     switch (format) {
-    case Format::Summary: return summary(m, host);
-    case Format::Json: return json(m);
-    case Format::Markdown: return markdown(m);
+    case Format::Summary: return summary(r);
+    case Format::Json: return json(r, findings);
+    case Format::Markdown: return markdown(r);
     case Format::Text: break;
     }
-    return text(m);
+    return text(r);
 }
 
 }  // namespace inspect

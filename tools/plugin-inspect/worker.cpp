@@ -1,0 +1,333 @@
+#include "tools/plugin-inspect/worker.h"
+
+#include "testhost/interface_text.h"
+#include "testhost/plugin_host.h"
+#include "testhost/record_check.h"
+#include "tools/plugin-inspect/pe_file.h"
+#include "tools/plugin-inspect/text_encoding.h"
+
+namespace inspect {
+
+namespace {
+
+// ---- Messages ----------------------------------------------------------------------------------
+
+HANDLE reportPipe = nullptr;
+std::wstring pluginPath;
+volatile LONG finalMessageSent = 0;
+
+void send(MessageKind kind, const std::string &payload) {
+    ByteWriter w;
+    w.u32(static_cast<uint32_t>(kind));
+    w.text(payload);
+    const char *p = w.bytes.data();
+    size_t left = w.bytes.size();
+    while (left) {
+        DWORD wrote = 0;
+        if (!WriteFile(reportPipe, p, static_cast<DWORD>(left), &wrote, nullptr) || !wrote) break;
+        p += wrote;
+        left -= wrote;
+    }
+}
+
+void sendStage(Stage stage, uint32_t base = 0, uint32_t size = 0) {
+    ByteWriter w;
+    w.u32(static_cast<uint32_t>(stage));
+    w.u32(base);
+    w.u32(size);
+    send(MessageKind::StageReached, w.bytes);
+}
+
+// Sends the final message and ends the process at once: no DllMain runs again (thread or process
+// detach), so the plugin gets no further chance to act once its report is on its way.
+[[noreturn]] void finish(MessageKind kind, const std::string &payload) {
+    if (InterlockedExchange(&finalMessageSent, 1) == 0) send(kind, payload);
+    TerminateProcess(GetCurrentProcess(), 0);
+    for (;;) Sleep(INFINITE);
+}
+
+[[noreturn]] void refuse(uint32_t exitCode, const std::string &why) {
+    ByteWriter w;
+    w.u32(exitCode);
+    w.text(why);
+    finish(MessageKind::Refusal, w.bytes);
+}
+
+// ---- Why a load failed -------------------------------------------------------------------------
+
+std::string systemMessage(DWORD error) {
+    wchar_t *text = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    std::string message = n ? utf8FromWide(std::wstring_view(text, n)) : std::string();
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
+                                message.back() == '.'))
+        message.pop_back();
+    return message.empty() ? "Windows error " + std::to_string(error) : message + " (Windows error " + std::to_string(error) + ")";
+}
+
+std::wstring folderOf(const std::wstring &path) {
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+// Whether Windows can find `dll` for a plugin in `folder`: beside it, or on the usual search path.
+bool dependencyFound(const std::string &dll, const std::wstring &folder) {
+    std::wstring name = wideFromUtf8(dll);
+    for (const std::wstring &candidate : {folder + name, name}) {
+        if (HMODULE m = LoadLibraryExW(candidate.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {
+            FreeLibrary(m);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string loadFailure(DWORD error) {
+    std::string why;
+    switch (error) {
+    case ERROR_MOD_NOT_FOUND: {
+        std::vector<std::string> missing;
+        for (const std::string &dll : readPluginFile(pluginPath).imports)
+            if (!dependencyFound(dll, folderOf(pluginPath))) missing.push_back(dll);
+        if (missing.empty()) {
+            why = "a DLL it imports (or one that DLL imports) was not found";
+        } else {
+            why = "it imports " + missing.front();
+            for (size_t i = 1; i < missing.size(); ++i) why += (i + 1 == missing.size() ? " and " : ", ") + missing[i];
+            why += missing.size() == 1 ? ", which was not found" : ", which were not found";
+        }
+        break;
+    }
+    case ERROR_PROC_NOT_FOUND: why = "a function it imports is missing from the DLL that should have it"; break;
+    case ERROR_DLL_INIT_FAILED: why = "its DllMain returned FALSE"; break;
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_BAD_FORMAT:
+    case 577 /* ERROR_INVALID_IMAGE_HASH */: why = "Windows says it is not a valid image (" + systemMessage(error) + ")"; break;
+    default: why = systemMessage(error); break;
+    }
+    return "could not be loaded: " + why + " (while loading)";
+}
+
+// ---- The registration as data ------------------------------------------------------------------
+
+std::string text(const char *p) { return p ? utf8FromCodePage1252(p) : std::string(); }
+
+std::string accessor(PluginFunction fn) {
+    if (!fn) return "none";
+    return testhost::isStandardAccessor(fn) ? "standard" : "function";
+}
+
+Method method(const MethodDefinition &m, int line) {
+    Method out;
+    out.declaration = text(m.declaration);
+    out.callable = m.function != nullptr;
+    out.assignable = m.assignFunction != nullptr;
+    out.line = line;
+    return out;
+}
+
+Registration record(const testhost::PluginHost &host, const std::string &name, uint64_t fileSize) {
+    using testhost::RecordRef;
+    Registration r;
+    r.plugin = name;
+    r.fileSize = fileSize;
+    for (const testhost::HostCall &c : host.callsOf(testhost::HostCall::RegisterPluginVersion))
+        r.versions.push_back(static_cast<uint32_t>(c.argument));
+    for (const std::string &entry : host.resolver().requestLog()) {
+        std::string shown = utf8FromCodePage1252(entry);
+        bool seen = false;
+        for (EntryRequest &e : r.entries)
+            if (e.name == shown) {
+                ++e.count;
+                seen = true;
+            }
+        if (!seen) r.entries.push_back({shown, 1});
+    }
+    std::vector<testhost::DescribedLine> lines = testhost::describeInterface(host);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        r.interfaceLines.push_back(lines[i].text);
+        const RecordRef &ref = lines[i].record;
+        int line = static_cast<int>(i);
+        switch (ref.kind) {
+        case RecordRef::Class: {
+            Class c;
+            for (const testhost::RegisteredClass &rc : host.classes())
+                if (rc.record == ref.cls) c.extension = rc.extension;
+            c.name = text(ref.cls->name);
+            c.superclass = text(ref.cls->superclass);
+            c.hasSuperclass = ref.cls->superclass != nullptr;
+            c.constructor = ref.cls->constructor != nullptr;
+            c.destructor = ref.cls->destructor != nullptr;
+            c.dataSize = ref.cls->dataSize;
+            c.line = line;
+            r.classes.push_back(std::move(c));
+            break;
+        }
+        case RecordRef::Property: {
+            if (r.classes.empty()) break;
+            const PropertyDefinition &p = *ref.property;
+            Property out;
+            out.name = text(p.name);
+            out.type = text(p.type);
+            out.group = text(p.group);
+            out.hasGroup = p.group != nullptr;
+            out.assignable = p.setter != nullptr;
+            out.getter = accessor(p.getter);
+            out.setter = accessor(p.setter);
+            out.param = p.param;
+            out.line = line;
+            r.classes.back().properties.push_back(std::move(out));
+            break;
+        }
+        case RecordRef::Method:
+            if (!r.classes.empty()) r.classes.back().methods.push_back(method(*ref.method, line));
+            break;
+        case RecordRef::Event:
+            if (!r.classes.empty()) r.classes.back().events.push_back(text(ref.cls->events[ref.number - 1].declaration));
+            break;
+        case RecordRef::Global: r.globals.push_back(method(*ref.method, line)); break;
+        case RecordRef::Version:
+        case RecordRef::OtherCall: break;
+        }
+    }
+    return r;
+}
+
+// ---- The plugin's thread -----------------------------------------------------------------------
+
+std::string fileNameOf(const std::wstring &path) {
+    size_t slash = path.find_last_of(L"\\/");
+    return utf8FromWide(slash == std::wstring::npos ? path : path.substr(slash + 1));
+}
+
+DWORD WINAPI runPlugin(void *) {
+    PluginFile file = readPluginFile(pluginPath);
+    FileIdentity named = identityOf(pluginPath);
+    std::string name = fileNameOf(pluginPath);
+
+    // A name without a dot would get ".dll" appended by the loader, which would then load a
+    // sibling file instead; a trailing dot keeps the name as it is.
+    std::wstring loadPath = pluginPath;
+    if (fileNameOf(pluginPath).find('.') == std::string::npos) loadPath += L'.';
+
+    sendStage(Stage::Loading);
+    SetLastError(0);
+    HMODULE module = LoadLibraryExW(loadPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!module) refuse(3, loadFailure(GetLastError()));
+
+    // Windows may hand back another module of the same name (a system DLL, or one already loaded);
+    // inspect only the file named.
+    std::wstring loaded = modulePath(module);
+    if (!mappedFrom(module, file))
+        refuse(3, "Windows loaded a DLL of its own with the same name instead of this file; rename the plugin");
+    if (!(identityOf(loaded) == named))
+        refuse(3, "Windows loaded " + utf8FromWide(loaded) +
+                      " instead of this file (a DLL of the same name that Windows prefers); rename the plugin");
+
+    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(module);
+    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(reinterpret_cast<const char *>(module) + dos->e_lfanew);
+    sendStage(Stage::StartingUp, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module)), nt->OptionalHeader.SizeOfImage);
+
+    // The host lives until the process ends: its destructor would unload the plugin and run its
+    // DllMain again.
+    auto *host = new testhost::PluginHost(module, name);
+    if (!host->loaded()) refuse(4, "no REALPluginMain export");
+    host->start();
+
+    sendStage(Stage::ReadingRecords);
+    std::vector<std::string> faults = testhost::checkRecords(*host);
+    if (!faults.empty()) {
+        ByteWriter w;
+        w.u32(static_cast<uint32_t>(faults.size()));
+        for (const std::string &f : faults) w.text(utf8FromCodePage1252(f));
+        finish(MessageKind::RecordFaults, w.bytes);
+    }
+    finish(MessageKind::Registration, encode(record(*host, name, file.size)));
+}
+
+// An exception nobody handles ends the worker at once, with its code as the exit code, so that
+// no debugger or crash dialog is ever started for it.
+LONG WINAPI endOnUnhandledException(EXCEPTION_POINTERS *info) {
+    TerminateProcess(GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
+WorkerReport readWorkerMessages(const std::string &bytes) {
+    WorkerReport report;
+    ByteReader r(bytes);
+    while (!r.atEnd() && !report.final) {
+        uint32_t kind;
+        std::string payload;
+        if (!r.u32(kind) || !r.text(payload)) {
+            // A message cut off: the worker ended while sending it.
+            return report;
+        }
+        ByteReader p(payload);
+        switch (static_cast<MessageKind>(kind)) {
+        case MessageKind::StageReached: {
+            uint32_t stage;
+            if (!p.u32(stage) || !p.u32(report.moduleBase) || !p.u32(report.moduleSize) || stage > 3) {
+                report.garbled = true;
+                return report;
+            }
+            report.stage = static_cast<Stage>(stage);
+            break;
+        }
+        case MessageKind::Registration:
+            if (!decode(payload, report.registration)) {
+                report.garbled = true;
+                return report;
+            }
+            break;
+        case MessageKind::Refusal:
+            if (!p.u32(report.refusalCode) || !p.text(report.refusal)) {
+                report.garbled = true;
+                return report;
+            }
+            break;
+        case MessageKind::RecordFaults: {
+            uint32_t n;
+            if (!p.count(n, 4)) {
+                report.garbled = true;
+                return report;
+            }
+            report.faults.resize(n);
+            for (std::string &f : report.faults)
+                if (!p.text(f)) {
+                    report.garbled = true;
+                    return report;
+                }
+            break;
+        }
+        case MessageKind::ThreadEnded: break;
+        default: report.garbled = true; return report;
+        }
+        if (static_cast<MessageKind>(kind) != MessageKind::StageReached) {
+            report.final = true;
+            report.finalKind = static_cast<MessageKind>(kind);
+        }
+    }
+    return report;
+}
+
+void runWorker(HANDLE pipe, const std::wstring &path) {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(endOnUnhandledException);
+    reportPipe = pipe;
+    pluginPath = path;
+    // Nothing the plugin starts inherits the pipe.
+    SetHandleInformation(pipe, HANDLE_FLAG_INHERIT, 0);
+
+    // The plugin runs on a thread of its own, so that this thread still speaks when the plugin ends
+    // that thread (ExitThread) instead of returning.
+    HANDLE thread = CreateThread(nullptr, 0, runPlugin, nullptr, 0, nullptr);
+    if (!thread) refuse(5, "the worker could not start a thread for the plugin");
+    WaitForSingleObject(thread, INFINITE);
+    finish(MessageKind::ThreadEnded, "");
+}
+
+}  // namespace inspect
