@@ -28,6 +28,8 @@ set(VRK_PLUGIN_LINK_OPTIONS
     -Wl,--dynamicbase -Wl,--nxcompat
     -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc
     -Wl,--subsystem,windows
+    # No function has an exception handler: the image says so (IMAGE_DLLCHARACTERISTICS_NO_SEH).
+    -Wl,--no-seh
     -s
 )
 
@@ -39,12 +41,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         -fno-ipa-icf
         # A larger frame would call __chkstk_ms, which only the C runtime has.
         -Werror=frame-larger-than=4096)
-    # No function has an exception handler; GNU ld marks the image so only when asked.
-    list(APPEND VRK_PLUGIN_LINK_OPTIONS -Wl,--no-seh)
 elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # -ffreestanding already keeps clang from turning loops into library calls, and lld in its
-    # MinGW mode folds no identical code; lld also sets the no-SEH mark by itself when no object
-    # has an exception handler.
+    # MinGW mode folds no identical code.
     list(APPEND VRK_PLUGIN_COMPILE_OPTIONS -Wframe-larger-than=4096)
     # A DOS stub of 64 bytes instead of lld's 128: the headers then fit in one 512-byte block.
     set(VRK_DOS_STUB ${CMAKE_BINARY_DIR}/dos_stub.bin)
