@@ -4,6 +4,7 @@
 #include "carbonevents/carbonevents_library.h"
 #include "carbonevents/property_rows.h"
 #include "host/fixed_results.h"
+#include "host/optimizer.h"
 
 // ---- CarbonHotKeyVRK -----------------------------------------------------------------------------
 
@@ -73,18 +74,21 @@ static void carbonEventsTimer_property_3_set(HostObject instance, uint32_t, int3
 }
 
 // Property 4, Period: the period in milliseconds, converted from the seconds at every reading.
-//   1. The product of the seconds with 1000.0 in double precision, under the rounding mode in
-//      force. The library is built for SSE2 arithmetic, so the x87 precision setting a host may
-//      leave behind cannot shorten the product.
-//   2. Truncated toward zero whatever the rounding mode (cvttsd2si); no control word is changed.
-//   3. A NaN, or a product whose truncation lies outside the signed 32-bit range, gives INT32_MIN.
+// First the seconds are multiplied by 1000.0 in double precision, under the rounding mode in
+// force; the library is built for SSE2 arithmetic, so the x87 precision setting a host may leave
+// behind cannot shorten the product. Then a NaN, or a product whose truncation lies outside the
+// signed 32-bit range, gives INT32_MIN; any other product is truncated toward zero whatever the
+// rounding mode (cvttsd2si), and no control word is changed.
 // The range is checked before the conversion, which is defined only inside it. The comparisons
-// are the quiet ones: a NaN fails both without raising the invalid-operation exception.
+// are the quiet ones: a NaN fails both without raising the invalid-operation exception. The
+// conversion takes its operand through host::opaque, after the check, so that no compiler may
+// compute it ahead of the check (the conversion of a NaN or of an out-of-range product raises
+// the invalid-operation flag even when its result is thrown away).
 static int32_t carbonEventsTimer_property_4_get(HostObject instance, uint32_t) {
     double milliseconds = field<double>(instance, carbonEventsTimer, TimerPeriodSeconds) * MillisecondsPerSecond;
     if (!(__builtin_isgreater(milliseconds, -2147483649.0) && __builtin_isless(milliseconds, 2147483648.0)))
         return INT32_MIN;
-    return static_cast<int32_t>(milliseconds);
+    return static_cast<int32_t>(host::opaque(milliseconds));
 }
 
 // Setting Period stores the quotient by 1000.0 in double precision; reading it back truncates

@@ -3,6 +3,7 @@
 // method gives a fixed result or does nothing.
 #include "cf/cf_library.h"
 #include "cf/cf_rows.h"
+#include "host/optimizer.h"
 
 // ==== CFStringVRK ================================================================================
 
@@ -11,9 +12,12 @@ extern "C" {
 // ---- CFStringVRK methods 11-13: Compare ----------------------------------------------------------
 // Record 13 is the one working Compare: it reads none of its arguments and answers -2. The two
 // shorter forms pass their arguments on, with false for the flags they lack, and return its answer.
-// Kept out of line and out of interprocedural analysis, so that the shorter forms really call it.
-__attribute__((noipa)) static int32_t cf_string_compare(HostObject, HostObject, BooleanArgument, BooleanArgument) {
-    return -2;
+// Kept out of line, with its arguments counted as read and its answer hidden from its callers, so
+// that the shorter forms really call it and pass every argument on.
+VRK_SEPARATE_FUNCTION static int32_t cf_string_compare(HostObject self, HostObject other, BooleanArgument caseInsensitive,
+                                                       BooleanArgument numerically) {
+    host::markRead(self, other, caseInsensitive, numerically);
+    return host::opaque(-2);
 }
 
 static int32_t cf_string_compare_other(HostObject self, HostObject other) {

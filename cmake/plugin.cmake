@@ -4,17 +4,18 @@
 # (REALPluginMain), an entry point that does nothing, and reproducible bytes (no timestamp, no
 # paths, no symbols). Only the Windows functions its code calls reach its import table.
 
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# Optimised for size: the code is a few hundred short functions that hand back fixed results, so
+# speed has nothing to gain from more.
 set(VRK_PLUGIN_COMPILE_OPTIONS
-    -O2 -Wall -Wextra -Werror
+    -Os -Wall -Wextra -Werror
     -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -fno-unwind-tables
     -fno-stack-protector -fno-stack-check
-    -ffreestanding -fno-tree-loop-distribute-patterns
+    -ffreestanding
     -ffunction-sections -fdata-sections
-    # Every record names a function of its own: never fold identical bodies into one address.
-    -fno-ipa-icf
     -msse2 -mfpmath=sse
-    -Werror=frame-larger-than=4096
     -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.
     -ffile-prefix-map=${CMAKE_BINARY_DIR}=.
 )
@@ -27,8 +28,34 @@ set(VRK_PLUGIN_LINK_OPTIONS
     -Wl,--dynamicbase -Wl,--nxcompat
     -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc
     -Wl,--subsystem,windows
+    # No function has an exception handler: the image says so (IMAGE_DLLCHARACTERISTICS_NO_SEH).
+    -Wl,--no-seh
     -s
 )
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND VRK_PLUGIN_COMPILE_OPTIONS
+        # Loops stay loops: never turned into calls of memset or memmove (not even inside them).
+        -fno-tree-loop-distribute-patterns
+        # Every record names a function of its own: never fold identical bodies into one address.
+        -fno-ipa-icf
+        # A larger frame would call __chkstk_ms, which only the C runtime has.
+        -Werror=frame-larger-than=4096)
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # -ffreestanding already keeps clang from turning loops into library calls, and lld in its
+    # MinGW mode folds no identical code.
+    list(APPEND VRK_PLUGIN_COMPILE_OPTIONS -Wframe-larger-than=4096)
+    # A DOS stub of 64 bytes instead of lld's 128: the headers then fit in one 512-byte block.
+    set(VRK_DOS_STUB ${CMAKE_BINARY_DIR}/dos_stub.bin)
+    execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/dos_stub.py ${VRK_DOS_STUB}
+                    RESULT_VARIABLE stub_status)
+    if(NOT stub_status EQUAL 0)
+        message(FATAL_ERROR "could not write the DOS stub ${VRK_DOS_STUB}")
+    endif()
+    list(APPEND VRK_PLUGIN_LINK_OPTIONS -Wl,--Xlink=-stub:${VRK_DOS_STUB})
+else()
+    message(FATAL_ERROR "plugins are built with mingw-w64 GCC or clang, not ${CMAKE_CXX_COMPILER_ID}")
+endif()
 
 set(VRK_HOST_BINDING_SOURCES
     ${CMAKE_SOURCE_DIR}/host/binding.cpp

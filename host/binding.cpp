@@ -34,5 +34,10 @@ extern "C" void REALPluginMain(HostResolver resolver) {
 }
 
 // Windows calls this when it maps or unmaps the library. The library does no work of its own
-// then; everything starts in REALPluginMain.
-extern "C" int __stdcall DllEntry(void *, unsigned long, void *) { return 1; }
+// then; everything starts in REALPluginMain. Written out in assembly, so that its bytes are the
+// same under every compiler and optimisation level: mov eax, 1 (TRUE), then ret 12, which pops
+// the three arguments as a __stdcall function must.
+extern "C" __attribute__((naked)) int __stdcall DllEntry(void *, unsigned long, void *) {
+    __asm__("movl $1, %eax\n\t"
+            "ret $12");
+}

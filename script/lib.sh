@@ -2,13 +2,21 @@
 # shellcheck shell=bash
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD_DIR="$ROOT/build"
+# Every build tree lives under one directory: VRK_BUILD_DIR, or build/ in the checkout. It holds
+# one tree per compiler; BUILD_DIR is the release compiler's, the one the other scripts use.
+BUILD_ROOT="${VRK_BUILD_DIR:-$ROOT/build}"
+# The compilers that build and test everything, the release compiler first; the release DLLs in
+# dist/ come from clang and lld (the same choice as VRK_RELEASE_COMPILER in CMakeLists.txt).
+COMPILERS=(clang gcc)
+RELEASE_COMPILER=clang
+build_dir_of() { printf '%s/%s\n' "$BUILD_ROOT" "$1"; }
+BUILD_DIR=$(build_dir_of "$RELEASE_COMPILER")
 
 say() { printf '==> %s\n' "$*"; }
 die() { printf 'error: %s\n' "$*" >&2; exit 1; }
 
 # Debian packages the project needs, by what they provide.
-PACKAGES=(cmake ninja-build python3 wine wine32:i386 g++-mingw-w64-i686-posix googletest)
+PACKAGES=(cmake ninja-build python3 wine wine32:i386 g++-mingw-w64-i686-posix googletest clang-22 lld-22)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"
@@ -33,17 +41,31 @@ install_packages() {
     fi
     as_root apt-get update -qq >/dev/null || die "apt-get update failed: check the package sources"
     if ! as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-            "${missing[@]}" >"$BUILD_DIR.apt.log" 2>&1; then
-        tail -n 5 "$BUILD_DIR.apt.log" >&2
-        die "could not install ${missing[*]} (full log: $BUILD_DIR.apt.log)"
+            "${missing[@]}" >"$BUILD_ROOT.apt.log" 2>&1; then
+        tail -n 5 "$BUILD_ROOT.apt.log" >&2
+        die "could not install ${missing[*]} (full log: $BUILD_ROOT.apt.log)"
     fi
-    rm -f "$BUILD_DIR.apt.log"
+    rm -f "$BUILD_ROOT.apt.log"
 }
 
+# The toolchain file of a compiler named in COMPILERS.
+toolchain_of() {
+    case "$1" in
+        gcc) printf '%s\n' "$ROOT/cmake/mingw-i686.cmake" ;;
+        clang) printf '%s\n' "$ROOT/cmake/clang-i686.cmake" ;;
+        *) die "no toolchain for the compiler '$1' (known: ${COMPILERS[*]})" ;;
+    esac
+}
+
+# configure [COMPILER]: the release build of COMPILER (default: the release compiler) in its tree
+# under BUILD_ROOT. Only the release compiler's build copies its DLLs into dist/.
 configure() {
-    if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja --toolchain cmake/mingw-i686.cmake >/dev/null \
-            || die "cmake could not configure the build"
+    local compiler=${1:-$RELEASE_COMPILER} dir toolchain
+    dir=$(build_dir_of "$compiler")
+    toolchain=$(toolchain_of "$compiler") || exit 1
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S "$ROOT" -B "$dir" -G Ninja --toolchain "$toolchain" >/dev/null \
+            || die "cmake could not configure the $compiler build in $dir"
     fi
 }
 

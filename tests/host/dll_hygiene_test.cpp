@@ -23,17 +23,25 @@ struct PluginImports {
     const char *dll;
     const char *description;           // its version resource's FileDescription
     std::vector<std::string> imports;  // "DLL!Function", the whole import table
+    uint32_t releaseLimit;             // largest file, in bytes, from the release compiler (clang, lld)
+    uint32_t otherLimit;               // largest file from the other compiler (GCC, GNU ld)
 };
 
 const PluginImports plugins[] = {
     {"VRKWindowPlugin.dll", "Window methods plugin",
      {"USER32.dll!GetMenu", "USER32.dll!GetWindowLongA", "USER32.dll!IsIconic", "USER32.dll!IsZoomed",
-      "USER32.dll!SetMenu", "USER32.dll!SetWindowLongA", "USER32.dll!ShowWindow"}},
+      "USER32.dll!SetMenu", "USER32.dll!SetWindowLongA", "USER32.dll!ShowWindow"},
+     5632, 7168},
     {"VRKMenuPlugin.dll", "Menu and alert plugin",
-     {"USER32.dll!MessageBoxA", "KERNEL32.dll!GlobalAlloc", "KERNEL32.dll!GlobalFree"}},
-    {"VRKCFPlugin.dll", "CF objects plugin", {}},
-    {"VRKCarbonEventsPlugin.dll", "Carbon events plugin", {}},
+     {"USER32.dll!MessageBoxA", "KERNEL32.dll!GlobalAlloc", "KERNEL32.dll!GlobalFree"},
+     8704, 9728},
+    {"VRKCFPlugin.dll", "CF objects plugin", {}, 20992, 23040},
+    {"VRKCarbonEventsPlugin.dll", "Carbon events plugin", {}, 13312, 14848},
 };
+
+// This build's compiler, and whether it is the one that builds the release DLLs.
+constexpr const char *Compiler = VRK_COMPILER;
+constexpr bool ReleaseBuild = VRK_RELEASE_BUILD;
 
 class DllHygiene : public ::testing::TestWithParam<PluginImports> {
 protected:
@@ -79,6 +87,50 @@ TEST_P(DllHygiene, HasAslrAndDepAndNoWritableCode) {
         bool writable = s.characteristics & IMAGE_SCN_MEM_WRITE;
         bool executable = s.characteristics & (IMAGE_SCN_MEM_EXECUTE | IMAGE_SCN_CNT_CODE);
         EXPECT_FALSE(writable && executable) << s.name << " is writable and executable";
+    }
+}
+
+// No function of a plugin has an exception handler, and the image says so; there is no load
+// configuration, so no Control Flow Guard table either (the hosts do not opt in to it).
+TEST_P(DllHygiene, DeclaresNoExceptionHandlersAndNoLoadConfiguration) {
+    EXPECT_TRUE(image.dllCharacteristics() & IMAGE_DLLCHARACTERISTICS_NO_SEH) << Compiler << " build";
+    EXPECT_FALSE(image.dllCharacteristics() & IMAGE_DLLCHARACTERISTICS_GUARD_CF) << Compiler << " build";
+    EXPECT_EQ(image.directory(IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG).Size, 0u) << Compiler << " build";
+    EXPECT_EQ(image.directory(IMAGE_DIRECTORY_ENTRY_EXCEPTION).Size, 0u) << Compiler << " build";
+}
+
+// The file stays within its size: the release compiler's DLLs are held to the smaller figure.
+TEST_P(DllHygiene, FileIsNoLargerThanItsCompilersLimit) {
+    WIN32_FILE_ATTRIBUTE_DATA file{};
+    ASSERT_TRUE(GetFileAttributesExA(GetParam().dll, GetFileExInfoStandard, &file));
+    ASSERT_EQ(file.nFileSizeHigh, 0u);
+    uint32_t limit = ReleaseBuild ? GetParam().releaseLimit : GetParam().otherLimit;
+    EXPECT_LE(file.nFileSizeLow, limit) << Compiler << (ReleaseBuild ? " (release compiler)" : " (other compiler)");
+}
+
+// The export directory, and with lld the import and resource data too, lie in read-only sections.
+// GNU ld makes its .idata and .rsrc sections writable whatever its input says, and fills the
+// import and resource directories only from sections of those names.
+TEST_P(DllHygiene, ExportImportAndResourceDataAreReadOnly) {
+    struct Directory {
+        int entry;
+        const char *what;
+        bool readOnlyWithGnuLd;
+    };
+    const Directory directories[] = {
+        {IMAGE_DIRECTORY_ENTRY_EXPORT, "export directory", true},
+        {IMAGE_DIRECTORY_ENTRY_IMPORT, "import directory", false},
+        {IMAGE_DIRECTORY_ENTRY_IAT, "import address table", false},
+        {IMAGE_DIRECTORY_ENTRY_RESOURCE, "resource directory", false},
+    };
+    bool gnuLd = std::string(Compiler) == "gcc";
+    for (const Directory &d : directories) {
+        IMAGE_DATA_DIRECTORY entry = image.directory(d.entry);
+        if (entry.Size == 0) continue;  // no imports: nothing to hold
+        if (gnuLd && !d.readOnlyWithGnuLd) continue;
+        const auto *address = reinterpret_cast<const unsigned char *>(host.module()) + entry.VirtualAddress;
+        PeSection s = image.sectionHolding(address);
+        EXPECT_FALSE(s.characteristics & IMAGE_SCN_MEM_WRITE) << d.what << " in writable " << s.name;
     }
 }
 
