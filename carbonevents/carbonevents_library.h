@@ -11,14 +11,14 @@ extern ClassDefinition carbonEventsTabletPointClass;      // CarbonEventsTabletP
 extern ClassDefinition carbonEventsTabletProximityClass;  // CarbonEventsTabletProximityVRK
 
 // Event listeners (listeners.cpp).
-extern ClassDefinition carbonApplicationEventsClass;      // CarbonApplicationEventsVRK
-extern ClassDefinition carbonSystemEventsClass;           // CarbonSystemEventsVRK
-extern ClassDefinition carbonWindowsEventsClass;          // CarbonWindowsEventsVRK
+extern ClassDefinition carbonApplicationEventsClass;  // CarbonApplicationEventsVRK
+extern ClassDefinition carbonSystemEventsClass;       // CarbonSystemEventsVRK
+extern ClassDefinition carbonWindowsEventsClass;      // CarbonWindowsEventsVRK
 
 // Hot key and timers (hot_key_and_timers.cpp).
-extern ClassDefinition carbonHotKeyClass;                 // CarbonHotKeyVRK
-extern ClassDefinition carbonEventsTimer;                 // CarbonEventsTimerVRK
-extern ClassDefinition carbonEventsIdleTimerClass;        // CarbonEventsIdleTimerVRK
+extern ClassDefinition carbonHotKeyClass;           // CarbonHotKeyVRK
+extern ClassDefinition carbonEventsTimer;           // CarbonEventsTimerVRK
+extern ClassDefinition carbonEventsIdleTimerClass;  // CarbonEventsIdleTimerVRK
 
 // The value a listener, hot key or timer keeps in its error property when the facility it stands
 // for cannot be used on Windows.

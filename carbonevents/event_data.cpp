@@ -36,7 +36,8 @@
 CARBON_EVENTS_SCRAP_METHODS(VRK_METHOD_FUNCTIONS, carbonEventsScrap)
 static const PropertyDefinition carbonEventsScrapProperties[] = {
     CARBON_EVENTS_SCRAP_PROPERTIES(VRK_PROPERTY_RECORD, carbonEventsScrap)};
-static const MethodDefinition carbonEventsScrapMethods[] = {CARBON_EVENTS_SCRAP_METHODS(VRK_METHOD_RECORD, carbonEventsScrap)};
+static const MethodDefinition carbonEventsScrapMethods[] = {
+    CARBON_EVENTS_SCRAP_METHODS(VRK_METHOD_RECORD, carbonEventsScrap)};
 static_assert(countOf(carbonEventsScrapProperties) == 2);
 static_assert(countOf(carbonEventsScrapMethods) == 14);
 

@@ -12,11 +12,15 @@ constexpr uint32_t HotKeyLastError = 16;
 extern "C" {
 // ---- CarbonHotKeyVRK method 1: "AddKey(...)" ------------------------------------------------------
 // Stores none of its arguments.
-static void carbonHotKey_method_1(HostObject instance) { reportNotOnWindows(instance, carbonHotKeyClass, HotKeyLastError); }
+static void carbonHotKey_method_1(HostObject instance) {
+    reportNotOnWindows(instance, carbonHotKeyClass, HotKeyLastError);
+}
 
 // ---- CarbonHotKeyVRK destructor, also method 2 "RemoveKey" ------------------------------------------
 // Destroying a hot key removes it.
-static void carbonHotKey_destructor(HostObject instance) { reportNotOnWindows(instance, carbonHotKeyClass, HotKeyLastError); }
+static void carbonHotKey_destructor(HostObject instance) {
+    reportNotOnWindows(instance, carbonHotKeyClass, HotKeyLastError);
+}
 }
 
 // clang-format off
@@ -36,7 +40,8 @@ static void carbonHotKey_destructor(HostObject instance) { reportNotOnWindows(in
     METHOD(cls, 2, same_as(carbonHotKey_destructor), none, "RemoveKey")
 // clang-format on
 
-static const PropertyDefinition carbonHotKeyProperties[] = {CARBON_HOT_KEY_PROPERTIES(VRK_PROPERTY_RECORD, carbonHotKey)};
+static const PropertyDefinition carbonHotKeyProperties[] = {
+    CARBON_HOT_KEY_PROPERTIES(VRK_PROPERTY_RECORD, carbonHotKey)};
 static const MethodDefinition carbonHotKeyMethods[] = {CARBON_HOT_KEY_METHODS(VRK_METHOD_RECORD, carbonHotKey)};
 static_assert(countOf(carbonHotKeyProperties) == 6);
 static_assert(countOf(carbonHotKeyMethods) == 2);
@@ -138,8 +143,10 @@ VRK_FIXED_FUNCTION(nothing, carbonEventsTimer_destructor)
 
 static const PropertyDefinition carbonEventsTimerProperties[] = {
     CARBON_EVENTS_TIMER_PROPERTIES(VRK_PROPERTY_RECORD, carbonEventsTimer)};
-static const MethodDefinition carbonEventsTimerMethods[] = {CARBON_EVENTS_TIMER_METHODS(VRK_METHOD_RECORD, carbonEventsTimer)};
-static const EventDefinition carbonEventsTimerEvents[] = {CARBON_EVENTS_TIMER_EVENTS(VRK_EVENT_RECORD, carbonEventsTimer)};
+static const MethodDefinition carbonEventsTimerMethods[] = {
+    CARBON_EVENTS_TIMER_METHODS(VRK_METHOD_RECORD, carbonEventsTimer)};
+static const EventDefinition carbonEventsTimerEvents[] = {
+    CARBON_EVENTS_TIMER_EVENTS(VRK_EVENT_RECORD, carbonEventsTimer)};
 static_assert(countOf(carbonEventsTimerProperties) == 5);
 static_assert(countOf(carbonEventsTimerMethods) == 1);
 static_assert(countOf(carbonEventsTimerEvents) == 1);

@@ -11,12 +11,14 @@ namespace {
 constexpr uint32_t ListenerLasterror = 12;     // CarbonApplicationEventsVRK, CarbonWindowsEventsVRK
 constexpr uint32_t SystemEventsLasterror = 0;  // CarbonSystemEventsVRK
 
-// Declarations that the window listener repeats word for word.
+// Declarations that the window listener repeats word for word, each one unwrapped literal.
+// clang-format off
 constexpr const char MouseWheelMoved[] = "MouseWheelMoved(modifierKeys as integer, axis as integer, delta as integer) as boolean";
 constexpr const char MouseDown[] = "MouseDown(x as single, y as single, modifierKeys as integer, button as integer, clickcount as integer, MouseChord as integer) as boolean";
 constexpr const char MouseUp[] = "MouseUp(x as single, y as single, modifierKeys as integer, button as integer, clickcount as integer, MouseChord as integer) as boolean";
 constexpr const char MouseMoved[] = "MouseMoved(x as single, y as single, modifierKeys as integer, deltax as single, deltay as single) as boolean";
 constexpr const char MouseDragged[] = "MouseDragged(x as single, y as single, modifierKeys as integer, deltax as single, deltay as single, button as integer, clickcount as integer, MouseChord as integer) as boolean";
+// clang-format on
 
 }  // namespace
 
@@ -175,10 +177,12 @@ VRK_FIXED_FUNCTION(nothing, carbonWindowsEvents_destructor)
 // clang-format on
 
 LISTENER_PROPERTIES(VRK_PROPERTY_FUNCTIONS, carbonWindowsEvents)
-static const PropertyDefinition carbonWindowsEventsProperties[] = {LISTENER_PROPERTIES(VRK_PROPERTY_RECORD, carbonWindowsEvents)};
+static const PropertyDefinition carbonWindowsEventsProperties[] = {
+    LISTENER_PROPERTIES(VRK_PROPERTY_RECORD, carbonWindowsEvents)};
 static const MethodDefinition carbonWindowsEventsMethods[] = {
     CARBON_WINDOWS_EVENTS_METHODS(VRK_METHOD_RECORD, carbonWindowsEvents)};
-static const EventDefinition carbonWindowsEventsEvents[] = {CARBON_WINDOWS_EVENTS_EVENTS(VRK_EVENT_RECORD, carbonWindowsEvents)};
+static const EventDefinition carbonWindowsEventsEvents[] = {
+    CARBON_WINDOWS_EVENTS_EVENTS(VRK_EVENT_RECORD, carbonWindowsEvents)};
 static_assert(countOf(carbonWindowsEventsProperties) == 14);
 static_assert(countOf(carbonWindowsEventsMethods) == 2);
 static_assert(countOf(carbonWindowsEventsEvents) == 24);
@@ -226,8 +230,10 @@ VRK_FIXED_FUNCTION(nothing, carbonSystemEvents_destructor)
 
 static const PropertyDefinition carbonSystemEventsProperties[] = {
     CARBON_SYSTEM_EVENTS_PROPERTIES(VRK_PROPERTY_RECORD, carbonSystemEvents)};
-static const MethodDefinition carbonSystemEventsMethods[] = {CARBON_SYSTEM_EVENTS_METHODS(VRK_METHOD_RECORD, carbonSystemEvents)};
-static const EventDefinition carbonSystemEventsEvents[] = {CARBON_SYSTEM_EVENTS_EVENTS(VRK_EVENT_RECORD, carbonSystemEvents)};
+static const MethodDefinition carbonSystemEventsMethods[] = {
+    CARBON_SYSTEM_EVENTS_METHODS(VRK_METHOD_RECORD, carbonSystemEvents)};
+static const EventDefinition carbonSystemEventsEvents[] = {
+    CARBON_SYSTEM_EVENTS_EVENTS(VRK_EVENT_RECORD, carbonSystemEvents)};
 static_assert(countOf(carbonSystemEventsProperties) == 2);
 static_assert(countOf(carbonSystemEventsMethods) == 1);
 static_assert(countOf(carbonSystemEventsEvents) == 3);

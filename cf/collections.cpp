@@ -65,7 +65,8 @@ ClassDefinition cfDictionaryClass = {
 // clang-format on
 
 CF_MUTABLE_DICTIONARY_METHODS(VRK_METHOD_FUNCTIONS, cfMutableDictionary)
-static const MethodDefinition cfMutableDictionaryMethods[] = {CF_MUTABLE_DICTIONARY_METHODS(VRK_METHOD_RECORD, cfMutableDictionary)};
+static const MethodDefinition cfMutableDictionaryMethods[] = {
+    CF_MUTABLE_DICTIONARY_METHODS(VRK_METHOD_RECORD, cfMutableDictionary)};
 static_assert(countOf(cfMutableDictionaryMethods) == 5);
 
 ClassDefinition cfMutableDictionaryClass = {
@@ -88,8 +89,10 @@ ClassDefinition cfMutableDictionaryClass = {
 // clang-format on
 
 CF_DICTIONARY_LIST_METHODS(VRK_METHOD_FUNCTIONS, cfDictionaryList)
-static const PropertyDefinition cfDictionaryListProperties[] = {CF_LIST_PROPERTIES(VRK_PROPERTY_RECORD, cfDictionaryList)};
-static const MethodDefinition cfDictionaryListMethods[] = {CF_DICTIONARY_LIST_METHODS(VRK_METHOD_RECORD, cfDictionaryList)};
+static const PropertyDefinition cfDictionaryListProperties[] = {
+    CF_LIST_PROPERTIES(VRK_PROPERTY_RECORD, cfDictionaryList)};
+static const MethodDefinition cfDictionaryListMethods[] = {
+    CF_DICTIONARY_LIST_METHODS(VRK_METHOD_RECORD, cfDictionaryList)};
 static_assert(countOf(cfDictionaryListProperties) == 1);
 static_assert(countOf(cfDictionaryListMethods) == 3);
 
@@ -311,4 +314,3 @@ ClassDefinition cfBagListClass = {
     .methods = cfBagListMethods,
     .methodCount = countOf(cfBagListMethods),
 };
-

@@ -23,9 +23,7 @@ extern "C" {
 // Runs for every new instance of CFObjectVRK and of each subclass (they register no constructor of
 // their own). Reads CFObjectVRK's own dataOffset, whatever the instance's class, and writes only the
 // tag word.
-static void cfObject_constructor(HostObject instance) {
-    field<uint32_t>(instance, cfObjectClass, TagOffset) = Tag;
-}
+static void cfObject_constructor(HostObject instance) { field<uint32_t>(instance, cfObjectClass, TagOffset) = Tag; }
 
 // ---- CFObjectVRK destructor, also method 1 "Close" -----------------------------------------------
 // Does nothing, whatever Release holds: the instance stays usable after "Close".

@@ -94,7 +94,8 @@ ClassDefinition cfStringClass = {
 // clang-format on
 
 CF_MUTABLE_STRING_METHODS(VRK_METHOD_FUNCTIONS, cfMutableString)
-static const MethodDefinition cfMutableStringMethods[] = {CF_MUTABLE_STRING_METHODS(VRK_METHOD_RECORD, cfMutableString)};
+static const MethodDefinition cfMutableStringMethods[] = {
+    CF_MUTABLE_STRING_METHODS(VRK_METHOD_RECORD, cfMutableString)};
 static_assert(countOf(cfMutableStringMethods) == 13);
 
 ClassDefinition cfMutableStringClass = {
@@ -200,7 +201,8 @@ ClassDefinition cfBinaryDataClass = {
 // clang-format on
 
 CF_MUTABLE_BINARY_DATA_METHODS(VRK_METHOD_FUNCTIONS, cfMutableBinaryData)
-static const MethodDefinition cfMutableBinaryDataMethods[] = {CF_MUTABLE_BINARY_DATA_METHODS(VRK_METHOD_RECORD, cfMutableBinaryData)};
+static const MethodDefinition cfMutableBinaryDataMethods[] = {
+    CF_MUTABLE_BINARY_DATA_METHODS(VRK_METHOD_RECORD, cfMutableBinaryData)};
 static_assert(countOf(cfMutableBinaryDataMethods) == 14);
 
 ClassDefinition cfMutableBinaryDataClass = {

@@ -42,7 +42,8 @@ ClassDefinition cfCharacterSetClass = {
 // clang-format on
 
 CF_MUTABLE_CHARACTER_SET_METHODS(VRK_METHOD_FUNCTIONS, cfMutableCharacterSet)
-static const MethodDefinition cfMutableCharacterSetMethods[] = {CF_MUTABLE_CHARACTER_SET_METHODS(VRK_METHOD_RECORD, cfMutableCharacterSet)};
+static const MethodDefinition cfMutableCharacterSetMethods[] = {
+    CF_MUTABLE_CHARACTER_SET_METHODS(VRK_METHOD_RECORD, cfMutableCharacterSet)};
 static_assert(countOf(cfMutableCharacterSetMethods) == 7);
 
 ClassDefinition cfMutableCharacterSetClass = {

@@ -70,6 +70,8 @@
 // A property's group word when it has none.
 constexpr const char *NoGroup = nullptr;
 
+// clang-format off
+
 // ---- Fixed results ---------------------------------------------------------------------------
 
 #define VRK_FIXED_false(fn)       extern "C" { static bool fn() { return false; } }
@@ -170,3 +172,5 @@ constexpr const char *NoGroup = nullptr;
     VRK_COLUMN_FUNCTIONS(functionWord, cls##_global_##n, cls, n, 0, call)
 #define VRK_GLOBAL_RECORD(cls, n, functionWord, declarationText) \
     {.function = VRK_COLUMN_WORD(functionWord, cls##_global_##n, cls, n, 0, call), .declaration = declarationText},
+
+// clang-format on

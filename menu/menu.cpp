@@ -8,8 +8,8 @@
 namespace {
 
 // The menu's plugin data.
-constexpr uint32_t HandleSlot = 0;       // Integer: the Handle property
-constexpr uint32_t IconHandleWord = 4;   // no property shows it; nothing reads it
+constexpr uint32_t HandleSlot = 0;      // Integer: the Handle property
+constexpr uint32_t IconHandleWord = 4;  // no property shows it; nothing reads it
 constexpr uint32_t MenuDataSize = 8;
 
 constexpr int32_t IconHandleAssigned = -1;

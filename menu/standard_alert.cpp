@@ -42,15 +42,19 @@ constexpr int32_t NoBoxShown = -1;
 constexpr int32_t BoxShown = 0;
 
 // The String slots "Close" and the destructor give back, in the order they give them back.
-constexpr AlertSlot releasedSlots[] = {ErrorSlot,
-                                       ExplanationSlot,
-                                       DefaultButtonCaptionSlot,
-                                       CancelButtonCaptionSlot,
-                                       OtherButtonCaptionSlot,
-                                       WindowsTitleSlot};
+constexpr AlertSlot releasedSlots[] = {
+    ErrorSlot,
+    ExplanationSlot,
+    DefaultButtonCaptionSlot,
+    CancelButtonCaptionSlot,
+    OtherButtonCaptionSlot,
+    WindowsTitleSlot,
+};
 
 template <typename T>
-T &slot(HostObject alert, AlertSlot offset) { return field<T>(alert, standardAlertClass, offset); }
+T &slot(HostObject alert, AlertSlot offset) {
+    return field<T>(alert, standardAlertClass, offset);
+}
 
 // A Boolean slot: only its first byte carries the value.
 bool flag(HostObject alert, AlertSlot offset) { return slot<uint8_t>(alert, offset) != 0; }
@@ -199,7 +203,8 @@ static void standardAlert_destructor(HostObject alert) {
     METHOD(cls, 2, same_as(standardAlert_destructor), none, "Close")
 // clang-format on
 
-static const PropertyDefinition standardAlertProperties[] = {STANDARD_ALERT_PROPERTIES(VRK_PROPERTY_RECORD, standardAlert)};
+static const PropertyDefinition standardAlertProperties[] = {
+    STANDARD_ALERT_PROPERTIES(VRK_PROPERTY_RECORD, standardAlert)};
 static const MethodDefinition standardAlertMethods[] = {STANDARD_ALERT_METHODS(VRK_METHOD_RECORD, standardAlert)};
 static_assert(countOf(standardAlertProperties) == 18);
 static_assert(countOf(standardAlertMethods) == 2);

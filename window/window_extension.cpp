@@ -51,13 +51,19 @@ extern "C" {
 // Reading answers whether the frame style bit is set; assigning sets or clears it.
 
 static bool window_method_22(HostObject window) { return frameStyleBit(window, WS_MAXIMIZEBOX); }
-static void window_method_22_assign(HostObject window, BooleanArgument value) { setFrameStyleBit(window, WS_MAXIMIZEBOX, value); }
+static void window_method_22_assign(HostObject window, BooleanArgument value) {
+    setFrameStyleBit(window, WS_MAXIMIZEBOX, value);
+}
 
 static bool window_method_23(HostObject window) { return frameStyleBit(window, WS_MINIMIZEBOX); }
-static void window_method_23_assign(HostObject window, BooleanArgument value) { setFrameStyleBit(window, WS_MINIMIZEBOX, value); }
+static void window_method_23_assign(HostObject window, BooleanArgument value) {
+    setFrameStyleBit(window, WS_MINIMIZEBOX, value);
+}
 
 static bool window_method_24(HostObject window) { return frameStyleBit(window, WS_BORDER); }
-static void window_method_24_assign(HostObject window, BooleanArgument value) { setFrameStyleBit(window, WS_BORDER, value); }
+static void window_method_24_assign(HostObject window, BooleanArgument value) {
+    setFrameStyleBit(window, WS_BORDER, value);
+}
 
 // ---- "window" methods 25 and 26: IsIconicVRK, IsZoomedVRK -------------------------------------
 // Reading asks Windows whether the window is minimized (maximized); assigning true minimizes
@@ -67,13 +73,17 @@ static bool window_method_25(HostObject window) {
     int32_t handle = host::REALGetWindowHandle(window);
     return handle != NoWindow && IsIconic(asHandle(handle)) != 0;
 }
-static void window_method_25_assign(HostObject window, BooleanArgument value) { showWindowState(window, value, SW_MINIMIZE); }
+static void window_method_25_assign(HostObject window, BooleanArgument value) {
+    showWindowState(window, value, SW_MINIMIZE);
+}
 
 static bool window_method_26(HostObject window) {
     int32_t handle = host::REALGetWindowHandle(window);
     return handle != NoWindow && IsZoomed(asHandle(handle)) != 0;
 }
-static void window_method_26_assign(HostObject window, BooleanArgument value) { showWindowState(window, value, SW_MAXIMIZE); }
+static void window_method_26_assign(HostObject window, BooleanArgument value) {
+    showWindowState(window, value, SW_MAXIMIZE);
+}
 
 // ---- "window" method 27: WinMenuHandleVRK -------------------------------------------------------
 // Reading gives the window's menu handle, 0 when it has none or there is no native window.
