@@ -6,19 +6,19 @@
 // Writable: the host writes dataOffset into each record when it takes it.
 
 // Event data (event_data.cpp).
-extern ClassDefinition carbonEventsScrap;            // CarbonEventsScrapVRK
-extern ClassDefinition carbonEventsTabletPoint;      // CarbonEventsTabletPointVRK
-extern ClassDefinition carbonEventsTabletProximity;  // CarbonEventsTabletProximityVRK
+extern ClassDefinition carbonEventsScrapClass;            // CarbonEventsScrapVRK
+extern ClassDefinition carbonEventsTabletPointClass;      // CarbonEventsTabletPointVRK
+extern ClassDefinition carbonEventsTabletProximityClass;  // CarbonEventsTabletProximityVRK
 
 // Event listeners (listeners.cpp).
-extern ClassDefinition carbonApplicationEvents;      // CarbonApplicationEventsVRK
-extern ClassDefinition carbonSystemEvents;           // CarbonSystemEventsVRK
-extern ClassDefinition carbonWindowsEvents;          // CarbonWindowsEventsVRK
+extern ClassDefinition carbonApplicationEventsClass;  // CarbonApplicationEventsVRK
+extern ClassDefinition carbonSystemEventsClass;       // CarbonSystemEventsVRK
+extern ClassDefinition carbonWindowsEventsClass;      // CarbonWindowsEventsVRK
 
 // Hot key and timers (hot_key_and_timers.cpp).
-extern ClassDefinition carbonHotKey;                 // CarbonHotKeyVRK
-extern ClassDefinition carbonEventsTimer;            // CarbonEventsTimerVRK
-extern ClassDefinition carbonEventsIdleTimer;        // CarbonEventsIdleTimerVRK
+extern ClassDefinition carbonHotKeyClass;           // CarbonHotKeyVRK
+extern ClassDefinition carbonEventsTimer;           // CarbonEventsTimerVRK
+extern ClassDefinition carbonEventsIdleTimerClass;  // CarbonEventsIdleTimerVRK
 
 // The value a listener, hot key or timer keeps in its error property when the facility it stands
 // for cannot be used on Windows.

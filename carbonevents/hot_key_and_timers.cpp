@@ -2,53 +2,65 @@
 // runs: each operation that would start one stores NotOnWindows in the class's error property.
 // The timer keeps its settings; changing one stores 0 in Lasterror.
 #include "carbonevents/carbonevents_library.h"
-#include "carbonevents/property_rows.h"
-#include "host/fixed_results.h"
 #include "host/optimizer.h"
+#include "host/rows.h"
 
-// ---- CarbonHotKeyVRK -----------------------------------------------------------------------------
+// ==== CarbonHotKeyVRK ============================================================================
 
 // Plugin data: six Integer fields. Only LastError is ever written by the library.
 constexpr uint32_t HotKeyLastError = 16;
 
-// Read-only, each with the empty group text (not NoGroup).
-static const PropertyDefinition hotKeyProperties[] = {
-    READ_ONLY_SLOT_PROPERTY("", "KeyCode",         "Integer", 12),
-    READ_ONLY_SLOT_PROPERTY("", "KeyModifier",     "Integer",  8),
-    READ_ONLY_SLOT_PROPERTY("", "HotKeyID",        "Integer",  4),
-    READ_ONLY_SLOT_PROPERTY("", "HotKeySignature", "Integer", 20),
-    READ_ONLY_SLOT_PROPERTY("", "HotKeyRef",       "Integer",  0),
-    READ_ONLY_SLOT_PROPERTY("", "LastError",       "Integer", HotKeyLastError),
-};
-
 extern "C" {
-// "AddKey(...)": stores none of its arguments.
-static void carbonHotKey_method_1(HostObject instance) { reportNotOnWindows(instance, carbonHotKey, HotKeyLastError); }
-// "RemoveKey", also the class's destructor: destroying a hot key removes it.
-static void carbonHotKey_method_2(HostObject instance) { reportNotOnWindows(instance, carbonHotKey, HotKeyLastError); }
+// ---- CarbonHotKeyVRK method 1: "AddKey(...)" ------------------------------------------------------
+// Stores none of its arguments.
+static void carbonHotKey_method_1(HostObject instance) {
+    reportNotOnWindows(instance, carbonHotKeyClass, HotKeyLastError);
 }
 
-static const MethodDefinition hotKeyMethods[] = {
-    {VRK_FUNCTION(carbonHotKey_method_1), nullptr, "AddKey(keycode as integer, keymodifier as integer, hotkeysignature as integer, hotkeyid as integer)"},
-    {VRK_FUNCTION(carbonHotKey_method_2), nullptr, "RemoveKey"},
-};
+// ---- CarbonHotKeyVRK destructor, also method 2 "RemoveKey" ------------------------------------------
+// Destroying a hot key removes it.
+static void carbonHotKey_destructor(HostObject instance) {
+    reportNotOnWindows(instance, carbonHotKeyClass, HotKeyLastError);
+}
+}
 
-static_assert(countOf(hotKeyProperties) == 6);
-static_assert(countOf(hotKeyMethods) == 2);
+// clang-format off
+// CarbonHotKeyVRK properties, in registration order: read-only, each with the empty group text
+// (not NoGroup).
+#define CARBON_HOT_KEY_PROPERTIES(PROPERTY, cls)                                     \
+    PROPERTY(cls, 1, standard, none, 12,              "", "KeyCode",         "Integer") \
+    PROPERTY(cls, 2, standard, none,  8,              "", "KeyModifier",     "Integer") \
+    PROPERTY(cls, 3, standard, none,  4,              "", "HotKeyID",        "Integer") \
+    PROPERTY(cls, 4, standard, none, 20,              "", "HotKeySignature", "Integer") \
+    PROPERTY(cls, 5, standard, none,  0,              "", "HotKeyRef",       "Integer") \
+    PROPERTY(cls, 6, standard, none, HotKeyLastError, "", "LastError",       "Integer")
 
+// CarbonHotKeyVRK methods, in registration order.
+#define CARBON_HOT_KEY_METHODS(METHOD, cls)                                                                                  \
+    METHOD(cls, 1, written,                          none, "AddKey(keycode as integer, keymodifier as integer, hotkeysignature as integer, hotkeyid as integer)") \
+    METHOD(cls, 2, same_as(carbonHotKey_destructor), none, "RemoveKey")
+// clang-format on
+
+static const PropertyDefinition carbonHotKeyProperties[] = {
+    CARBON_HOT_KEY_PROPERTIES(VRK_PROPERTY_RECORD, carbonHotKey)};
+static const MethodDefinition carbonHotKeyMethods[] = {CARBON_HOT_KEY_METHODS(VRK_METHOD_RECORD, carbonHotKey)};
+static_assert(countOf(carbonHotKeyProperties) == 6);
+static_assert(countOf(carbonHotKeyMethods) == 2);
+
+// Writable: the host writes dataOffset into the record when it takes it (so for every class below).
 // No constructor: every field starts at 0, LastError included.
-ClassDefinition carbonHotKey = {
+ClassDefinition carbonHotKeyClass = {
     .version = RecordVersion,
     .name = "CarbonHotKeyVRK",
     .dataSize = 24,
-    .destructor = VRK_FUNCTION(carbonHotKey_method_2),
-    .properties = hotKeyProperties,
-    .propertyCount = countOf(hotKeyProperties),
-    .methods = hotKeyMethods,
-    .methodCount = countOf(hotKeyMethods),
+    .destructor = VRK_FUNCTION(carbonHotKey_destructor),
+    .properties = carbonHotKeyProperties,
+    .propertyCount = countOf(carbonHotKeyProperties),
+    .methods = carbonHotKeyMethods,
+    .methodCount = countOf(carbonHotKeyMethods),
 };
 
-// ---- CarbonEventsTimerVRK ------------------------------------------------------------------------
+// ==== CarbonEventsTimerVRK =======================================================================
 
 // Plugin data: Mode at 0, the period in seconds (a double) at 8, Lasterror at 16, Available at 20.
 // Bytes 4 to 7 and 24 to 31 belong to no property.
@@ -61,6 +73,7 @@ constexpr double MillisecondsPerSecond = 1000.0;
 
 extern "C" {
 
+// ---- CarbonEventsTimerVRK constructor ------------------------------------------------------------
 static void carbonEventsTimer_constructor(HostObject instance) {
     reportNotOnWindows(instance, carbonEventsTimer, TimerLasterror);
     field<double>(instance, carbonEventsTimer, TimerPeriodSeconds) = 1.0;
@@ -108,7 +121,7 @@ static void carbonEventsTimer_property_5_set(HostObject instance, uint32_t, uint
     field<int32_t>(instance, carbonEventsTimer, TimerLasterror) = SettingStored;
 }
 
-// "Create"
+// ---- CarbonEventsTimerVRK method 1: "Create" ------------------------------------------------------
 static void carbonEventsTimer_method_1(HostObject instance) {
     reportNotOnWindows(instance, carbonEventsTimer, TimerLasterror);
 }
@@ -116,25 +129,31 @@ static void carbonEventsTimer_method_1(HostObject instance) {
 }  // extern "C"
 VRK_FIXED_FUNCTION(nothing, carbonEventsTimer_destructor)
 
-static const PropertyDefinition timerProperties[] = {
-    SLOT_PROPERTY("Status", "Lasterror", "Integer", TimerLasterror),
-    READ_ONLY_SLOT_PROPERTY("Status", "Available", "Boolean", 20),
-    SLOT_PROPERTY_WITH_SETTER("Status", "Mode", "Integer", carbonEventsTimer_property_3_set, TimerMode),
-    FUNCTION_PROPERTY("Status", "Period", "Integer", carbonEventsTimer_property_4_get, carbonEventsTimer_property_4_set, 0),
-    FUNCTION_PROPERTY("Status", "PeriodSeconds", "Double", carbonEventsTimer_property_5_get, carbonEventsTimer_property_5_set, 0),
-};
+// clang-format off
+// CarbonEventsTimerVRK properties, in registration order.
+#define CARBON_EVENTS_TIMER_PROPERTIES(PROPERTY, cls)                                              \
+    PROPERTY(cls, 1, standard, standard, TimerLasterror, "Status", "Lasterror",     "Integer") \
+    PROPERTY(cls, 2, standard, none,     20,             "Status", "Available",     "Boolean") \
+    PROPERTY(cls, 3, standard, written,  TimerMode,      "Status", "Mode",          "Integer") \
+    PROPERTY(cls, 4, written,  written,  0,              "Status", "Period",        "Integer") \
+    PROPERTY(cls, 5, written,  written,  0,              "Status", "PeriodSeconds", "Double")
 
-static const MethodDefinition timerMethods[] = {
-    {VRK_FUNCTION(carbonEventsTimer_method_1), nullptr, "Create"},
-};
+// CarbonEventsTimerVRK methods and events, in registration order.
+#define CARBON_EVENTS_TIMER_METHODS(METHOD, cls) \
+    METHOD(cls, 1, written, none, "Create")
+#define CARBON_EVENTS_TIMER_EVENTS(EVENT, cls) \
+    EVENT(cls, 1, "Action")
+// clang-format on
 
-static const EventDefinition timerEvents[] = {
-    {"Action"},
-};
-
-static_assert(countOf(timerProperties) == 5);
-static_assert(countOf(timerMethods) == 1);
-static_assert(countOf(timerEvents) == 1);
+static const PropertyDefinition carbonEventsTimerProperties[] = {
+    CARBON_EVENTS_TIMER_PROPERTIES(VRK_PROPERTY_RECORD, carbonEventsTimer)};
+static const MethodDefinition carbonEventsTimerMethods[] = {
+    CARBON_EVENTS_TIMER_METHODS(VRK_METHOD_RECORD, carbonEventsTimer)};
+static const EventDefinition carbonEventsTimerEvents[] = {
+    CARBON_EVENTS_TIMER_EVENTS(VRK_EVENT_RECORD, carbonEventsTimer)};
+static_assert(countOf(carbonEventsTimerProperties) == 5);
+static_assert(countOf(carbonEventsTimerMethods) == 1);
+static_assert(countOf(carbonEventsTimerEvents) == 1);
 
 ClassDefinition carbonEventsTimer = {
     .version = RecordVersion,
@@ -142,15 +161,15 @@ ClassDefinition carbonEventsTimer = {
     .dataSize = 32,
     .constructor = VRK_FUNCTION(carbonEventsTimer_constructor),
     .destructor = VRK_FUNCTION(carbonEventsTimer_destructor),
-    .properties = timerProperties,
-    .propertyCount = countOf(timerProperties),
-    .methods = timerMethods,
-    .methodCount = countOf(timerMethods),
-    .events = timerEvents,
-    .eventCount = countOf(timerEvents),
+    .properties = carbonEventsTimerProperties,
+    .propertyCount = countOf(carbonEventsTimerProperties),
+    .methods = carbonEventsTimerMethods,
+    .methodCount = countOf(carbonEventsTimerMethods),
+    .events = carbonEventsTimerEvents,
+    .eventCount = countOf(carbonEventsTimerEvents),
 };
 
-// ---- CarbonEventsIdleTimerVRK --------------------------------------------------------------------
+// ==== CarbonEventsIdleTimerVRK ===================================================================
 
 // Plugin data: Lasterror at 0, Available at 4; bytes 8 to 15 belong to no property. The delay
 // and the interval are not kept.
@@ -158,42 +177,47 @@ constexpr uint32_t IdleTimerLasterror = 0;
 
 extern "C" {
 static void carbonEventsIdleTimer_constructor(HostObject instance) {
-    reportNotOnWindows(instance, carbonEventsIdleTimer, IdleTimerLasterror);
+    reportNotOnWindows(instance, carbonEventsIdleTimerClass, IdleTimerLasterror);
 }
-// "Create(delay as double, interval as double)": neither argument is looked at.
+// ---- CarbonEventsIdleTimerVRK method 1: "Create(delay as double, interval as double)" ---------------
+// Neither argument is looked at.
 static void carbonEventsIdleTimer_method_1(HostObject instance) {
-    reportNotOnWindows(instance, carbonEventsIdleTimer, IdleTimerLasterror);
+    reportNotOnWindows(instance, carbonEventsIdleTimerClass, IdleTimerLasterror);
 }
 }
 VRK_FIXED_FUNCTION(nothing, carbonEventsIdleTimer_destructor)
 
-static const PropertyDefinition idleTimerProperties[] = {
-    SLOT_PROPERTY("Status", "Lasterror", "Integer", IdleTimerLasterror),
-    READ_ONLY_SLOT_PROPERTY("Status", "Available", "Boolean", 4),
-};
+// clang-format off
+// CarbonEventsIdleTimerVRK properties, methods and events, in registration order.
+#define CARBON_EVENTS_IDLE_TIMER_PROPERTIES(PROPERTY, cls)                                        \
+    PROPERTY(cls, 1, standard, standard, IdleTimerLasterror, "Status", "Lasterror", "Integer") \
+    PROPERTY(cls, 2, standard, none,     4,                  "Status", "Available", "Boolean")
+#define CARBON_EVENTS_IDLE_TIMER_METHODS(METHOD, cls) \
+    METHOD(cls, 1, written, none, "Create(delay as double, interval as double)")
+#define CARBON_EVENTS_IDLE_TIMER_EVENTS(EVENT, cls) \
+    EVENT(cls, 1, "Action(state as integer)")
+// clang-format on
 
-static const MethodDefinition idleTimerMethods[] = {
-    {VRK_FUNCTION(carbonEventsIdleTimer_method_1), nullptr, "Create(delay as double, interval as double)"},
-};
+static const PropertyDefinition carbonEventsIdleTimerProperties[] = {
+    CARBON_EVENTS_IDLE_TIMER_PROPERTIES(VRK_PROPERTY_RECORD, carbonEventsIdleTimer)};
+static const MethodDefinition carbonEventsIdleTimerMethods[] = {
+    CARBON_EVENTS_IDLE_TIMER_METHODS(VRK_METHOD_RECORD, carbonEventsIdleTimer)};
+static const EventDefinition carbonEventsIdleTimerEvents[] = {
+    CARBON_EVENTS_IDLE_TIMER_EVENTS(VRK_EVENT_RECORD, carbonEventsIdleTimer)};
+static_assert(countOf(carbonEventsIdleTimerProperties) == 2);
+static_assert(countOf(carbonEventsIdleTimerMethods) == 1);
+static_assert(countOf(carbonEventsIdleTimerEvents) == 1);
 
-static const EventDefinition idleTimerEvents[] = {
-    {"Action(state as integer)"},
-};
-
-static_assert(countOf(idleTimerProperties) == 2);
-static_assert(countOf(idleTimerMethods) == 1);
-static_assert(countOf(idleTimerEvents) == 1);
-
-ClassDefinition carbonEventsIdleTimer = {
+ClassDefinition carbonEventsIdleTimerClass = {
     .version = RecordVersion,
     .name = "CarbonEventsIdleTimerVRK",
     .dataSize = 16,
     .constructor = VRK_FUNCTION(carbonEventsIdleTimer_constructor),
     .destructor = VRK_FUNCTION(carbonEventsIdleTimer_destructor),
-    .properties = idleTimerProperties,
-    .propertyCount = countOf(idleTimerProperties),
-    .methods = idleTimerMethods,
-    .methodCount = countOf(idleTimerMethods),
-    .events = idleTimerEvents,
-    .eventCount = countOf(idleTimerEvents),
+    .properties = carbonEventsIdleTimerProperties,
+    .propertyCount = countOf(carbonEventsIdleTimerProperties),
+    .methods = carbonEventsIdleTimerMethods,
+    .methodCount = countOf(carbonEventsIdleTimerMethods),
+    .events = carbonEventsIdleTimerEvents,
+    .eventCount = countOf(carbonEventsIdleTimerEvents),
 };

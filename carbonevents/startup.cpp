@@ -4,13 +4,13 @@
 #include "host/binding.h"
 
 void pluginStartUp() {
-    host::PluginRegisterClass(&carbonEventsScrap);
-    host::PluginRegisterClass(&carbonEventsTabletPoint);
-    host::PluginRegisterClass(&carbonEventsTabletProximity);
-    host::PluginRegisterClass(&carbonApplicationEvents);
-    host::PluginRegisterClass(&carbonSystemEvents);
-    host::PluginRegisterClass(&carbonWindowsEvents);
-    host::PluginRegisterClass(&carbonHotKey);
+    host::PluginRegisterClass(&carbonEventsScrapClass);
+    host::PluginRegisterClass(&carbonEventsTabletPointClass);
+    host::PluginRegisterClass(&carbonEventsTabletProximityClass);
+    host::PluginRegisterClass(&carbonApplicationEventsClass);
+    host::PluginRegisterClass(&carbonSystemEventsClass);
+    host::PluginRegisterClass(&carbonWindowsEventsClass);
+    host::PluginRegisterClass(&carbonHotKeyClass);
     host::PluginRegisterClass(&carbonEventsTimer);
-    host::PluginRegisterClass(&carbonEventsIdleTimer);
+    host::PluginRegisterClass(&carbonEventsIdleTimerClass);
 }

@@ -6,42 +6,41 @@
 // `Count`, which only the host reads and writes. Their destructor does nothing and is also their
 // method "Close".
 #include "cf/cf_library.h"
-#include "cf/cf_rows.h"
+#include "host/rows.h"
 
 extern "C" {
 
 // ---- CFDictionaryListVRK, CFSetListVRK, CFBagListVRK: destructor, also method "Close" ------------
-static void cf_dictionary_list_destructor(HostObject) {}
-static void cf_set_list_destructor(HostObject) {}
-static void cf_bag_list_destructor(HostObject) {}
+static void cfDictionaryList_destructor(HostObject) {}
+static void cfSetList_destructor(HostObject) {}
+static void cfBagList_destructor(HostObject) {}
 
 }  // extern "C"
 
+// clang-format off
 // The one property of each list class.
-#define CF_LIST_PROPERTIES(STANDARD) \
-    STANDARD(1, "Count", "Integer", 0)
+#define CF_LIST_PROPERTIES(PROPERTY, cls)                                \
+    PROPERTY(cls, 1, standard, standard, 0, NoGroup, "Count", "Integer")
+// clang-format on
 
 // ==== CFDictionaryVRK ============================================================================
 
-#define CF_PREFIX cf_dictionary
-
+// clang-format off
 // CFDictionaryVRK methods, in registration order.
-#define CF_DICTIONARY_METHODS(FIXED)                                           \
-    FIXED(1, nil,   "Edit as CFMutableDictionaryVRK")                          \
-    FIXED(2, nil,   "Clone as CFDictionaryVRK")                                \
-    FIXED(3, nil,   "List as CFDictionaryListVRK")                             \
-    FIXED(4, zero,  "Count as integer")                                        \
-    FIXED(5, zero,  "CountValue(value as CFObjectVRK) as integer")             \
-    FIXED(6, zero,  "CountKey(value as CFObjectVRK) as integer")               \
-    FIXED(7, false, "ContainsValue(value as CFObjectVRK) as boolean")          \
-    FIXED(8, false, "ContainsKey(value as CFObjectVRK) as boolean")            \
-    FIXED(9, nil,   "Value(key as CFObjectVRK) as CFObjectVRK")
+#define CF_DICTIONARY_METHODS(METHOD, cls)                                        \
+    METHOD(cls, 1, nil,   none, "Edit as CFMutableDictionaryVRK")                 \
+    METHOD(cls, 2, nil,   none, "Clone as CFDictionaryVRK")                       \
+    METHOD(cls, 3, nil,   none, "List as CFDictionaryListVRK")                    \
+    METHOD(cls, 4, zero,  none, "Count as integer")                               \
+    METHOD(cls, 5, zero,  none, "CountValue(value as CFObjectVRK) as integer")    \
+    METHOD(cls, 6, zero,  none, "CountKey(value as CFObjectVRK) as integer")      \
+    METHOD(cls, 7, false, none, "ContainsValue(value as CFObjectVRK) as boolean") \
+    METHOD(cls, 8, false, none, "ContainsKey(value as CFObjectVRK) as boolean")   \
+    METHOD(cls, 9, nil,   none, "Value(key as CFObjectVRK) as CFObjectVRK")
+// clang-format on
 
-CF_DICTIONARY_METHODS(CF_DEFINE_FIXED)
-static const MethodDefinition cfDictionaryMethods[] = {CF_DICTIONARY_METHODS(CF_FIXED_RECORD)};
-#undef CF_DICTIONARY_METHODS
-#undef CF_PREFIX
-
+CF_DICTIONARY_METHODS(VRK_METHOD_FUNCTIONS, cfDictionary)
+static const MethodDefinition cfDictionaryMethods[] = {CF_DICTIONARY_METHODS(VRK_METHOD_RECORD, cfDictionary)};
 static_assert(countOf(cfDictionaryMethods) == 9);
 
 // Writable: the host writes dataOffset into the record when it takes it (so for every class below).
@@ -55,21 +54,19 @@ ClassDefinition cfDictionaryClass = {
 
 // ==== CFMutableDictionaryVRK =====================================================================
 
-#define CF_PREFIX cf_mutable_dictionary
-
+// clang-format off
 // CFMutableDictionaryVRK methods, in registration order.
-#define CF_MUTABLE_DICTIONARY_METHODS(FIXED)                                   \
-    FIXED(1, nothing, "Add(key as CFObjectVRK,value as CFObjectVRK)")          \
-    FIXED(2, nothing, "Replace(key as CFObjectVRK,value as CFObjectVRK)")      \
-    FIXED(3, nothing, "Set(key as CFObjectVRK,value as CFObjectVRK)")          \
-    FIXED(4, nothing, "Remove(key as CFObjectVRK)")                            \
-    FIXED(5, nothing, "RemoveAll")
+#define CF_MUTABLE_DICTIONARY_METHODS(METHOD, cls)                                    \
+    METHOD(cls, 1, nothing, none, "Add(key as CFObjectVRK,value as CFObjectVRK)")     \
+    METHOD(cls, 2, nothing, none, "Replace(key as CFObjectVRK,value as CFObjectVRK)") \
+    METHOD(cls, 3, nothing, none, "Set(key as CFObjectVRK,value as CFObjectVRK)")     \
+    METHOD(cls, 4, nothing, none, "Remove(key as CFObjectVRK)")                       \
+    METHOD(cls, 5, nothing, none, "RemoveAll")
+// clang-format on
 
-CF_MUTABLE_DICTIONARY_METHODS(CF_DEFINE_FIXED)
-static const MethodDefinition cfMutableDictionaryMethods[] = {CF_MUTABLE_DICTIONARY_METHODS(CF_FIXED_RECORD)};
-#undef CF_MUTABLE_DICTIONARY_METHODS
-#undef CF_PREFIX
-
+CF_MUTABLE_DICTIONARY_METHODS(VRK_METHOD_FUNCTIONS, cfMutableDictionary)
+static const MethodDefinition cfMutableDictionaryMethods[] = {
+    CF_MUTABLE_DICTIONARY_METHODS(VRK_METHOD_RECORD, cfMutableDictionary)};
 static_assert(countOf(cfMutableDictionaryMethods) == 5);
 
 ClassDefinition cfMutableDictionaryClass = {
@@ -83,20 +80,19 @@ ClassDefinition cfMutableDictionaryClass = {
 // ==== CFDictionaryListVRK ========================================================================
 // Plugin data, 12 bytes: Count at offset 0, two reserved words at offsets 4 and 8.
 
-#define CF_PREFIX cf_dictionary_list
-
+// clang-format off
 // CFDictionaryListVRK methods, in registration order.
-#define CF_DICTIONARY_LIST_METHODS(FIXED, CLOSE)                       \
-    FIXED(1, nil, "Value(index as integer) as CFObjectVRK")            \
-    FIXED(2, nil, "Key(index as integer) as CFObjectVRK")              \
-    CLOSE(3,      "Close")
+#define CF_DICTIONARY_LIST_METHODS(METHOD, cls)                                                          \
+    METHOD(cls, 1, nil,                                  none, "Value(index as integer) as CFObjectVRK") \
+    METHOD(cls, 2, nil,                                  none, "Key(index as integer) as CFObjectVRK")   \
+    METHOD(cls, 3, same_as(cfDictionaryList_destructor), none, "Close")
+// clang-format on
 
-CF_DICTIONARY_LIST_METHODS(CF_DEFINE_FIXED, CF_DEFINE_CLOSE)
-static const PropertyDefinition cfDictionaryListProperties[] = {CF_LIST_PROPERTIES(CF_STANDARD_RECORD)};
-static const MethodDefinition cfDictionaryListMethods[] = {CF_DICTIONARY_LIST_METHODS(CF_FIXED_RECORD, CF_CLOSE_RECORD)};
-#undef CF_DICTIONARY_LIST_METHODS
-#undef CF_PREFIX
-
+CF_DICTIONARY_LIST_METHODS(VRK_METHOD_FUNCTIONS, cfDictionaryList)
+static const PropertyDefinition cfDictionaryListProperties[] = {
+    CF_LIST_PROPERTIES(VRK_PROPERTY_RECORD, cfDictionaryList)};
+static const MethodDefinition cfDictionaryListMethods[] = {
+    CF_DICTIONARY_LIST_METHODS(VRK_METHOD_RECORD, cfDictionaryList)};
 static_assert(countOf(cfDictionaryListProperties) == 1);
 static_assert(countOf(cfDictionaryListMethods) == 3);
 
@@ -104,7 +100,7 @@ ClassDefinition cfDictionaryListClass = {
     .version = RecordVersion,
     .name = "CFDictionaryListVRK",
     .dataSize = 12,
-    .destructor = VRK_FUNCTION(cf_dictionary_list_destructor),
+    .destructor = VRK_FUNCTION(cfDictionaryList_destructor),
     .properties = cfDictionaryListProperties,
     .propertyCount = countOf(cfDictionaryListProperties),
     .methods = cfDictionaryListMethods,
@@ -113,24 +109,21 @@ ClassDefinition cfDictionaryListClass = {
 
 // ==== CFArrayVRK =================================================================================
 
-#define CF_PREFIX cf_array
-
+// clang-format off
 // CFArrayVRK methods, in registration order.
-#define CF_ARRAY_METHODS(FIXED)                                                    \
-    FIXED(1, zero,      "Count as integer")                                        \
-    FIXED(2, zero,      "CountOfValue(value as CFObjectVRK) as integer")           \
-    FIXED(3, minus_one, "FirstIndexOfValue(value as CFObjectVRK) as integer")      \
-    FIXED(4, minus_one, "LastIndexOfValue(value as CFObjectVRK) as integer")       \
-    FIXED(5, false,     "ContainsValue(value as CFObjectVRK) as boolean")          \
-    FIXED(6, nil,       "Item(index as integer) as CFObjectVRK")                   \
-    FIXED(7, nil,       "Edit as CFMutableArrayVRK")                               \
-    FIXED(8, nil,       "Clone as CFArrayVRK")
+#define CF_ARRAY_METHODS(METHOD, cls)                                                     \
+    METHOD(cls, 1, zero,      none, "Count as integer")                                   \
+    METHOD(cls, 2, zero,      none, "CountOfValue(value as CFObjectVRK) as integer")      \
+    METHOD(cls, 3, minus_one, none, "FirstIndexOfValue(value as CFObjectVRK) as integer") \
+    METHOD(cls, 4, minus_one, none, "LastIndexOfValue(value as CFObjectVRK) as integer")  \
+    METHOD(cls, 5, false,     none, "ContainsValue(value as CFObjectVRK) as boolean")     \
+    METHOD(cls, 6, nil,       none, "Item(index as integer) as CFObjectVRK")              \
+    METHOD(cls, 7, nil,       none, "Edit as CFMutableArrayVRK")                          \
+    METHOD(cls, 8, nil,       none, "Clone as CFArrayVRK")
+// clang-format on
 
-CF_ARRAY_METHODS(CF_DEFINE_FIXED)
-static const MethodDefinition cfArrayMethods[] = {CF_ARRAY_METHODS(CF_FIXED_RECORD)};
-#undef CF_ARRAY_METHODS
-#undef CF_PREFIX
-
+CF_ARRAY_METHODS(VRK_METHOD_FUNCTIONS, cfArray)
+static const MethodDefinition cfArrayMethods[] = {CF_ARRAY_METHODS(VRK_METHOD_RECORD, cfArray)};
 static_assert(countOf(cfArrayMethods) == 8);
 
 ClassDefinition cfArrayClass = {
@@ -143,24 +136,21 @@ ClassDefinition cfArrayClass = {
 
 // ==== CFMutableArrayVRK ==========================================================================
 
-#define CF_PREFIX cf_mutable_array
-
+// clang-format off
 // CFMutableArrayVRK methods, in registration order.
-#define CF_MUTABLE_ARRAY_METHODS(FIXED)                                                        \
-    FIXED(1, nothing, "Append(value as CFObjectVRK)")                                          \
-    FIXED(2, nothing, "Insert(index as integer,value as CFObjectVRK)")                         \
-    FIXED(3, nothing, "SetValue(index as integer,value as CFObjectVRK)")                       \
-    FIXED(4, nothing, "Remove(index as integer)")                                              \
-    FIXED(5, nothing, "RemoveAll")                                                             \
-    FIXED(6, nothing, "Exchange(index1 as integer,index2 as integer)")                         \
-    FIXED(7, nothing, "AppendArray(sourcearray as CFArrayVRK)")                                \
-    FIXED(8, nothing, "AppendArray(sourcearray as CFArrayVRK,min as integer,max as integer)")
+#define CF_MUTABLE_ARRAY_METHODS(METHOD, cls)                                                             \
+    METHOD(cls, 1, nothing, none, "Append(value as CFObjectVRK)")                                         \
+    METHOD(cls, 2, nothing, none, "Insert(index as integer,value as CFObjectVRK)")                        \
+    METHOD(cls, 3, nothing, none, "SetValue(index as integer,value as CFObjectVRK)")                      \
+    METHOD(cls, 4, nothing, none, "Remove(index as integer)")                                             \
+    METHOD(cls, 5, nothing, none, "RemoveAll")                                                            \
+    METHOD(cls, 6, nothing, none, "Exchange(index1 as integer,index2 as integer)")                        \
+    METHOD(cls, 7, nothing, none, "AppendArray(sourcearray as CFArrayVRK)")                               \
+    METHOD(cls, 8, nothing, none, "AppendArray(sourcearray as CFArrayVRK,min as integer,max as integer)")
+// clang-format on
 
-CF_MUTABLE_ARRAY_METHODS(CF_DEFINE_FIXED)
-static const MethodDefinition cfMutableArrayMethods[] = {CF_MUTABLE_ARRAY_METHODS(CF_FIXED_RECORD)};
-#undef CF_MUTABLE_ARRAY_METHODS
-#undef CF_PREFIX
-
+CF_MUTABLE_ARRAY_METHODS(VRK_METHOD_FUNCTIONS, cfMutableArray)
+static const MethodDefinition cfMutableArrayMethods[] = {CF_MUTABLE_ARRAY_METHODS(VRK_METHOD_RECORD, cfMutableArray)};
 static_assert(countOf(cfMutableArrayMethods) == 8);
 
 ClassDefinition cfMutableArrayClass = {
@@ -174,19 +164,16 @@ ClassDefinition cfMutableArrayClass = {
 // ==== CFSetListVRK ===============================================================================
 // Plugin data, 8 bytes: Count at offset 0, one reserved word at offset 4.
 
-#define CF_PREFIX cf_set_list
-
+// clang-format off
 // CFSetListVRK methods, in registration order.
-#define CF_SET_LIST_METHODS(FIXED, CLOSE)                              \
-    FIXED(1, nil, "Value(index as integer) as CFObjectVRK")            \
-    CLOSE(2,      "Close")
+#define CF_SET_LIST_METHODS(METHOD, cls)                                                          \
+    METHOD(cls, 1, nil,                           none, "Value(index as integer) as CFObjectVRK") \
+    METHOD(cls, 2, same_as(cfSetList_destructor), none, "Close")
+// clang-format on
 
-CF_SET_LIST_METHODS(CF_DEFINE_FIXED, CF_DEFINE_CLOSE)
-static const PropertyDefinition cfSetListProperties[] = {CF_LIST_PROPERTIES(CF_STANDARD_RECORD)};
-static const MethodDefinition cfSetListMethods[] = {CF_SET_LIST_METHODS(CF_FIXED_RECORD, CF_CLOSE_RECORD)};
-#undef CF_SET_LIST_METHODS
-#undef CF_PREFIX
-
+CF_SET_LIST_METHODS(VRK_METHOD_FUNCTIONS, cfSetList)
+static const PropertyDefinition cfSetListProperties[] = {CF_LIST_PROPERTIES(VRK_PROPERTY_RECORD, cfSetList)};
+static const MethodDefinition cfSetListMethods[] = {CF_SET_LIST_METHODS(VRK_METHOD_RECORD, cfSetList)};
 static_assert(countOf(cfSetListProperties) == 1);
 static_assert(countOf(cfSetListMethods) == 2);
 
@@ -194,7 +181,7 @@ ClassDefinition cfSetListClass = {
     .version = RecordVersion,
     .name = "CFSetListVRK",
     .dataSize = 8,
-    .destructor = VRK_FUNCTION(cf_set_list_destructor),
+    .destructor = VRK_FUNCTION(cfSetList_destructor),
     .properties = cfSetListProperties,
     .propertyCount = countOf(cfSetListProperties),
     .methods = cfSetListMethods,
@@ -203,23 +190,20 @@ ClassDefinition cfSetListClass = {
 
 // ==== CFSetVRK ===================================================================================
 
-#define CF_PREFIX cf_set
-
+// clang-format off
 // CFSetVRK methods, in registration order.
-#define CF_SET_METHODS(FIXED)                                                  \
-    FIXED(1, nil,   "Edit as CFMutableSetVRK")                                 \
-    FIXED(2, nil,   "Clone as CFSetVRK")                                       \
-    FIXED(3, nil,   "List as CFSetListVRK")                                    \
-    FIXED(4, zero,  "Count as integer")                                        \
-    FIXED(5, zero,  "CountValue(value as CFObjectVRK) as integer")             \
-    FIXED(6, false, "ContainsValue(value as CFObjectVRK) as boolean")          \
-    FIXED(7, nil,   "Value(value as CFObjectVRK) as CFObjectVRK")
+#define CF_SET_METHODS(METHOD, cls)                                               \
+    METHOD(cls, 1, nil,   none, "Edit as CFMutableSetVRK")                        \
+    METHOD(cls, 2, nil,   none, "Clone as CFSetVRK")                              \
+    METHOD(cls, 3, nil,   none, "List as CFSetListVRK")                           \
+    METHOD(cls, 4, zero,  none, "Count as integer")                               \
+    METHOD(cls, 5, zero,  none, "CountValue(value as CFObjectVRK) as integer")    \
+    METHOD(cls, 6, false, none, "ContainsValue(value as CFObjectVRK) as boolean") \
+    METHOD(cls, 7, nil,   none, "Value(value as CFObjectVRK) as CFObjectVRK")
+// clang-format on
 
-CF_SET_METHODS(CF_DEFINE_FIXED)
-static const MethodDefinition cfSetMethods[] = {CF_SET_METHODS(CF_FIXED_RECORD)};
-#undef CF_SET_METHODS
-#undef CF_PREFIX
-
+CF_SET_METHODS(VRK_METHOD_FUNCTIONS, cfSet)
+static const MethodDefinition cfSetMethods[] = {CF_SET_METHODS(VRK_METHOD_RECORD, cfSet)};
 static_assert(countOf(cfSetMethods) == 7);
 
 ClassDefinition cfSetClass = {
@@ -232,21 +216,18 @@ ClassDefinition cfSetClass = {
 
 // ==== CFMutableSetVRK ============================================================================
 
-#define CF_PREFIX cf_mutable_set
-
+// clang-format off
 // CFMutableSetVRK methods, in registration order.
-#define CF_MUTABLE_SET_METHODS(FIXED)                          \
-    FIXED(1, nothing, "Add(value as CFObjectVRK)")             \
-    FIXED(2, nothing, "Replace(value as CFObjectVRK)")         \
-    FIXED(3, nothing, "Set(value as CFObjectVRK)")             \
-    FIXED(4, nothing, "Remove(value as CFObjectVRK)")          \
-    FIXED(5, nothing, "RemoveAll")
+#define CF_MUTABLE_SET_METHODS(METHOD, cls)                        \
+    METHOD(cls, 1, nothing, none, "Add(value as CFObjectVRK)")     \
+    METHOD(cls, 2, nothing, none, "Replace(value as CFObjectVRK)") \
+    METHOD(cls, 3, nothing, none, "Set(value as CFObjectVRK)")     \
+    METHOD(cls, 4, nothing, none, "Remove(value as CFObjectVRK)")  \
+    METHOD(cls, 5, nothing, none, "RemoveAll")
+// clang-format on
 
-CF_MUTABLE_SET_METHODS(CF_DEFINE_FIXED)
-static const MethodDefinition cfMutableSetMethods[] = {CF_MUTABLE_SET_METHODS(CF_FIXED_RECORD)};
-#undef CF_MUTABLE_SET_METHODS
-#undef CF_PREFIX
-
+CF_MUTABLE_SET_METHODS(VRK_METHOD_FUNCTIONS, cfMutableSet)
+static const MethodDefinition cfMutableSetMethods[] = {CF_MUTABLE_SET_METHODS(VRK_METHOD_RECORD, cfMutableSet)};
 static_assert(countOf(cfMutableSetMethods) == 5);
 
 ClassDefinition cfMutableSetClass = {
@@ -259,23 +240,20 @@ ClassDefinition cfMutableSetClass = {
 
 // ==== CFBagVRK ===================================================================================
 
-#define CF_PREFIX cf_bag
-
+// clang-format off
 // CFBagVRK methods, in registration order.
-#define CF_BAG_METHODS(FIXED)                                                  \
-    FIXED(1, nil,   "Edit as CFMutableBagVRK")                                 \
-    FIXED(2, nil,   "Clone as CFBagVRK")                                       \
-    FIXED(3, nil,   "List as CFBagListVRK")                                    \
-    FIXED(4, zero,  "Count as integer")                                        \
-    FIXED(5, zero,  "CountValue(value as CFObjectVRK) as integer")             \
-    FIXED(6, false, "ContainsValue(value as CFObjectVRK) as boolean")          \
-    FIXED(7, nil,   "Value(value as CFObjectVRK) as CFObjectVRK")
+#define CF_BAG_METHODS(METHOD, cls)                                               \
+    METHOD(cls, 1, nil,   none, "Edit as CFMutableBagVRK")                        \
+    METHOD(cls, 2, nil,   none, "Clone as CFBagVRK")                              \
+    METHOD(cls, 3, nil,   none, "List as CFBagListVRK")                           \
+    METHOD(cls, 4, zero,  none, "Count as integer")                               \
+    METHOD(cls, 5, zero,  none, "CountValue(value as CFObjectVRK) as integer")    \
+    METHOD(cls, 6, false, none, "ContainsValue(value as CFObjectVRK) as boolean") \
+    METHOD(cls, 7, nil,   none, "Value(value as CFObjectVRK) as CFObjectVRK")
+// clang-format on
 
-CF_BAG_METHODS(CF_DEFINE_FIXED)
-static const MethodDefinition cfBagMethods[] = {CF_BAG_METHODS(CF_FIXED_RECORD)};
-#undef CF_BAG_METHODS
-#undef CF_PREFIX
-
+CF_BAG_METHODS(VRK_METHOD_FUNCTIONS, cfBag)
+static const MethodDefinition cfBagMethods[] = {CF_BAG_METHODS(VRK_METHOD_RECORD, cfBag)};
 static_assert(countOf(cfBagMethods) == 7);
 
 ClassDefinition cfBagClass = {
@@ -288,21 +266,18 @@ ClassDefinition cfBagClass = {
 
 // ==== CFMutableBagVRK ============================================================================
 
-#define CF_PREFIX cf_mutable_bag
-
+// clang-format off
 // CFMutableBagVRK methods, in registration order.
-#define CF_MUTABLE_BAG_METHODS(FIXED)                          \
-    FIXED(1, nothing, "Add(value as CFObjectVRK)")             \
-    FIXED(2, nothing, "Replace(value as CFObjectVRK)")         \
-    FIXED(3, nothing, "Set(value as CFObjectVRK)")             \
-    FIXED(4, nothing, "Remove(value as CFObjectVRK)")          \
-    FIXED(5, nothing, "RemoveAll")
+#define CF_MUTABLE_BAG_METHODS(METHOD, cls)                        \
+    METHOD(cls, 1, nothing, none, "Add(value as CFObjectVRK)")     \
+    METHOD(cls, 2, nothing, none, "Replace(value as CFObjectVRK)") \
+    METHOD(cls, 3, nothing, none, "Set(value as CFObjectVRK)")     \
+    METHOD(cls, 4, nothing, none, "Remove(value as CFObjectVRK)")  \
+    METHOD(cls, 5, nothing, none, "RemoveAll")
+// clang-format on
 
-CF_MUTABLE_BAG_METHODS(CF_DEFINE_FIXED)
-static const MethodDefinition cfMutableBagMethods[] = {CF_MUTABLE_BAG_METHODS(CF_FIXED_RECORD)};
-#undef CF_MUTABLE_BAG_METHODS
-#undef CF_PREFIX
-
+CF_MUTABLE_BAG_METHODS(VRK_METHOD_FUNCTIONS, cfMutableBag)
+static const MethodDefinition cfMutableBagMethods[] = {CF_MUTABLE_BAG_METHODS(VRK_METHOD_RECORD, cfMutableBag)};
 static_assert(countOf(cfMutableBagMethods) == 5);
 
 ClassDefinition cfMutableBagClass = {
@@ -316,19 +291,16 @@ ClassDefinition cfMutableBagClass = {
 // ==== CFBagListVRK ===============================================================================
 // Plugin data, 8 bytes: Count at offset 0, one reserved word at offset 4.
 
-#define CF_PREFIX cf_bag_list
-
+// clang-format off
 // CFBagListVRK methods, in registration order.
-#define CF_BAG_LIST_METHODS(FIXED, CLOSE)                              \
-    FIXED(1, nil, "Value(index as integer) as CFObjectVRK")            \
-    CLOSE(2,      "Close")
+#define CF_BAG_LIST_METHODS(METHOD, cls)                                                          \
+    METHOD(cls, 1, nil,                           none, "Value(index as integer) as CFObjectVRK") \
+    METHOD(cls, 2, same_as(cfBagList_destructor), none, "Close")
+// clang-format on
 
-CF_BAG_LIST_METHODS(CF_DEFINE_FIXED, CF_DEFINE_CLOSE)
-static const PropertyDefinition cfBagListProperties[] = {CF_LIST_PROPERTIES(CF_STANDARD_RECORD)};
-static const MethodDefinition cfBagListMethods[] = {CF_BAG_LIST_METHODS(CF_FIXED_RECORD, CF_CLOSE_RECORD)};
-#undef CF_BAG_LIST_METHODS
-#undef CF_PREFIX
-
+CF_BAG_LIST_METHODS(VRK_METHOD_FUNCTIONS, cfBagList)
+static const PropertyDefinition cfBagListProperties[] = {CF_LIST_PROPERTIES(VRK_PROPERTY_RECORD, cfBagList)};
+static const MethodDefinition cfBagListMethods[] = {CF_BAG_LIST_METHODS(VRK_METHOD_RECORD, cfBagList)};
 static_assert(countOf(cfBagListProperties) == 1);
 static_assert(countOf(cfBagListMethods) == 2);
 
@@ -336,11 +308,9 @@ ClassDefinition cfBagListClass = {
     .version = RecordVersion,
     .name = "CFBagListVRK",
     .dataSize = 8,
-    .destructor = VRK_FUNCTION(cf_bag_list_destructor),
+    .destructor = VRK_FUNCTION(cfBagList_destructor),
     .properties = cfBagListProperties,
     .propertyCount = countOf(cfBagListProperties),
     .methods = cfBagListMethods,
     .methodCount = countOf(cfBagListMethods),
 };
-
-#undef CF_LIST_PROPERTIES

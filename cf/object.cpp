@@ -8,7 +8,7 @@
 //   offset 16  reserved, never read or written
 // Every getter and method gives a fixed result or does nothing.
 #include "cf/cf_library.h"
-#include "cf/cf_rows.h"
+#include "host/rows.h"
 
 namespace {
 
@@ -23,56 +23,49 @@ extern "C" {
 // Runs for every new instance of CFObjectVRK and of each subclass (they register no constructor of
 // their own). Reads CFObjectVRK's own dataOffset, whatever the instance's class, and writes only the
 // tag word.
-static void cf_object_constructor(HostObject instance) {
-    field<uint32_t>(instance, cfObjectClass, TagOffset) = Tag;
-}
+static void cfObject_constructor(HostObject instance) { field<uint32_t>(instance, cfObjectClass, TagOffset) = Tag; }
 
 // ---- CFObjectVRK destructor, also method 1 "Close" -----------------------------------------------
 // Does nothing, whatever Release holds: the instance stays usable after "Close".
-static void cf_object_destructor(HostObject) {}
+static void cfObject_destructor(HostObject) {}
 
 }  // extern "C"
 
-#define CF_PREFIX cf_object
-
+// clang-format off
 // CFObjectVRK properties, in registration order.
-#define CF_OBJECT_PROPERTIES(STANDARD, GETTER)                            \
-    STANDARD( 1, "Release",   "Boolean", 0)                               \
-    STANDARD( 2, "Handle",    "Integer", 4)                               \
-    STANDARD( 3, "Lasterror", "Integer", 8)                               \
-    GETTER  ( 4, nil, "CFBinaryDataVRK", "CFBinaryDataVRK")               \
-    GETTER  ( 5, nil, "CFStringVRK",     "CFStringVRK")                   \
-    GETTER  ( 6, nil, "CFBooleanVRK",    "CFBooleanVRK")                  \
-    GETTER  ( 7, nil, "CFNumberVRK",     "CFNumberVRK")                   \
-    GETTER  ( 8, nil, "CFDictionaryVRK", "CFDictionaryVRK")               \
-    GETTER  ( 9, nil, "CFArrayVRK",      "CFArrayVRK")                    \
-    GETTER  (10, nil, "CFSetVRK",        "CFSetVRK")                      \
-    GETTER  (11, nil, "CFBagVRK",        "CFBagVRK")                      \
-    GETTER  (12, nil, "CFURLVRK",        "CFURLVRK")
+#define CF_OBJECT_PROPERTIES(PROPERTY, cls)                                                 \
+    PROPERTY(cls,  1, standard, standard, 0, NoGroup, "Release",         "Boolean")         \
+    PROPERTY(cls,  2, standard, standard, 4, NoGroup, "Handle",          "Integer")         \
+    PROPERTY(cls,  3, standard, standard, 8, NoGroup, "Lasterror",       "Integer")         \
+    PROPERTY(cls,  4, nil,      none,     0, NoGroup, "CFBinaryDataVRK", "CFBinaryDataVRK") \
+    PROPERTY(cls,  5, nil,      none,     0, NoGroup, "CFStringVRK",     "CFStringVRK")     \
+    PROPERTY(cls,  6, nil,      none,     0, NoGroup, "CFBooleanVRK",    "CFBooleanVRK")    \
+    PROPERTY(cls,  7, nil,      none,     0, NoGroup, "CFNumberVRK",     "CFNumberVRK")     \
+    PROPERTY(cls,  8, nil,      none,     0, NoGroup, "CFDictionaryVRK", "CFDictionaryVRK") \
+    PROPERTY(cls,  9, nil,      none,     0, NoGroup, "CFArrayVRK",      "CFArrayVRK")      \
+    PROPERTY(cls, 10, nil,      none,     0, NoGroup, "CFSetVRK",        "CFSetVRK")        \
+    PROPERTY(cls, 11, nil,      none,     0, NoGroup, "CFBagVRK",        "CFBagVRK")        \
+    PROPERTY(cls, 12, nil,      none,     0, NoGroup, "CFURLVRK",        "CFURLVRK")
 
 // CFObjectVRK methods, in registration order.
-#define CF_OBJECT_METHODS(FIXED, CLOSE)                                   \
-    CLOSE( 1,          "Close")                                           \
-    FIXED( 2, zero,    "Type as integer")                                 \
-    FIXED( 3, nothing, "RetainObject")                                    \
-    FIXED( 4, nothing, "ReleaseObject")                                   \
-    FIXED( 5, zero,    "RetainCount as integer")                          \
-    FIXED( 6, nil,     "TypeDescription as CFStringVRK")                  \
-    FIXED( 7, false,   "Equal(o as CFObjectVRK) as boolean")              \
-    FIXED( 8, zero,    "Hash as integer")                                 \
-    FIXED( 9, nil,     "XML as CFBinaryDataVRK")                          \
-    FIXED(10, nil,     "DeepCopy as CFObjectVRK")
+#define CF_OBJECT_METHODS(METHOD, cls)                                                        \
+    METHOD(cls,  1, same_as(cfObject_destructor), none, "Close")                              \
+    METHOD(cls,  2, zero,                         none, "Type as integer")                    \
+    METHOD(cls,  3, nothing,                      none, "RetainObject")                       \
+    METHOD(cls,  4, nothing,                      none, "ReleaseObject")                      \
+    METHOD(cls,  5, zero,                         none, "RetainCount as integer")             \
+    METHOD(cls,  6, nil,                          none, "TypeDescription as CFStringVRK")     \
+    METHOD(cls,  7, false,                        none, "Equal(o as CFObjectVRK) as boolean") \
+    METHOD(cls,  8, zero,                         none, "Hash as integer")                    \
+    METHOD(cls,  9, nil,                          none, "XML as CFBinaryDataVRK")             \
+    METHOD(cls, 10, nil,                          none, "DeepCopy as CFObjectVRK")
+// clang-format on
 
-CF_OBJECT_PROPERTIES(CF_DEFINE_STANDARD, CF_DEFINE_GETTER)
-CF_OBJECT_METHODS(CF_DEFINE_FIXED, CF_DEFINE_CLOSE)
+CF_OBJECT_PROPERTIES(VRK_PROPERTY_FUNCTIONS, cfObject)
+CF_OBJECT_METHODS(VRK_METHOD_FUNCTIONS, cfObject)
 
-static const PropertyDefinition cfObjectProperties[] = {CF_OBJECT_PROPERTIES(CF_STANDARD_RECORD, CF_GETTER_RECORD)};
-static const MethodDefinition cfObjectMethods[] = {CF_OBJECT_METHODS(CF_FIXED_RECORD, CF_CLOSE_RECORD)};
-
-#undef CF_OBJECT_PROPERTIES
-#undef CF_OBJECT_METHODS
-#undef CF_PREFIX
-
+static const PropertyDefinition cfObjectProperties[] = {CF_OBJECT_PROPERTIES(VRK_PROPERTY_RECORD, cfObject)};
+static const MethodDefinition cfObjectMethods[] = {CF_OBJECT_METHODS(VRK_METHOD_RECORD, cfObject)};
 static_assert(countOf(cfObjectProperties) == 12);
 static_assert(countOf(cfObjectMethods) == 10);
 
@@ -81,8 +74,8 @@ ClassDefinition cfObjectClass = {
     .version = RecordVersion,
     .name = "CFObjectVRK",
     .dataSize = 20,
-    .constructor = VRK_FUNCTION(cf_object_constructor),
-    .destructor = VRK_FUNCTION(cf_object_destructor),
+    .constructor = VRK_FUNCTION(cfObject_constructor),
+    .destructor = VRK_FUNCTION(cfObject_destructor),
     .properties = cfObjectProperties,
     .propertyCount = countOf(cfObjectProperties),
     .methods = cfObjectMethods,

@@ -2,23 +2,20 @@
 // CFObjectVRK and add no plugin data; every query gives a fixed result and every changing method
 // does nothing.
 #include "cf/cf_library.h"
-#include "cf/cf_rows.h"
+#include "host/rows.h"
 
 // ==== CFCharacterSetVRK ==========================================================================
 
-#define CF_PREFIX cf_character_set
-
+// clang-format off
 // CFCharacterSetVRK methods, in registration order.
-#define CF_CHARACTER_SET_METHODS(FIXED)                                \
-    FIXED(1, nil,   "Edit as CFMutableCharacterSetVRK")                \
-    FIXED(2, nil,   "Binary as CFBinaryDataVRK")                       \
-    FIXED(3, false, "IsMember(charcode as integer) as Boolean")
+#define CF_CHARACTER_SET_METHODS(METHOD, cls)                               \
+    METHOD(cls, 1, nil,   none, "Edit as CFMutableCharacterSetVRK")         \
+    METHOD(cls, 2, nil,   none, "Binary as CFBinaryDataVRK")                \
+    METHOD(cls, 3, false, none, "IsMember(charcode as integer) as Boolean")
+// clang-format on
 
-CF_CHARACTER_SET_METHODS(CF_DEFINE_FIXED)
-static const MethodDefinition cfCharacterSetMethods[] = {CF_CHARACTER_SET_METHODS(CF_FIXED_RECORD)};
-#undef CF_CHARACTER_SET_METHODS
-#undef CF_PREFIX
-
+CF_CHARACTER_SET_METHODS(VRK_METHOD_FUNCTIONS, cfCharacterSet)
+static const MethodDefinition cfCharacterSetMethods[] = {CF_CHARACTER_SET_METHODS(VRK_METHOD_RECORD, cfCharacterSet)};
 static_assert(countOf(cfCharacterSetMethods) == 3);
 
 // Writable: the host writes dataOffset into the record when it takes it (so for every class below).
@@ -32,23 +29,21 @@ ClassDefinition cfCharacterSetClass = {
 
 // ==== CFMutableCharacterSetVRK ===================================================================
 
-#define CF_PREFIX cf_mutable_character_set
-
+// clang-format off
 // CFMutableCharacterSetVRK methods, in registration order.
-#define CF_MUTABLE_CHARACTER_SET_METHODS(FIXED)                        \
-    FIXED(1, nothing, "AddRange(min as integer,max as integer)")       \
-    FIXED(2, nothing, "RemoveRange(min as integer,max as integer)")    \
-    FIXED(3, nothing, "AddCFStringVRK(s as CFStringVRK)")              \
-    FIXED(4, nothing, "RemoveCFStringVRK(s as CFStringVRK)")           \
-    FIXED(5, nothing, "Union(value as CFCharacterSetVRK)")             \
-    FIXED(6, nothing, "Intersect(value as CFCharacterSetVRK)")         \
-    FIXED(7, nothing, "Invert")
+#define CF_MUTABLE_CHARACTER_SET_METHODS(METHOD, cls)                           \
+    METHOD(cls, 1, nothing, none, "AddRange(min as integer,max as integer)")    \
+    METHOD(cls, 2, nothing, none, "RemoveRange(min as integer,max as integer)") \
+    METHOD(cls, 3, nothing, none, "AddCFStringVRK(s as CFStringVRK)")           \
+    METHOD(cls, 4, nothing, none, "RemoveCFStringVRK(s as CFStringVRK)")        \
+    METHOD(cls, 5, nothing, none, "Union(value as CFCharacterSetVRK)")          \
+    METHOD(cls, 6, nothing, none, "Intersect(value as CFCharacterSetVRK)")      \
+    METHOD(cls, 7, nothing, none, "Invert")
+// clang-format on
 
-CF_MUTABLE_CHARACTER_SET_METHODS(CF_DEFINE_FIXED)
-static const MethodDefinition cfMutableCharacterSetMethods[] = {CF_MUTABLE_CHARACTER_SET_METHODS(CF_FIXED_RECORD)};
-#undef CF_MUTABLE_CHARACTER_SET_METHODS
-#undef CF_PREFIX
-
+CF_MUTABLE_CHARACTER_SET_METHODS(VRK_METHOD_FUNCTIONS, cfMutableCharacterSet)
+static const MethodDefinition cfMutableCharacterSetMethods[] = {
+    CF_MUTABLE_CHARACTER_SET_METHODS(VRK_METHOD_RECORD, cfMutableCharacterSet)};
 static_assert(countOf(cfMutableCharacterSetMethods) == 7);
 
 ClassDefinition cfMutableCharacterSetClass = {
@@ -61,50 +56,47 @@ ClassDefinition cfMutableCharacterSetClass = {
 
 // ==== CFURLVRK ===================================================================================
 
-#define CF_PREFIX cf_url
-
+// clang-format off
 // CFURLVRK methods, in registration order. Two records are named Path: record 3 takes a Boolean and
 // gives a host string, record 13 takes nothing and gives a CFStringVRK.
-#define CF_URL_METHODS(FIXED)                                                                                  \
-    FIXED( 1, nil,       "file as folderitem")                                                                 \
-    FIXED( 2, nil,       "Data(encoding as integer, escapeWhitespace as boolean) as CFBinaryDataVRK")          \
-    FIXED( 3, nil,       "Path(resolveAgainstBase as boolean) as string")                                      \
-    FIXED( 4, nil,       "AbsoluteURL as CFURLVRK")                                                            \
-    FIXED( 5, nil,       "BaseURL as CFURLVRK")                                                                \
-    FIXED( 6, nil,       "Str as CFStringVRK")                                                                 \
-    FIXED( 7, false,     "CanBeDecomposed as Boolean")                                                         \
-    FIXED( 8, nil,       "Scheme as CFStringVRK")                                                              \
-    FIXED( 9, nil,       "DisplayName as CFStringVRK")                                                         \
-    FIXED(10, nil,       "Kind as CFStringVRK")                                                                \
-    FIXED(11, minus_one, "Launch as integer")                                                                  \
-    FIXED(12, nil,       "NetLocation as CFStringVRK")                                                         \
-    FIXED(13, nil,       "Path as CFStringVRK")                                                                \
-    FIXED(14, nil,       "StrictPath as CFStringVRK")                                                          \
-    FIXED(15, false,     "isAbsolutePath as Boolean")                                                          \
-    FIXED(16, false,     "HasDirectoryPath as Boolean")                                                        \
-    FIXED(17, nil,       "PosixFileSystemPath as CFStringVRK")                                                 \
-    FIXED(18, nil,       "HFSFileSystemPath as CFStringVRK")                                                   \
-    FIXED(19, nil,       "WindowsFileSystemPath as CFStringVRK")                                               \
-    FIXED(20, nil,       "ResourceSpecifier as CFStringVRK")                                                   \
-    FIXED(21, nil,       "HostName as CFStringVRK")                                                            \
-    FIXED(22, minus_two, "PortNumber as integer")                                                              \
-    FIXED(23, nil,       "UserName as CFStringVRK")                                                            \
-    FIXED(24, nil,       "Password as CFStringVRK")                                                            \
-    FIXED(25, nil,       "ParameterString(charactersToLeaveEscaped as CFStringVRK) as CFStringVRK")            \
-    FIXED(26, nil,       "QueryString(charactersToLeaveEscaped as CFStringVRK) as CFStringVRK")                \
-    FIXED(27, nil,       "Fragment(charactersToLeaveEscaped as CFStringVRK) as CFStringVRK")                   \
-    FIXED(28, nil,       "PathExtension as CFStringVRK")                                                       \
-    FIXED(29, nil,       "LastPathComponent as CFStringVRK")                                                   \
-    FIXED(30, nil,       "AppendPathComponent(pathcomponent as CFStringVRK,isDirectory as boolean) as CFURLVRK") \
-    FIXED(31, nil,       "AppendPathExtension(extension as CFStringVRK) as CFURLVRK")                          \
-    FIXED(32, nil,       "DeleteLastPathComponent as CFURLVRK")                                                \
-    FIXED(33, nil,       "DeletePathExtension as CFURLVRK")
+#define CF_URL_METHODS(METHOD, cls)                                                                               \
+    METHOD(cls,  1, nil,       none, "file as folderitem")                                                        \
+    METHOD(cls,  2, nil,       none, "Data(encoding as integer, escapeWhitespace as boolean) as CFBinaryDataVRK") \
+    METHOD(cls,  3, nil,       none, "Path(resolveAgainstBase as boolean) as string")                             \
+    METHOD(cls,  4, nil,       none, "AbsoluteURL as CFURLVRK")                                                   \
+    METHOD(cls,  5, nil,       none, "BaseURL as CFURLVRK")                                                       \
+    METHOD(cls,  6, nil,       none, "Str as CFStringVRK")                                                        \
+    METHOD(cls,  7, false,     none, "CanBeDecomposed as Boolean")                                                \
+    METHOD(cls,  8, nil,       none, "Scheme as CFStringVRK")                                                     \
+    METHOD(cls,  9, nil,       none, "DisplayName as CFStringVRK")                                                \
+    METHOD(cls, 10, nil,       none, "Kind as CFStringVRK")                                                       \
+    METHOD(cls, 11, minus_one, none, "Launch as integer")                                                         \
+    METHOD(cls, 12, nil,       none, "NetLocation as CFStringVRK")                                                \
+    METHOD(cls, 13, nil,       none, "Path as CFStringVRK")                                                       \
+    METHOD(cls, 14, nil,       none, "StrictPath as CFStringVRK")                                                 \
+    METHOD(cls, 15, false,     none, "isAbsolutePath as Boolean")                                                 \
+    METHOD(cls, 16, false,     none, "HasDirectoryPath as Boolean")                                               \
+    METHOD(cls, 17, nil,       none, "PosixFileSystemPath as CFStringVRK")                                        \
+    METHOD(cls, 18, nil,       none, "HFSFileSystemPath as CFStringVRK")                                          \
+    METHOD(cls, 19, nil,       none, "WindowsFileSystemPath as CFStringVRK")                                      \
+    METHOD(cls, 20, nil,       none, "ResourceSpecifier as CFStringVRK")                                          \
+    METHOD(cls, 21, nil,       none, "HostName as CFStringVRK")                                                   \
+    METHOD(cls, 22, minus_two, none, "PortNumber as integer")                                                     \
+    METHOD(cls, 23, nil,       none, "UserName as CFStringVRK")                                                   \
+    METHOD(cls, 24, nil,       none, "Password as CFStringVRK")                                                   \
+    METHOD(cls, 25, nil,       none, "ParameterString(charactersToLeaveEscaped as CFStringVRK) as CFStringVRK")   \
+    METHOD(cls, 26, nil,       none, "QueryString(charactersToLeaveEscaped as CFStringVRK) as CFStringVRK")       \
+    METHOD(cls, 27, nil,       none, "Fragment(charactersToLeaveEscaped as CFStringVRK) as CFStringVRK")          \
+    METHOD(cls, 28, nil,       none, "PathExtension as CFStringVRK")                                              \
+    METHOD(cls, 29, nil,       none, "LastPathComponent as CFStringVRK")                                          \
+    METHOD(cls, 30, nil,       none, "AppendPathComponent(pathcomponent as CFStringVRK,isDirectory as boolean) as CFURLVRK") \
+    METHOD(cls, 31, nil,       none, "AppendPathExtension(extension as CFStringVRK) as CFURLVRK")                 \
+    METHOD(cls, 32, nil,       none, "DeleteLastPathComponent as CFURLVRK")                                       \
+    METHOD(cls, 33, nil,       none, "DeletePathExtension as CFURLVRK")
+// clang-format on
 
-CF_URL_METHODS(CF_DEFINE_FIXED)
-static const MethodDefinition cfURLMethods[] = {CF_URL_METHODS(CF_FIXED_RECORD)};
-#undef CF_URL_METHODS
-#undef CF_PREFIX
-
+CF_URL_METHODS(VRK_METHOD_FUNCTIONS, cfURL)
+static const MethodDefinition cfURLMethods[] = {CF_URL_METHODS(VRK_METHOD_RECORD, cfURL)};
 static_assert(countOf(cfURLMethods) == 33);
 
 ClassDefinition cfURLClass = {

@@ -22,14 +22,15 @@ void *host::detail::cachedEntry(EntrySlot &slot, const char *name) {
 }
 
 extern "C" void REALPluginMain(HostResolver resolver) {
-    // 1. Keep the resolver first: every wrapper reads it.
+    // The resolver is kept first: every wrapper reads it, the start-up's included.
     resolverSlot.store(resolver, std::memory_order_relaxed);
-    // 2.-3. Announce the record version. Looked up at every start and never cached.
+    // Then the record version, before any record. "RegisterPluginVersion" is looked up afresh at
+    // every start and never cached; without it (or without a resolver) nothing is announced.
     if (resolver != nullptr) {
         if (void *address = resolver("RegisterPluginVersion"))
             reinterpret_cast<RegisterPluginVersionEntry>(address)(static_cast<int32_t>(RecordVersion));
     }
-    // 4. Hand over the library's records.
+    // Last, the library's records, in its own order.
     pluginStartUp();
 }
 

@@ -1,22 +1,22 @@
 // The menu methods added to the host classes "PopupMenu" (the menu behind a popup menu control)
 // and "application" (the dock tile menu). On Windows there is no such menu: both give nil.
-#include "host/fixed_results.h"
+#include "host/rows.h"
 #include "menu/menu_library.h"
 
-VRK_FIXED_FUNCTION(nil, popup_menu_method_1)
-VRK_FIXED_FUNCTION(nil, application_method_1)
-VRK_FIXED_FUNCTION(nothing, application_method_1_assign)
-
+// clang-format off
 // "PopupMenu" methods, in registration order.
-static const MethodDefinition popupMenuMethods[] = {
-    {VRK_FUNCTION(popup_menu_method_1), nullptr, "MenuVRK as MenuVRK"},
-};
+#define POPUP_MENU_METHODS(METHOD, cls) \
+    METHOD(cls, 1, nil, none,    "MenuVRK as MenuVRK")
 
 // "application" methods, in registration order.
-static const MethodDefinition applicationMethods[] = {
-    {VRK_FUNCTION(application_method_1), VRK_FUNCTION(application_method_1_assign), "DockTileMenuVRK as MenuVRK"},
-};
+#define APPLICATION_METHODS(METHOD, cls) \
+    METHOD(cls, 1, nil, nothing, "DockTileMenuVRK as MenuVRK")
+// clang-format on
 
+POPUP_MENU_METHODS(VRK_METHOD_FUNCTIONS, popupMenu)
+APPLICATION_METHODS(VRK_METHOD_FUNCTIONS, application)
+static const MethodDefinition popupMenuMethods[] = {POPUP_MENU_METHODS(VRK_METHOD_RECORD, popupMenu)};
+static const MethodDefinition applicationMethods[] = {APPLICATION_METHODS(VRK_METHOD_RECORD, application)};
 static_assert(countOf(popupMenuMethods) == 1);
 static_assert(countOf(applicationMethods) == 1);
 

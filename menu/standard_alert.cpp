@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "host/binding.h"
+#include "host/rows.h"
 #include "menu/menu_library.h"
 
 namespace {
@@ -41,15 +42,19 @@ constexpr int32_t NoBoxShown = -1;
 constexpr int32_t BoxShown = 0;
 
 // The String slots "Close" and the destructor give back, in the order they give them back.
-constexpr AlertSlot releasedSlots[] = {ErrorSlot,
-                                       ExplanationSlot,
-                                       DefaultButtonCaptionSlot,
-                                       CancelButtonCaptionSlot,
-                                       OtherButtonCaptionSlot,
-                                       WindowsTitleSlot};
+constexpr AlertSlot releasedSlots[] = {
+    ErrorSlot,
+    ExplanationSlot,
+    DefaultButtonCaptionSlot,
+    CancelButtonCaptionSlot,
+    OtherButtonCaptionSlot,
+    WindowsTitleSlot,
+};
 
 template <typename T>
-T &slot(HostObject alert, AlertSlot offset) { return field<T>(alert, standardAlertClass, offset); }
+T &slot(HostObject alert, AlertSlot offset) {
+    return field<T>(alert, standardAlertClass, offset);
+}
 
 // A Boolean slot: only its first byte carries the value.
 bool flag(HostObject alert, AlertSlot offset) { return slot<uint8_t>(alert, offset) != 0; }
@@ -113,54 +118,52 @@ extern "C" {
 // Shows the alert as a modal message box with no owner window and waits for the user to close it.
 // ResultButton gets the Windows code of the button pressed (IDOK 1 ... IDNO 7), or 0 when
 // MessageBoxA fails; ResultError is 0 once a box was shown and stays -1 when none could be.
-static void alert_run(HostObject alert) {
-    // 1. The results of an earlier run, or the program's own values, go first.
+static void standardAlert_method_1(HostObject alert) {
+    // The results of an earlier run, or the program's own values, go first: a run that shows no
+    // box leaves ResultButton 0 and ResultError -1.
     slot<int32_t>(alert, ResultButtonSlot) = 0;
     slot<int32_t>(alert, ResultErrorSlot) = NoBoxShown;
 
-    // 2. The two parts of the text.
     Text error = textOf(slot<HostString>(alert, ErrorSlot));
     Text explanation = textOf(slot<HostString>(alert, ExplanationSlot));
 
-    // 3. The block, zero-filled. The size is summed in 64 bits: host string lengths are 32-bit
-    //    words, and a sum that wrapped around would give a short block that step 4 overruns. A size
-    //    GlobalAlloc cannot be asked for is a failed allocation.
+    // The text block, zero-filled. Its size is summed in 64 bits: host string lengths are 32-bit
+    // words, and a sum that wrapped around would give a short block that the copies below overrun.
+    // A size GlobalAlloc cannot be asked for is a failed allocation.
     uint64_t size = uint64_t{error.length} + explanation.length + TextBlockExtra;
     if (size > LargestBlock) return;
     auto *block = static_cast<char *>(GlobalAlloc(GMEM_ZEROINIT, static_cast<SIZE_T>(size)));
     if (block == nullptr) return;
 
-    // 4. Error, CR LF (always, also between empty parts), Explanation; the last three bytes stay
-    //    zero, which ends the text.
+    // Error, CR LF (always, also between empty parts), Explanation; the last three bytes stay
+    // zero, which ends the text.
     char *next = copyBytes(block, error.characters, error.length);
     *next++ = '\r';
     *next++ = '\n';
     copyBytes(next, explanation.characters, explanation.length);
 
-    // 5. The style word.
     UINT style = iconStyle(slot<int32_t>(alert, TypeSlot)) | buttonStyle(slot<int32_t>(alert, WindowsButtonsSlot)) |
                  defaultButtonStyle(slot<int32_t>(alert, WhichisDefaultButtonSlot)) |
                  (flag(alert, HelpButtonSlot) ? MB_HELP : 0);
 
-    // 6. The caption straight from the title's own buffer, which the host keeps zero-terminated;
-    //    without a title Windows shows its default caption.
+    // The caption straight from the title's own buffer, which the host keeps zero-terminated;
+    // without a title Windows shows its default caption.
     HostString title = slot<HostString>(alert, WindowsTitleSlot);
     const char *caption = title != nullptr ? title->buffer + 1 : nullptr;
 
-    // 7.-8. The box; it returns when the user has closed it.
+    // The box returns when the user has closed it; only then are the results written.
     int pressed = MessageBoxA(nullptr, block, caption, style);
     slot<int32_t>(alert, ResultButtonSlot) = pressed;
     slot<int32_t>(alert, ResultErrorSlot) = BoxShown;
 
-    // 9.
     GlobalFree(block);
 }
 
-// ---- StandardAlertVRK method 2: "Close", also the destructor ------------------------------------
+// ---- StandardAlertVRK destructor, also method 2 "Close" ------------------------------------------
 // Gives back the string each String slot holds and sets the slot to nil; nil slots are skipped, so
 // "Close" may run any number of times before the destructor. The slots are cleared even when the
 // host has no REALUnlockString. Nothing else changes: the alert stays usable.
-static void alert_close(HostObject alert) {
+static void standardAlert_destructor(HostObject alert) {
     for (AlertSlot offset : releasedSlots) {
         HostString &held = slot<HostString>(alert, offset);
         if (held == nullptr) continue;
@@ -171,45 +174,40 @@ static void alert_close(HostObject alert) {
 
 }  // extern "C"
 
-// StandardAlertVRK properties, in registration order (not slot order): PROPERTY(#, name, type, slot).
-// Every one is a slot the host reads and writes itself.
-#define ALERT_PROPERTIES(PROPERTY)                                                                \
-    PROPERTY( 1, "Type",                           "Integer", TypeSlot)                           \
-    PROPERTY( 2, "Error",                          "String",  ErrorSlot)                          \
-    PROPERTY( 3, "Moveable",                       "Boolean", MoveableSlot)                       \
-    PROPERTY( 4, "Explanation",                    "String",  ExplanationSlot)                    \
-    PROPERTY( 5, "HelpButton",                     "Boolean", HelpButtonSlot)                     \
-    PROPERTY( 6, "DefaultButtonCaption",           "String",  DefaultButtonCaptionSlot)           \
-    PROPERTY( 7, "UseDefaultDefaultButtonCaption", "Boolean", UseDefaultDefaultButtonCaptionSlot) \
-    PROPERTY( 8, "CancelButtonCaption",            "String",  CancelButtonCaptionSlot)            \
-    PROPERTY( 9, "UseDefaultCancelButtonCaption",  "Boolean", UseDefaultCancelButtonCaptionSlot)  \
-    PROPERTY(10, "OtherButtonCaption",             "String",  OtherButtonCaptionSlot)             \
-    PROPERTY(11, "UseDefaultOtherButtonCaption",   "Boolean", UseDefaultOtherButtonCaptionSlot)   \
-    PROPERTY(12, "WhichisDefaultButton",           "Integer", WhichisDefaultButtonSlot)           \
-    PROPERTY(13, "WhichisCancelButton",            "Integer", WhichisCancelButtonSlot)            \
-    PROPERTY(14, "Position",                       "Integer", PositionSlot)                       \
-    PROPERTY(15, "ResultButton",                   "Integer", ResultButtonSlot)                   \
-    PROPERTY(16, "ResultError",                    "Integer", ResultErrorSlot)                    \
-    PROPERTY(17, "WindowsButtons",                 "Integer", WindowsButtonsSlot)                 \
-    PROPERTY(18, "WindowsTitle",                   "String",  WindowsTitleSlot)
-
-#define PROPERTY_RECORD(n, nameText, typeText, offset)                                                  \
-    {.name = nameText, .type = typeText, .getter = VRK_STANDARD_ACCESSOR, .setter = VRK_STANDARD_ACCESSOR, \
-     .param = offset},
-static const PropertyDefinition alertProperties[] = {ALERT_PROPERTIES(PROPERTY_RECORD)};
-
-#undef ALERT_PROPERTIES
-#undef PROPERTY_RECORD
-
-static_assert(countOf(alertProperties) == 18);
+// clang-format off
+// StandardAlertVRK properties, in registration order (not slot order). Every one is a slot the
+// host reads and writes itself.
+#define STANDARD_ALERT_PROPERTIES(PROPERTY, cls)                                                                     \
+    PROPERTY(cls,  1, standard, standard, TypeSlot,                           NoGroup, "Type",                           "Integer") \
+    PROPERTY(cls,  2, standard, standard, ErrorSlot,                          NoGroup, "Error",                          "String")  \
+    PROPERTY(cls,  3, standard, standard, MoveableSlot,                       NoGroup, "Moveable",                       "Boolean") \
+    PROPERTY(cls,  4, standard, standard, ExplanationSlot,                    NoGroup, "Explanation",                    "String")  \
+    PROPERTY(cls,  5, standard, standard, HelpButtonSlot,                     NoGroup, "HelpButton",                     "Boolean") \
+    PROPERTY(cls,  6, standard, standard, DefaultButtonCaptionSlot,           NoGroup, "DefaultButtonCaption",           "String")  \
+    PROPERTY(cls,  7, standard, standard, UseDefaultDefaultButtonCaptionSlot, NoGroup, "UseDefaultDefaultButtonCaption", "Boolean") \
+    PROPERTY(cls,  8, standard, standard, CancelButtonCaptionSlot,            NoGroup, "CancelButtonCaption",            "String")  \
+    PROPERTY(cls,  9, standard, standard, UseDefaultCancelButtonCaptionSlot,  NoGroup, "UseDefaultCancelButtonCaption",  "Boolean") \
+    PROPERTY(cls, 10, standard, standard, OtherButtonCaptionSlot,             NoGroup, "OtherButtonCaption",             "String")  \
+    PROPERTY(cls, 11, standard, standard, UseDefaultOtherButtonCaptionSlot,   NoGroup, "UseDefaultOtherButtonCaption",   "Boolean") \
+    PROPERTY(cls, 12, standard, standard, WhichisDefaultButtonSlot,           NoGroup, "WhichisDefaultButton",           "Integer") \
+    PROPERTY(cls, 13, standard, standard, WhichisCancelButtonSlot,            NoGroup, "WhichisCancelButton",            "Integer") \
+    PROPERTY(cls, 14, standard, standard, PositionSlot,                       NoGroup, "Position",                       "Integer") \
+    PROPERTY(cls, 15, standard, standard, ResultButtonSlot,                   NoGroup, "ResultButton",                   "Integer") \
+    PROPERTY(cls, 16, standard, standard, ResultErrorSlot,                    NoGroup, "ResultError",                    "Integer") \
+    PROPERTY(cls, 17, standard, standard, WindowsButtonsSlot,                 NoGroup, "WindowsButtons",                 "Integer") \
+    PROPERTY(cls, 18, standard, standard, WindowsTitleSlot,                   NoGroup, "WindowsTitle",                   "String")
 
 // StandardAlertVRK methods, in registration order; neither can be assigned.
-static const MethodDefinition alertMethods[] = {
-    {VRK_FUNCTION(alert_run), nullptr, "Run"},
-    {VRK_FUNCTION(alert_close), nullptr, "Close"},
-};
+#define STANDARD_ALERT_METHODS(METHOD, cls)                     \
+    METHOD(cls, 1, written,                           none, "Run") \
+    METHOD(cls, 2, same_as(standardAlert_destructor), none, "Close")
+// clang-format on
 
-static_assert(countOf(alertMethods) == 2);
+static const PropertyDefinition standardAlertProperties[] = {
+    STANDARD_ALERT_PROPERTIES(VRK_PROPERTY_RECORD, standardAlert)};
+static const MethodDefinition standardAlertMethods[] = {STANDARD_ALERT_METHODS(VRK_METHOD_RECORD, standardAlert)};
+static_assert(countOf(standardAlertProperties) == 18);
+static_assert(countOf(standardAlertMethods) == 2);
 
 // Writable: the host writes dataOffset into the record when it takes it. No constructor: the host
 // hands out zero-filled data, so every String slot starts nil.
@@ -217,9 +215,9 @@ ClassDefinition standardAlertClass = {
     .version = RecordVersion,
     .name = "StandardAlertVRK",
     .dataSize = AlertDataSize,
-    .destructor = VRK_FUNCTION(alert_close),
-    .properties = alertProperties,
-    .propertyCount = countOf(alertProperties),
-    .methods = alertMethods,
-    .methodCount = countOf(alertMethods),
+    .destructor = VRK_FUNCTION(standardAlert_destructor),
+    .properties = standardAlertProperties,
+    .propertyCount = countOf(standardAlertProperties),
+    .methods = standardAlertMethods,
+    .methodCount = countOf(standardAlertMethods),
 };

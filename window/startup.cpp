@@ -4,5 +4,5 @@
 
 void pluginStartUp() {
     host::PluginRegisterClassExtension(&windowExtension);
-    for (const MethodDefinition &method : windowGlobalMethods) host::PluginRegisterMethod(&method);
+    for (const MethodDefinition &method : windowGlobals) host::PluginRegisterMethod(&method);
 }

@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "host/binding.h"
-#include "host/fixed_results.h"
+#include "host/rows.h"
 #include "window/window_library.h"
 
 namespace {
@@ -47,41 +47,55 @@ void showWindowState(HostObject window, BooleanArgument value, int trueCommand) 
 
 extern "C" {
 
-// ---- "window" methods 22-24: the frame style bits --------------------------------------------
+// ---- "window" methods 22 to 24: HasMaximizeBoxVRK, HasMinimizeBoxVRK, HasBorderVRK -------------
+// Reading answers whether the frame style bit is set; assigning sets or clears it.
 
-static bool hasMaximizeBox(HostObject window) { return frameStyleBit(window, WS_MAXIMIZEBOX); }
-static void setHasMaximizeBox(HostObject window, BooleanArgument value) { setFrameStyleBit(window, WS_MAXIMIZEBOX, value); }
+static bool window_method_22(HostObject window) { return frameStyleBit(window, WS_MAXIMIZEBOX); }
+static void window_method_22_assign(HostObject window, BooleanArgument value) {
+    setFrameStyleBit(window, WS_MAXIMIZEBOX, value);
+}
 
-static bool hasMinimizeBox(HostObject window) { return frameStyleBit(window, WS_MINIMIZEBOX); }
-static void setHasMinimizeBox(HostObject window, BooleanArgument value) { setFrameStyleBit(window, WS_MINIMIZEBOX, value); }
+static bool window_method_23(HostObject window) { return frameStyleBit(window, WS_MINIMIZEBOX); }
+static void window_method_23_assign(HostObject window, BooleanArgument value) {
+    setFrameStyleBit(window, WS_MINIMIZEBOX, value);
+}
 
-static bool hasBorder(HostObject window) { return frameStyleBit(window, WS_BORDER); }
-static void setHasBorder(HostObject window, BooleanArgument value) { setFrameStyleBit(window, WS_BORDER, value); }
+static bool window_method_24(HostObject window) { return frameStyleBit(window, WS_BORDER); }
+static void window_method_24_assign(HostObject window, BooleanArgument value) {
+    setFrameStyleBit(window, WS_BORDER, value);
+}
 
-// ---- "window" methods 25-26: minimized and maximized ------------------------------------------
+// ---- "window" methods 25 and 26: IsIconicVRK, IsZoomedVRK -------------------------------------
+// Reading asks Windows whether the window is minimized (maximized); assigning true minimizes
+// (maximizes) it, assigning false restores it.
 
-static bool isIconic(HostObject window) {
+static bool window_method_25(HostObject window) {
     int32_t handle = host::REALGetWindowHandle(window);
     return handle != NoWindow && IsIconic(asHandle(handle)) != 0;
 }
-static void setIsIconic(HostObject window, BooleanArgument value) { showWindowState(window, value, SW_MINIMIZE); }
+static void window_method_25_assign(HostObject window, BooleanArgument value) {
+    showWindowState(window, value, SW_MINIMIZE);
+}
 
-static bool isZoomed(HostObject window) {
+static bool window_method_26(HostObject window) {
     int32_t handle = host::REALGetWindowHandle(window);
     return handle != NoWindow && IsZoomed(asHandle(handle)) != 0;
 }
-static void setIsZoomed(HostObject window, BooleanArgument value) { showWindowState(window, value, SW_MAXIMIZE); }
+static void window_method_26_assign(HostObject window, BooleanArgument value) {
+    showWindowState(window, value, SW_MAXIMIZE);
+}
 
-// ---- "window" method 27: the menu handle ------------------------------------------------------
+// ---- "window" method 27: WinMenuHandleVRK -------------------------------------------------------
+// Reading gives the window's menu handle, 0 when it has none or there is no native window.
 
-static int32_t menuHandle(HostObject window) {
+static int32_t window_method_27(HostObject window) {
     int32_t handle = host::REALGetWindowHandle(window);
     if (handle == NoWindow) return 0;
     return static_cast<int32_t>(reinterpret_cast<intptr_t>(GetMenu(asHandle(handle))));
 }
 
 // The assigned integer is the menu handle, passed on unchanged; 0 removes the window's menu.
-static void setMenuHandle(HostObject window, int32_t menu) {
+static void window_method_27_assign(HostObject window, int32_t menu) {
     int32_t handle = host::REALGetWindowHandle(window);
     if (handle == NoWindow) return;
     SetMenu(asHandle(handle), reinterpret_cast<HMENU>(static_cast<intptr_t>(menu)));
@@ -89,57 +103,40 @@ static void setMenuHandle(HostObject window, int32_t menu) {
 
 }  // extern "C"
 
+// clang-format off
 // "window" methods, in registration order.
-//   FIXED(#, reading, assignment, declaration): the fixed result word of each function
-//   REAL(#, reading, assignment, declaration):  the functions above
-#define WINDOW_METHODS(FIXED, REAL)                                                                  \
-    FIXED( 1, false,   none,    "CollapsableVRK as Boolean")                                         \
-    FIXED( 2, false,   nothing, "ModifiedVRK as Boolean")                                            \
-    FIXED( 3, false,   nothing, "CollapsedVRK as Boolean")                                           \
-    FIXED( 4, false,   nothing, "InWindowMenuVRK as Boolean")                                        \
-    FIXED( 5, false,   nothing, "HasCloseBoxVRK as Boolean")                                         \
-    FIXED( 6, false,   nothing, "HasHorizontalZoomButtonVRK as Boolean")                             \
-    FIXED( 7, false,   nothing, "HasVerticalZoomButtonVRK as Boolean")                               \
-    FIXED( 8, false,   nothing, "HasCollapseBoxVRK as Boolean")                                      \
-    FIXED( 9, false,   nothing, "IsResizeableVRK as Boolean")                                        \
-    FIXED(10, false,   nothing, "HasNoShadowVRK as Boolean")                                         \
-    FIXED(11, false,   nothing, "HasToolbarButtonVRK as Boolean")                                    \
-    FIXED(12, false,   nothing, "HasSideTitlebarVRK as Boolean")                                     \
-    FIXED(13, false,   nothing, "CanLiveResizeVRK as Boolean")                                       \
-    FIXED(14, false,   nothing, "IgnoreClicksVRK as Boolean")                                        \
-    FIXED(15, false,   nothing, "HideOnSuspendVRK as Boolean")                                       \
-    FIXED(16, false,   nothing, "HideOnFullScreenVRK as Boolean")                                    \
-    FIXED(17, nothing, none,    "RemoveWindowProxyIconVRK")                                          \
-    FIXED(18, nil,     nothing, "WindowProxyIconFileVRK as folderitem")                              \
-    FIXED(19, nothing, none,    "SetWindowProxyIconVRK(type as string,creator as string)")           \
-    FIXED(20, nothing, none,    "SmoothResizeVRK(width as integer,height as integer)")               \
-    FIXED(21, false,   nothing, "IsZoomedMacVRK as boolean")                                         \
-    REAL (22, hasMaximizeBox, setHasMaximizeBox, "HasMaximizeBoxVRK as Boolean")                     \
-    REAL (23, hasMinimizeBox, setHasMinimizeBox, "HasMinimizeBoxVRK as Boolean")                     \
-    REAL (24, hasBorder,      setHasBorder,      "HasBorderVRK as Boolean")                          \
-    REAL (25, isIconic,       setIsIconic,       "IsIconicVRK as Boolean")                           \
-    REAL (26, isZoomed,       setIsZoomed,       "IsZoomedVRK as Boolean")                           \
-    REAL (27, menuHandle,     setMenuHandle,     "WinMenuHandleVRK as integer")
+#define WINDOW_METHODS(METHOD, cls)                                                       \
+    METHOD(cls,  1, false,   none,    "CollapsableVRK as Boolean")                        \
+    METHOD(cls,  2, false,   nothing, "ModifiedVRK as Boolean")                           \
+    METHOD(cls,  3, false,   nothing, "CollapsedVRK as Boolean")                          \
+    METHOD(cls,  4, false,   nothing, "InWindowMenuVRK as Boolean")                       \
+    METHOD(cls,  5, false,   nothing, "HasCloseBoxVRK as Boolean")                        \
+    METHOD(cls,  6, false,   nothing, "HasHorizontalZoomButtonVRK as Boolean")            \
+    METHOD(cls,  7, false,   nothing, "HasVerticalZoomButtonVRK as Boolean")              \
+    METHOD(cls,  8, false,   nothing, "HasCollapseBoxVRK as Boolean")                     \
+    METHOD(cls,  9, false,   nothing, "IsResizeableVRK as Boolean")                       \
+    METHOD(cls, 10, false,   nothing, "HasNoShadowVRK as Boolean")                        \
+    METHOD(cls, 11, false,   nothing, "HasToolbarButtonVRK as Boolean")                   \
+    METHOD(cls, 12, false,   nothing, "HasSideTitlebarVRK as Boolean")                    \
+    METHOD(cls, 13, false,   nothing, "CanLiveResizeVRK as Boolean")                      \
+    METHOD(cls, 14, false,   nothing, "IgnoreClicksVRK as Boolean")                       \
+    METHOD(cls, 15, false,   nothing, "HideOnSuspendVRK as Boolean")                      \
+    METHOD(cls, 16, false,   nothing, "HideOnFullScreenVRK as Boolean")                   \
+    METHOD(cls, 17, nothing, none,    "RemoveWindowProxyIconVRK")                         \
+    METHOD(cls, 18, nil,     nothing, "WindowProxyIconFileVRK as folderitem")             \
+    METHOD(cls, 19, nothing, none,    "SetWindowProxyIconVRK(type as string,creator as string)") \
+    METHOD(cls, 20, nothing, none,    "SmoothResizeVRK(width as integer,height as integer)") \
+    METHOD(cls, 21, false,   nothing, "IsZoomedMacVRK as boolean")                        \
+    METHOD(cls, 22, written, written, "HasMaximizeBoxVRK as Boolean")                     \
+    METHOD(cls, 23, written, written, "HasMinimizeBoxVRK as Boolean")                     \
+    METHOD(cls, 24, written, written, "HasBorderVRK as Boolean")                          \
+    METHOD(cls, 25, written, written, "IsIconicVRK as Boolean")                           \
+    METHOD(cls, 26, written, written, "IsZoomedVRK as Boolean")                           \
+    METHOD(cls, 27, written, written, "WinMenuHandleVRK as integer")
+// clang-format on
 
-#define DEFINE_FIXED(n, reading, assignment, declaration) \
-    VRK_FIXED_FUNCTION(reading, window_method_##n)        \
-    VRK_FIXED_FUNCTION(assignment, window_method_##n##_assign)
-#define NO_DEFINITION(n, reading, assignment, declaration)
-WINDOW_METHODS(DEFINE_FIXED, NO_DEFINITION)
-
-#define FIXED_RECORD(n, reading, assignment, declaration)                               \
-    {VRK_FUNCTION_WORD(reading, window_method_##n),                                     \
-     VRK_FUNCTION_WORD(assignment, window_method_##n##_assign), declaration},
-#define REAL_RECORD(n, reading, assignment, declaration) \
-    {VRK_FUNCTION(reading), VRK_FUNCTION(assignment), declaration},
-static const MethodDefinition windowMethods[] = {WINDOW_METHODS(FIXED_RECORD, REAL_RECORD)};
-
-#undef WINDOW_METHODS
-#undef DEFINE_FIXED
-#undef NO_DEFINITION
-#undef FIXED_RECORD
-#undef REAL_RECORD
-
+WINDOW_METHODS(VRK_METHOD_FUNCTIONS, window)
+static const MethodDefinition windowMethods[] = {WINDOW_METHODS(VRK_METHOD_RECORD, window)};
 static_assert(countOf(windowMethods) == 27);
 
 // Writable: the host writes dataOffset into the record when it takes it.

@@ -7,4 +7,4 @@
 extern ClassDefinition windowExtension;
 
 // The global window functions, in registration order.
-extern const MethodDefinition windowGlobalMethods[5];
+extern const MethodDefinition windowGlobals[5];
