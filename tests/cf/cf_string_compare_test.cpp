@@ -87,15 +87,16 @@ TEST_F(CFStringCompare, ShorterFormsPassTheirArgumentsToTheFullFormAndGiveItsAns
     EXPECT_EQ(seen.caseInsensitive & 0xFF, 0u);
     EXPECT_EQ(seen.numerically & 0xFF, 0u);
 
-    // The flag it has goes on as given: only its lowest byte carries the value.
-    for (uint32_t caseInsensitive : {1u, 0xFFFFFF01u, 0u, 0xFFFFFF00u}) {
+    // The flag it has goes on as given, the whole word: only its lowest byte carries the value, and
+    // a form that made its own Boolean of it (0x80 and 0x02 are true) would change that byte.
+    for (uint32_t caseInsensitive : {1u, 0xFFFFFF01u, 0u, 0xFFFFFF00u, 0x80u, 0x02u, 0xFFu, 0x12345680u}) {
         SCOPED_TRACE(testing::Message() << "CaseInsensitive 0x" << std::hex << caseInsensitive);
         seen = {};
         EXPECT_EQ(call<int32_t>(method(CompareOtherCase), self, other, caseInsensitive), StandInAnswer);
         EXPECT_EQ(seen.calls, 1);
         EXPECT_EQ(seen.instance, address(self));
         EXPECT_EQ(seen.other, address(other));
-        EXPECT_EQ(seen.caseInsensitive & 0xFF, caseInsensitive & 0xFF);
+        EXPECT_EQ(seen.caseInsensitive, caseInsensitive);
         EXPECT_EQ(seen.numerically & 0xFF, 0u);
     }
 }

@@ -137,6 +137,36 @@ TEST_F(WindowMethods, AssigningFalseAlwaysRestoresEvenAMaximizedWindow) {
     }
 }
 
+// The command sent to Windows, not only the state reached: Wine ends SW_SHOWNORMAL and SW_RESTORE
+// in the same state, so only the command tells them apart.
+TEST_F(WindowMethods, AssigningTheStateSendsItsShowCommand) {
+    struct Case {
+        int method;
+        uint32_t value;
+        int command;
+        const char *name;
+    };
+    const Case cases[] = {
+        {IsIconicMethod, 1, SW_MINIMIZE, "IsIconicVRK := true"},
+        {IsIconicMethod, 0, SW_RESTORE, "IsIconicVRK := false"},
+        {IsIconicMethod, 0xFFFFFF00, SW_RESTORE, "IsIconicVRK := 0xFFFFFF00"},
+        {IsZoomedMethod, 1, SW_MAXIMIZE, "IsZoomedVRK := true"},
+        {IsZoomedMethod, 0, SW_RESTORE, "IsZoomedVRK := false"},
+        {IsZoomedMethod, 0x100, SW_RESTORE, "IsZoomedVRK := 0x100"},
+    };
+    User32Recorder user32(host.module());
+    ASSERT_TRUE(user32.installed());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        user32.clear();
+        assign(c.method, c.value);
+        ASSERT_EQ(user32.calls().size(), 1u);
+        EXPECT_EQ(user32.calls()[0].function, "ShowWindow");
+        EXPECT_EQ(user32.calls()[0].window, window.handle());
+        EXPECT_EQ(user32.calls()[0].argument, c.command);
+    }
+}
+
 TEST_F(WindowMethods, WinMenuHandleReadsAndReplacesTheMenu) {
     EXPECT_EQ(menuOf(object), 0) << "a window without a menu";
     HMENU menu = CreateMenu();

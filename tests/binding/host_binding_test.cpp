@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "host/binding.h"
 #include "testhost/interface_text.h"
 #include "testhost/plugin_host.h"
 #include "tests/support/real_window.h"
@@ -116,6 +117,31 @@ TEST(HostBinding, WithoutTheWindowEntryGettersReadFalseOrZeroAndSettersChangeNot
     for (const auto &c : user32.calls()) EXPECT_EQ(c.window, nullptr) << c.function << " got a real handle";
 }
 
+// With no REALGetWindowHandle the wrapper answers 0, and 0 is a handle like any other: each frame
+// style setter still reads the style word of the null window and writes it back.
+TEST(HostBinding, WithoutTheWindowEntryEachFrameStyleSetterStillReadsAndWritesTheStyleWord) {
+    PluginHost host(Plugin);
+    host.resolver().withhold("REALGetWindowHandle");
+    host.start();
+    HostObject w = host.newWindow(nullptr);
+    testsupport::User32Recorder user32(host.module());
+    ASSERT_TRUE(user32.installed());
+    for (int n : {22, 23, 24}) {
+        for (uint32_t value : {1u, 0u}) {
+            SCOPED_TRACE(testing::Message() << "method " << n << " := " << value);
+            user32.clear();
+            call(windowMethod(host, n).assignFunction, w, value);
+            ASSERT_EQ(user32.calls().size(), 2u);
+            EXPECT_EQ(user32.calls()[0].function, "GetWindowLongA");
+            EXPECT_EQ(user32.calls()[0].window, nullptr);
+            EXPECT_EQ(user32.calls()[0].argument, GWL_STYLE);
+            EXPECT_EQ(user32.calls()[1].function, "SetWindowLongA");
+            EXPECT_EQ(user32.calls()[1].window, nullptr);
+            EXPECT_EQ(user32.calls()[1].argument, GWL_STYLE);
+        }
+    }
+}
+
 TEST(HostBinding, ASecondStartHandsEveryRecordOverAgain) {
     PluginHost host(Plugin);
     host.start();
@@ -137,6 +163,45 @@ TEST(HostBinding, RecordsAreReadyBeforeAnyCodeRuns) {
     host.start();
     EXPECT_EQ(0, std::memcmp(&copy, &window, sizeof copy));
     EXPECT_EQ(window.methodCount, 27u);
+}
+
+// A start with no resolver at all: the plugin must not call through the missing resolver. The
+// call runs on a thread of its own, so that a fault ends that thread with its exception code
+// instead of the whole test program.
+DWORD faultingThread = 0;
+DWORD faultCode = 0;
+
+LONG CALLBACK endFaultingThread(EXCEPTION_POINTERS *info) {
+    if (GetCurrentThreadId() != faultingThread) return EXCEPTION_CONTINUE_SEARCH;
+    faultCode = info->ExceptionRecord->ExceptionCode;
+    ExitThread(1);
+}
+
+DWORD WINAPI startWithoutResolver(void *main) {
+    faultingThread = GetCurrentThreadId();
+    reinterpret_cast<void (*)(HostResolver)>(main)(nullptr);
+    return 0;
+}
+
+TEST(HostBinding, StartWithANullResolverCallsNothingAndReturns) {
+    for (const char *plugin : {"VRKWindowPlugin.dll", "VRKMenuPlugin.dll", "VRKCFPlugin.dll", "VRKCarbonEventsPlugin.dll"}) {
+        SCOPED_TRACE(plugin);
+        HMODULE module = LoadLibraryA(plugin);
+        ASSERT_NE(module, nullptr);
+        void *main = reinterpret_cast<void *>(GetProcAddress(module, "REALPluginMain"));
+        ASSERT_NE(main, nullptr);
+        faultCode = 0;
+        void *handler = AddVectoredExceptionHandler(1, endFaultingThread);
+        HANDLE thread = CreateThread(nullptr, 0, startWithoutResolver, main, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0) << "the start did not return";
+        DWORD exitCode = 0;
+        GetExitCodeThread(thread, &exitCode);
+        CloseHandle(thread);
+        RemoveVectoredExceptionHandler(handler);
+        EXPECT_EQ(exitCode, 0u) << "the start faulted with exception 0x" << std::hex << faultCode;
+        FreeLibrary(module);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+#include "tests/support/test_main.h"
+
+#include <gtest/gtest.h>
+
+#include <tlhelp32.h>
+
+#include <atomic>
+
+namespace testsupport {
+
+namespace {
+
+// The threads Windows has started in this process and that have not ended, by id: a thread is
+// entered when its start-up calls reach the program (before its own code runs) and removed when it
+// ends. Plain atomics, so that nothing here is destroyed while a late thread still reports.
+constexpr int MostThreads = 256;
+std::atomic<DWORD> startedThreads[MostThreads];
+
+void enter(DWORD id) {
+    for (std::atomic<DWORD> &slot : startedThreads) {
+        DWORD empty = 0;
+        if (slot.compare_exchange_strong(empty, id)) return;
+    }
+}
+
+void remove(DWORD id) {
+    for (std::atomic<DWORD> &slot : startedThreads) {
+        DWORD expected = id;
+        if (slot.compare_exchange_strong(expected, 0)) return;
+    }
+}
+
+bool started(DWORD id) {
+    for (const std::atomic<DWORD> &slot : startedThreads)
+        if (slot.load() == id) return true;
+    return false;
+}
+
+extern "C" void NTAPI onThreadEvent(PVOID, DWORD reason, PVOID) {
+    if (reason == DLL_THREAD_ATTACH) enter(GetCurrentThreadId());
+    else if (reason == DLL_THREAD_DETACH) remove(GetCurrentThreadId());
+}
+
+}  // namespace
+
+// Windows calls the program's TLS callbacks on every new thread, after the thread is set up and
+// before its start routine runs, and again when it ends.
+extern "C" __attribute__((section(".CRT$XLY"), used)) const PIMAGE_TLS_CALLBACK vrkThreadEventCallback = onThreadEvent;
+
+bool everyThreadIsUnderWay() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    bool all = true;
+    for (BOOL more = Thread32First(snapshot, &entry); more && all; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId() || entry.th32ThreadID == GetCurrentThreadId()) continue;
+        all = started(entry.th32ThreadID);
+    }
+    CloseHandle(snapshot);
+    return all;
+}
+
+bool waitUntilEveryThreadIsUnderWay(DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    while (!everyThreadIsUnderWay()) {
+        if (GetTickCount() - start >= timeoutMs) return false;
+        Sleep(1);
+    }
+    return true;
+}
+
+}  // namespace testsupport
+
+int main(int argc, char **argv) {
+    testing::InitGoogleTest(&argc, argv);
+    int result = RUN_ALL_TESTS();
+    // A thread that never gets under way (one left suspended, say) does not hold the program.
+    testsupport::waitUntilEveryThreadIsUnderWay(10000);
+    return result;
+}
