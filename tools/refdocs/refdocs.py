@@ -495,6 +495,9 @@ STYLE = """
 body { font-family: sans-serif; line-height: 1.4; margin: 0 auto; max-width: 72em; padding: 0 1.5em 3em; color: #1b1b1b; }
 nav { border-bottom: 1px solid #ccc; padding-bottom: 1em; }
 nav ul { margin: 0.2em 0; }
+nav ul ul { padding-left: 1em; }
+nav ul ul li { display: inline; white-space: nowrap; }
+nav ul ul li:not(:last-child)::after { content: " \\00b7  "; }
 section { border-top: 2px solid #345; margin-top: 2.5em; }
 table { border-collapse: collapse; margin: 0.5em 0 1em; }
 th, td { border: 1px solid #bbb; padding: 0.25em 0.5em; text-align: left; vertical-align: top; }
@@ -544,7 +547,7 @@ def reference_html(ref, pages, version):
         if p.globals:
             items.append(('Global methods', 'global-methods'))
         items.append(('For plugin authors', 'for-plugin-authors'))
-        toc.append('<ul>' + ''.join(f'<li><a href="#{key}-{a}">{html.escape(t)}</a></li>' for t, a in items) + '</ul>')
+        toc.append('<ul>' + ' '.join(f'<li><a href="#{key}-{a}">{html.escape(t)}</a></li>' for t, a in items) + '</ul>')
         toc.append('</li>')
     toc += ['</ul>', '</nav>']
     body = []
