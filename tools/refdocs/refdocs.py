@@ -381,8 +381,7 @@ def plugin_page(ref, plugin, explained):
     real = [(owner, m, w) for owner, items in explained_members(plugin, explained) for m, w in items if w['real']]
     if real:
         out += ['What acts on Windows itself:', '']
-        out += [f'- {owner}: **{md_escape(member_name(m["declaration"]))}** {md_escape(w["real"])}'
-                for owner, m, w in real] + ['']
+        out += [real_line(ref, plugin, owner, m, w, page) for owner, m, w in real] + ['']
         out += ['Everything else gives a fixed result, keeps what a program assigns, or does nothing.', '']
     else:
         out += ['Nothing of this plugin acts on Windows: every member gives a fixed result, keeps what a program '
@@ -407,14 +406,32 @@ def plugin_page(ref, plugin, explained):
 
 
 def explained_members(plugin, explained):
-    """[(owner words, [(method record, wording)])] for classes, extensions and globals."""
+    """[((kind, owner name), [(method record, wording)])] for classes, extensions and globals."""
     out = []
     for c in plugin.classes:
-        out.append((c['name'], list(zip(c.get('methods', []), explained[c['name']][2]))))
+        out.append((('class', c['name']), list(zip(c.get('methods', []), explained[c['name']][2]))))
     for e in plugin.extensions:
-        out.append((f'every {e["name"]}', list(zip(e['methods'], explained[('ext', e['name'])][2]))))
-    out.append(('global', list(zip(plugin.globals, explained['globals']))))
+        out.append((('extension', e['name']), list(zip(e['methods'], explained[('ext', e['name'])][2]))))
+    out.append((('global', None), list(zip(plugin.globals, explained['globals']))))
     return out
+
+
+def owner_words(ref, plugin, owner, from_page):
+    """"of StandardAlertVRK" or "added to every window", linked to its section."""
+    kind, name = owner
+    if kind == 'class':
+        return f'of {ref.link(name, from_page)}'
+    if kind == 'extension':
+        anchor = slug(f'Methods added to {name}')
+        target = f'#{anchor}' if plugin.page == from_page else f'{plugin.page}#{anchor}'
+        return f'added to every [{name}]({target})'
+    target = '#global-methods' if plugin.page == from_page else f'{plugin.page}#global-methods'
+    return f'a [global method]({target})'
+
+
+def real_line(ref, plugin, owner, m, w, from_page):
+    return (f'- **{md_escape(member_name(m["declaration"]))}**, {owner_words(ref, plugin, owner, from_page)}: '
+            f'{md_escape(w["real"])}')
 
 
 def explain_plugin(ref, plugin):
@@ -430,19 +447,18 @@ def explain_plugin(ref, plugin):
 def index_page(ref, explained):
     out = ['# Reference of the VRK plugins', '',
            'Every class, property, method, event and global method that the four plugins give a program, '
-           'with what it does on Windows. Each plugin has a page of its own:', '']
-    for p in ref.plugins:
-        out.append(f'- [{p.name}]({p.page}): {offers(p)}')
-    out += ['', '## What acts on Windows', '',
-            'Only these members do something with Windows itself; everything else gives a fixed result '
-            '(nil, false, 0, -1, ...), keeps what a program assigns, or does nothing.', '']
+           'with what it does on Windows.', '',
+           '## What acts on Windows', '',
+           'Only these members do something with Windows itself; everything else gives a fixed result '
+           '(nil, false, 0, -1, ...), keeps what a program assigns, or does nothing.', '']
     for p in ref.plugins:
         for owner, items in explained_members(p, explained[p.name]):
             for m, w in items:
                 if w['real']:
-                    where = ref.link(owner, 'README.md') if owner in ref.class_home else md_escape(owner)
-                    out.append(f'- {where}: **{md_escape(member_name(m["declaration"]))}** '
-                               f'{md_escape(w["real"])} ([{p.name}]({p.page}))')
+                    out.append(real_line(ref, p, owner, m, w, INDEX) + f' ([{p.name}]({p.page}))')
+    out += ['', '## The plugins', '']
+    for p in ref.plugins:
+        out.append(f'- [{p.name}]({p.page}): {offers(p)}')
     out += ['', '## Which plugin needs which', '']
     any_needs = False
     for p in ref.plugins:
@@ -451,8 +467,8 @@ def index_page(ref, explained):
             any_needs = True
             out.append(f'- [{p.name}]({p.page}) needs [{other}]({other}.md): its declarations use ' +
                        ' and '.join(ref.link(t, 'README.md') for t in types) +
-                       f' from {other}. Install both; a program that uses {p.name} does not compile without '
-                       f'{other}.')
+                       f' from {other}. Install both: those declarations name classes that only {other} '
+                       f'registers.')
     alone = [p.name for p in ref.plugins if not ref.needs(p)]
     if alone:
         out.append(f'- {", ".join(alone[:-1]) + " and " + alone[-1] if len(alone) > 1 else alone[0]} '
