@@ -240,15 +240,14 @@ def offers(plugin):
     return ', '.join(parts[:-1]) + (' and ' if len(parts) > 1 else '') + parts[-1]
 
 
-def needs_sentence(ref, plugin, link):
+def needs_sentence(ref, plugin, page):
     needs = ref.needs(plugin)
     if not needs:
         return 'Needs no other plugin.'
     parts = []
     for other, types in needs.items():
-        page = f'{other}.md'
-        types_md = ' and '.join(ref.link(t, link) for t in types)
-        parts.append(f'[{other}]({page}): its declarations use {types_md} from that plugin, so install '
+        types_md = ' and '.join(ref.link(t, page) for t in types)
+        parts.append(f'[{other}]({other}.md): its declarations use {types_md} from that plugin, so install '
                      f'{other}.dll too')
     return 'Needs ' + '; '.join(parts) + '.'
 
