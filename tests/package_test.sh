@@ -13,7 +13,7 @@ zip="$work/out/vrk-plugins-$version.zip"
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$work/unpacked"
 top="$work/unpacked/vrk-plugins-$version"
 
-expected=$( { echo README.txt; echo SHA256SUMS
+expected=$( { echo README.txt; echo SHA256SUMS; echo reference.html; echo docs/reference/README.md
     sed '1d' "$release" | while read -r p; do echo "$p.dll"; echo "docs/reference/$p.md"; done; } | LC_ALL=C sort)
 actual=$(cd "$top" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$expected" != "$actual" ]; then

@@ -189,21 +189,3 @@ TEST(PluginInspect, BadInputGetsOneLineAndANonZeroExit) {
 }
 
 }  // namespace
-
-namespace {
-
-// The checked-in reference pages are what the DLLs register (regenerate them with script/docs).
-TEST(ReferenceDocs, PagesMatchWhatThePluginsRegister) {
-    for (const char *dll : allPlugins) {
-        SCOPED_TRACE(dll);
-        std::string plugin = std::string(dll).substr(0, std::string(dll).find('.'));
-        std::string page = std::string(VRK_DOCS_DIR) + "/" + plugin + ".md";
-        std::string checkedIn = fileBytes(page);
-        ASSERT_FALSE(checkedIn.empty()) << "missing " << page;
-        Outcome run = inspect("--markdown --notes " VRK_INTERFACE_DIR "/" + plugin + ".txt " + dll);
-        ASSERT_EQ(run.exitCode, 0u) << run.err;
-        EXPECT_EQ(run.out, checkedIn) << page << " is out of date: run script/docs";
-    }
-}
-
-}  // namespace

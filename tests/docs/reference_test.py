@@ -1,0 +1,478 @@
+#!/usr/bin/python3
+"""The user reference: its generator, its links, its index, the one HTML file in a browser, and the
+release package that carries it.
+
+Run one group: reference_test.py GeneratorTest (CTest runs each group as a test of its own).
+The environment gives the places: VRK_SOURCE_DIR, VRK_BUILD_DIR, VRK_BIN_DIR (the built DLLs and
+plugin-inspect.exe), VRK_RELEASE (the build's release.txt) and VRK_WINE.
+"""
+
+import collections
+import hashlib
+import html.parser
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+SOURCE = os.environ.get('VRK_SOURCE_DIR', os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+BUILD = os.environ.get('VRK_BUILD_DIR', os.path.join(SOURCE, 'build'))
+BIN = os.environ.get('VRK_BIN_DIR', os.path.join(BUILD, 'bin'))
+RELEASE = os.environ.get('VRK_RELEASE', os.path.join(BUILD, 'release.txt'))
+WINE = os.environ.get('VRK_WINE', 'wine')
+DOCS = os.path.join(SOURCE, 'docs')
+PAGES = os.path.join(DOCS, 'reference')
+HTML_FILE = os.path.join(DOCS, 'reference.html')
+REFDOCS = os.path.join(SOURCE, 'tools', 'refdocs')
+
+sys.path.insert(0, REFDOCS)
+import interface  # noqa: E402
+import refdocs  # noqa: E402
+import wording  # noqa: E402
+
+
+def release():
+    with open(RELEASE, encoding='utf-8') as f:
+        lines = f.read().split('\n')
+    return lines[0].split(' ', 1)[1], [line for line in lines[1:] if line]
+
+
+def inspect_all(out_dir):
+    """plugin-inspect --json --notes for every plugin of the build, into out_dir/<Plugin>.json."""
+    _, plugins = release()
+    for name in plugins:
+        notes = os.path.join(SOURCE, 'tests', 'interface', f'{name}.txt')
+        run = subprocess.run([WINE, 'plugin-inspect.exe', '--json', '--notes', notes, f'{name}.dll'],
+                             cwd=BIN, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        assert run.returncode == 0, f'plugin-inspect failed on {name}: {run.stderr.decode(errors="replace")}'
+        with open(os.path.join(out_dir, f'{name}.json'), 'wb') as f:
+            f.write(run.stdout)
+    return plugins
+
+
+def read(path):
+    with open(path, encoding='utf-8', newline='') as f:
+        return f.read()
+
+
+class Anchors(html.parser.HTMLParser):
+    """Every id and every link target of an HTML text, and what would load from elsewhere."""
+
+    def __init__(self, text):
+        super().__init__()
+        self.ids, self.hrefs, self.outside = [], [], []
+        self.feed(text)
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if 'id' in attrs:
+            self.ids.append(attrs['id'])
+        if tag == 'a' and 'href' in attrs:
+            self.hrefs.append(attrs['href'])
+        if tag in ('script', 'link', 'iframe', 'object', 'embed') or 'src' in attrs:
+            self.outside.append(f'<{tag} {attrs}>')
+
+
+def rendered_page(path):
+    """A Markdown page as Python-Markdown renders it, with heading ids by its own rule."""
+    import markdown
+    return markdown.markdown(read(path), extensions=['tables', 'toc'])
+
+
+# ---- The generator on small inputs ---------------------------------------------------------------
+
+FIXTURE_INTERFACE = '''# A plugin of two classes and one global, for the generator's tests.
+version 6
+class "BaseVRK" size=8 constructor=own destructor=own -- constructor: Lasterror -1; destructor does nothing
+  property 1 "Lasterror" type="Integer" getter=standard setter=standard param=0 -- acts: the host's slot
+  property 2 "Available" type="Boolean" getter=standard setter=none param=4 -- acts: the host's slot, never written: false
+  method 1 "Listen" function=own assign=none -- acts: sets Lasterror to -1
+  method 2 "Name as string" function=own assign=own -- returns nil; assignment does nothing
+  event 1 "Fired(other as OtherVRK)"
+class "OtherVRK" superclass="BaseVRK" size=0 constructor=none destructor=none
+  method 1 "Peer(index as integer) as BaseVRK" function=own assign=none -- returns nil
+global 1 "NewOtherVRK as OtherVRK" function=own -- returns nil
+'''
+
+
+def fixture_report(interface_text):
+    """The report plugin-inspect would give for FIXTURE_INTERFACE."""
+    return {
+        'plugin': 'FixturePlugin.dll', 'recordVersion': 6,
+        'entryPointsRequested': [{'name': 'RegisterPluginVersion', 'requests': 1},
+                                 {'name': 'PluginRegisterClass', 'requests': 1}],
+        'classes': [
+            {'name': 'BaseVRK', 'superclass': None, 'dataSize': 8, 'constructor': True, 'destructor': True,
+             'properties': [
+                 {'name': 'Lasterror', 'type': 'Integer', 'group': None, 'assignable': True, 'getter': 'standard',
+                  'setter': 'standard', 'param': 0, 'onWindows': "the host's slot"},
+                 {'name': 'Available', 'type': 'Boolean', 'group': None, 'assignable': False,
+                  'getter': 'standard', 'setter': 'none', 'param': 4,
+                  'onWindows': "the host's slot, never written: false"}],
+             'methods': [
+                 {'declaration': 'Listen', 'callable': True, 'assignable': False, 'onWindows': 'sets Lasterror to -1'},
+                 {'declaration': 'Name as string', 'callable': True, 'assignable': True,
+                  'onWindows': 'returns nil; assignment does nothing'}],
+             'events': [{'declaration': 'Fired(other as OtherVRK)'}]},
+            {'name': 'OtherVRK', 'superclass': 'BaseVRK', 'dataSize': 0, 'constructor': False, 'destructor': False,
+             'properties': [],
+             'methods': [{'declaration': 'Peer(index as integer) as BaseVRK', 'callable': True,
+                          'assignable': False, 'onWindows': 'returns nil'}],
+             'events': []}],
+        'extensions': [],
+        'globalMethods': [{'declaration': 'NewOtherVRK as OtherVRK', 'callable': True, 'assignable': False,
+                           'onWindows': 'returns nil'}],
+    }
+
+
+class GeneratorTest(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.work)
+        self.json_dir = os.path.join(self.work, 'json')
+        self.interface_dir = os.path.join(self.work, 'interface')
+        self.docs_dir = os.path.join(self.work, 'docs')
+        for d in (self.json_dir, self.interface_dir, self.docs_dir):
+            os.makedirs(d)
+        self.put_fixture(FIXTURE_INTERFACE, fixture_report(FIXTURE_INTERFACE))
+
+    def put_fixture(self, interface_text, report):
+        with open(os.path.join(self.interface_dir, 'FixturePlugin.txt'), 'w') as f:
+            f.write(interface_text)
+        with open(os.path.join(self.json_dir, 'FixturePlugin.json'), 'w') as f:
+            json.dump(report, f)
+
+    def generate(self):
+        return refdocs.generate(['FixturePlugin'], self.json_dir, self.interface_dir, '9.9.9')
+
+    def test_method_notes_become_sentences(self):
+        cases = [
+            # note, declaration, callable, assignable, sentence
+            ('returns nil; assignment does nothing', 'Mid(pos as integer) as CFStringVRK', True, True,
+             'always nil; assigning it has no effect'),
+            ('returns nil', 'Str as String', True, False, 'always an empty string'),
+            ('returns false; assignment does nothing', 'Bold(index as integer) as boolean', True, True,
+             'always false; assigning it has no effect'),
+            ('returns -2', 'Compare(other as CFStringVRK) as integer', True, False, 'always -2'),
+            ('does nothing', 'Clear', True, False, 'does nothing'),
+            ('acts: sets Lasterror to -1; the window is not looked at', 'Listen(win as window)', True, False,
+             'only sets Lasterror to -1: not available on Windows; ignores its window'),
+            ('acts: sets LastError to -1; stores no argument', 'AddKey(keycode as integer)', True, False,
+             'only sets LastError to -1: not available on Windows; ignores its arguments'),
+            # A record with no reading function says so, whatever its assignment does.
+            ('no function; assignment does nothing', 'IconSelector(index as integer) as string', False, True,
+             wording._NO_READING + '; assigning it has no effect'),
+            ('acts: no function; the assignment sets the word at offset 4 to -1',
+             'IconRefHandle(index as integer) as integer', False, True,
+             wording._NO_READING + '; assigning it has no visible effect'),
+        ]
+        for note, declaration, callable_, assignable, sentence in cases:
+            with self.subTest(note=note):
+                got = wording.explain_method(note, declaration, callable_, assignable)
+                self.assertEqual(got['text'], sentence)
+
+    def test_property_notes_become_reading_and_assigning(self):
+        integer = {'name': 'Lasterror', 'type': 'Integer', 'getter': 'standard', 'setter': 'standard'}
+        read_only = {'name': 'Available', 'type': 'Boolean', 'getter': 'standard', 'setter': 'none'}
+        single = {'name': 'MouseX', 'type': 'Single', 'getter': 'function', 'setter': 'function'}
+        text = {'name': 'Error', 'type': 'String', 'getter': 'standard', 'setter': 'standard'}
+        cases = [
+            ("acts: the host's slot", integer, '-1', [('Listen', '-1')],
+             'the value your program last assigned (-1 for a new instance; Listen sets it to -1)', 'stores it'),
+            ("acts: the host's slot, never written: false", read_only, None, [],
+             'always false', 'not possible: read-only'),
+            ('acts: keeps the single at 28 bit for bit', single, None, [],
+             'the value your program last assigned, exactly (0.0 for a new instance)', 'stores it'),
+            ('acts: the host keeps it in the Integer slot at offset 4', integer, None, [],
+             'the value your program last assigned (0 for a new instance)', 'stores it'),
+            ('acts: stored only; released by "Close"', text, None, [],
+             'the value your program last assigned (an empty string for a new instance); Close empties it',
+             'stores it'),
+            ('acts: the host reads the slot; assignment stores it and sets Lasterror to 0', integer, None, [],
+             'the value your program last assigned (0 for a new instance)', 'stores it and sets Lasterror to 0'),
+        ]
+        for note, prop, initial, set_by, reading, assigning in cases:
+            with self.subTest(note=note):
+                got = wording.explain_property(note, prop, initial, set_by)
+                self.assertEqual((got['read'], got['assign']), (reading, assigning))
+
+    def test_a_note_without_words_is_refused(self):
+        with self.assertRaises(wording.WordingError):
+            wording.explain_method('acts: frobnicates the window', 'Frob', True, False)
+        with self.assertRaises(wording.WordingError):
+            wording.explain_property("acts: the host's slot; glows", {'type': 'Integer', 'setter': 'standard'})
+        with self.assertRaises(wording.WordingError):
+            wording.explain_class_note('constructor: paints the screen')
+
+    def test_pages_link_types_list_inherited_members_and_keep_author_facts_apart(self):
+        page = self.generate()['reference/FixturePlugin.md']
+        users, _, authors = page.partition('## For plugin authors')
+        # A class type links to its class, in declarations and in events.
+        self.assertIn('**Peer**(index as integer) as [BaseVRK](#basevrk)', users)
+        self.assertIn('**Fired**(other as [OtherVRK](#othervrk))', users)
+        self.assertIn('Inherited from [BaseVRK](#basevrk): properties `Lasterror`, `Available`; '
+                      'methods `Listen`, `Name`.', users)
+        self.assertIn('Superclass: [BaseVRK](#basevrk).', users)
+        self.assertIn('A new instance starts with Lasterror -1.', users)
+        # Offsets, slots and record words stay in the section for plugin authors.
+        for word in ('offset', 'slot', 'standard', 'param'):
+            self.assertNotIn(word, users.lower(), word)
+        self.assertIn('| `BaseVRK` | `Available` | null | standard | none | 4 |', authors)
+
+    def test_index_lists_classes_and_globals_alphabetically(self):
+        index = self.generate()['reference/README.md']
+        rows = re.findall(r'^\| \[([^\]]+)\][^|]*\| ([a-z ]+) \|', index, re.M)
+        self.assertEqual(rows, [('BaseVRK', 'class'), ('NewOtherVRK', 'global method'), ('OtherVRK', 'class')])
+
+    def test_a_needed_plugin_is_named_from_the_declarations(self):
+        other_interface = 'version 6\nclass "ListenerVRK" size=0 constructor=none destructor=none\n' \
+                          '  method 1 "Peer as OtherVRK" function=own assign=none -- returns nil\n'
+        with open(os.path.join(self.interface_dir, 'UserPlugin.txt'), 'w') as f:
+            f.write(other_interface)
+        report = {'plugin': 'UserPlugin.dll', 'recordVersion': 6, 'entryPointsRequested': [],
+                  'classes': [{'name': 'ListenerVRK', 'superclass': None, 'dataSize': 0, 'constructor': False,
+                               'destructor': False, 'properties': [],
+                               'methods': [{'declaration': 'Peer as OtherVRK', 'callable': True,
+                                            'assignable': False, 'onWindows': 'returns nil'}], 'events': []}],
+                  'extensions': [], 'globalMethods': []}
+        with open(os.path.join(self.json_dir, 'UserPlugin.json'), 'w') as f:
+            json.dump(report, f)
+        files = refdocs.generate(['FixturePlugin', 'UserPlugin'], self.json_dir, self.interface_dir, '1')
+        self.assertIn('Needs [FixturePlugin](FixturePlugin.md): its declarations use '
+                      '[OtherVRK](FixturePlugin.md#othervrk)', files['reference/UserPlugin.md'])
+        self.assertIn('Needed by [UserPlugin](UserPlugin.md)', files['reference/FixturePlugin.md'])
+        self.assertIn('- [UserPlugin](UserPlugin.md) needs [FixturePlugin](FixturePlugin.md)',
+                      files['reference/README.md'])
+        self.assertIn('Needs no other plugin.', files['reference/FixturePlugin.md'])
+
+    def test_writing_names_changed_files_and_leaves_the_rest(self):
+        files = self.generate()
+        self.assertEqual(sorted(refdocs.write_all(files, self.docs_dir)), sorted(files))
+        self.assertEqual(refdocs.write_all(files, self.docs_dir), [])
+        files['reference/README.md'] += 'more\n'
+        self.assertEqual(refdocs.write_all(files, self.docs_dir), ['reference/README.md'])
+        self.assertEqual(refdocs.stale(files, self.docs_dir), [])
+
+    def test_an_error_leaves_every_page_as_it_was(self):
+        self.assertEqual(refdocs.main(['write', '--json-dir', self.json_dir, '--interface-dir', self.interface_dir,
+                                       '--docs-dir', self.docs_dir, '--version', '1', 'FixturePlugin']), 0)
+        before = {n: read(os.path.join(r, n)) for r, _, names in os.walk(self.docs_dir) for n in names}
+        report = fixture_report(FIXTURE_INTERFACE)
+        report['classes'][0]['methods'][1]['declaration'] = 'Title as string'   # a page would change
+        report['classes'][1]['methods'][0]['onWindows'] = 'acts: melts'           # and no words for this
+        self.put_fixture(FIXTURE_INTERFACE, report)
+        code = refdocs.main(['write', '--json-dir', self.json_dir, '--interface-dir', self.interface_dir,
+                             '--docs-dir', self.docs_dir, '--version', '1', 'FixturePlugin'])
+        self.assertEqual(code, 1)
+        after = {n: read(os.path.join(r, n)) for r, _, names in os.walk(self.docs_dir) for n in names}
+        self.assertEqual(after, before)
+
+    def test_a_changed_interface_is_described_record_by_record(self):
+        expected = interface.ExpectedInterface(os.path.join(self.interface_dir, 'FixturePlugin.txt'))
+        self.assertEqual(interface.compare(expected, fixture_report(FIXTURE_INTERFACE)), [])
+        report = fixture_report(FIXTURE_INTERFACE)
+        report['classes'][0]['dataSize'] = 12
+        report['classes'][0]['properties'][1]['setter'] = 'standard'
+        report['classes'][1]['methods'][0]['declaration'] = 'Peer(i as integer) as BaseVRK'
+        report['globalMethods'].append({'declaration': 'Extra', 'callable': True, 'assignable': False,
+                                        'onWindows': None})
+        found = interface.compare(expected, report)
+        self.assertEqual(found, [
+            (3, 'class BaseVRK: the data size is 8 in the file, 12 in the plugin'),
+            (5, 'class BaseVRK, property 2 "Available": the setter is "none" in the file, "standard" in the plugin'),
+            (10, 'class OtherVRK, method 1 "Peer(index as integer) as BaseVRK": the declaration is '
+                 '"Peer(index as integer) as BaseVRK" in the file, "Peer(i as integer) as BaseVRK" in the plugin'),
+            (None, 'the global methods, global 2: the plugin registers "Extra", the file has no such line'),
+        ])
+
+
+# ---- The checked-in reference ----------------------------------------------------------------------
+
+class CurrentPagesTest(unittest.TestCase):
+    """The checked-in pages are what the built DLLs and the expected-interface files give."""
+
+    def test_pages_are_current(self):
+        version, plugins = release()
+        with tempfile.TemporaryDirectory() as reports:
+            inspect_all(reports)
+            files = refdocs.generate(plugins, reports, os.path.join(SOURCE, 'tests', 'interface'), version)
+            stale = refdocs.stale(files, DOCS)
+        self.assertEqual(stale, [], 'out of date (run script/docs): ' + ', '.join(f'docs/{s}' for s in stale))
+
+
+class IndexTest(unittest.TestCase):
+    """The index lists every class and global method the four DLLs register, no more and no fewer."""
+
+    def test_index_matches_the_registrations(self):
+        _, plugins = release()
+        expected = collections.Counter()
+        with tempfile.TemporaryDirectory() as reports:
+            inspect_all(reports)
+            for name in plugins:
+                with open(os.path.join(reports, f'{name}.json'), encoding='utf-8') as f:
+                    report = json.load(f)
+                for c in report['classes']:
+                    expected[(c['name'], 'class', name)] += 1
+                for g in report['globalMethods']:
+                    expected[(refdocs.member_name(g['declaration']), 'global method', name)] += 1
+        index = read(os.path.join(PAGES, 'README.md'))
+        section = index.split('## Classes and global methods, A to Z', 1)[1].split('\n## ', 1)[0]
+        rows = re.findall(r'^\| \[([^\]]+)\]\([^)]*\) \| ([a-z ]+) \| \[([^\]]+)\]', section, re.M)
+        listed = collections.Counter((name.replace('\\', ''), kind, plugin) for name, kind, plugin in rows)
+        self.assertEqual(sorted((listed - expected).elements()), [], 'listed but not registered')
+        self.assertEqual(sorted((expected - listed).elements()), [], 'registered but not listed')
+        names = [name.lower() for name, _, _ in rows]
+        self.assertEqual(names, sorted(names), 'the index is not in alphabetical order')
+        self.assertGreater(len(rows), 100)
+
+    def test_index_names_what_acts_on_windows_and_the_dependency(self):
+        index = read(os.path.join(PAGES, 'README.md'))
+        acts = index.split('## What acts on Windows', 1)[1].split('\n## ', 1)[0]
+        members = re.findall(r'\*\*(\w+)\*\*', acts)
+        self.assertEqual(sorted(members), sorted(['Run', 'HasMaximizeBoxVRK', 'HasMinimizeBoxVRK', 'HasBorderVRK',
+                                                  'IsIconicVRK', 'IsZoomedVRK', 'WinMenuHandleVRK']))
+        self.assertRegex(index, r'\[VRKCarbonEventsPlugin\]\(VRKCarbonEventsPlugin.md\) needs '
+                                r'\[VRKCFPlugin\]\(VRKCFPlugin.md\): its declarations use '
+                                r'\[CFMutableArrayVRK\]\([^)]+\) and \[CFStringVRK\]\([^)]+\)')
+
+
+class LinksTest(unittest.TestCase):
+    """Every link of every page and of reference.html leads to a page and an anchor that exist."""
+
+    def test_every_page_link_resolves(self):
+        pages = sorted(n for n in os.listdir(PAGES) if n.endswith('.md'))
+        self.assertIn('README.md', pages)
+        anchors = {p: Anchors(rendered_page(os.path.join(PAGES, p))) for p in pages}
+        broken, count = [], 0
+        for page, parsed in anchors.items():
+            for href in parsed.hrefs:
+                count += 1
+                target, _, anchor = href.partition('#')
+                target = target or page
+                if re.match(r'^[a-z]+:', href) or target not in anchors:
+                    broken.append(f'{page}: {href} (no such page)')
+                elif anchor and anchor not in anchors[target].ids:
+                    broken.append(f'{page}: {href} (no such anchor in {target})')
+        self.assertEqual(broken, [])
+        self.assertGreater(count, 300)
+
+    def test_every_class_name_of_a_declaration_is_a_link(self):
+        classes = set()
+        for page in os.listdir(PAGES):
+            classes.update(re.findall(r'^### (\w+VRK)$', read(os.path.join(PAGES, page)), re.M))
+        self.assertIn('CFStringVRK', classes)
+        unlinked = []
+        for page in os.listdir(PAGES):
+            users = read(os.path.join(PAGES, page)).split('## For plugin authors')[0]
+            for m in re.finditer(r'\b[Aa]s (\w+)', users):
+                if m.group(1) in classes and not users[m.end():].startswith(']'):
+                    if users[m.start(1) - 1] != '[':
+                        unlinked.append(f'{page}: {users[max(0, m.start() - 30):m.end()]}')
+        self.assertEqual(unlinked, [])
+
+    def test_every_html_link_resolves_inside_the_file(self):
+        parsed = Anchors(read(HTML_FILE))
+        duplicates = [i for i, n in collections.Counter(parsed.ids).items() if n > 1]
+        self.assertEqual(duplicates, [])
+        ids = set(parsed.ids)
+        broken = [h for h in parsed.hrefs if not h.startswith('#') or h[1:] not in ids]
+        self.assertEqual(broken, [])
+        self.assertGreater(len(parsed.hrefs), 300)
+        self.assertEqual(parsed.outside, [], 'reference.html loads something from elsewhere')
+        self.assertNotRegex(read(HTML_FILE), r'url\(|@import|https?://')
+
+
+class ChromiumTest(unittest.TestCase):
+    """reference.html in headless Chromium: no console error, and the contents jump to each class."""
+
+    def setUp(self):
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+        self.profile = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.profile, True)
+        options = webdriver.ChromeOptions()
+        options.binary_location = '/usr/bin/chromium'
+        for arg in ('--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+                    '--disable-component-update', '--disable-sync', f'--user-data-dir={self.profile}',
+                    '--window-size=1280,900'):
+            options.add_argument(arg)
+        if os.geteuid() == 0:
+            options.add_argument('--no-sandbox')   # Chromium refuses to run as root with its sandbox
+        options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+        self.driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+        self.addCleanup(self.driver.quit)
+        self.driver.get('file://' + os.path.abspath(HTML_FILE))
+
+    def test_renders_without_console_errors_and_shows_its_first_screen(self):
+        self.assertIn('reference', self.driver.title)
+        errors = [e for e in self.driver.get_log('browser') if e['level'] in ('SEVERE', 'ERROR', 'WARNING')]
+        self.assertEqual(errors, [])
+        shot = os.path.join(BUILD, 'reference-first-screen.png')
+        self.assertTrue(self.driver.save_screenshot(shot))
+        self.assertGreater(os.path.getsize(shot), 10000)
+        tables = self.driver.execute_script('return document.querySelectorAll("table").length')
+        self.assertGreater(tables, 40)
+
+    def test_contents_jump_to_each_class(self):
+        from selenium.webdriver.common.by import By
+        classes = set(re.findall(r'^\| \[(\w+)\]\([^)]*\) \| class \|', read(os.path.join(PAGES, 'README.md')),
+                                 re.M))
+        links = [a for a in self.driver.find_elements(By.CSS_SELECTOR, 'nav#contents a') if a.text in classes]
+        self.assertEqual(sorted(a.text for a in links), sorted(classes))
+        for link in links:
+            with self.subTest(cls=link.text):
+                self.driver.execute_script('window.scrollTo(0, 0)')
+                target = link.get_attribute('href').split('#', 1)[1]
+                link.click()
+                top, text = self.driver.execute_script(
+                    'const e = document.getElementById(arguments[0]);'
+                    'return [e.getBoundingClientRect().top, e.textContent];', target)
+                self.assertEqual(text, link.text)
+                self.assertLess(abs(top), 2, f'{link.text} is {top} px from the top after the jump')
+                self.assertGreater(self.driver.execute_script('return window.scrollY'), 0)
+
+
+class PackageTest(unittest.TestCase):
+    """The release package holds reference.html and the README with CR LF line ends; its
+    checksums verify."""
+
+    def test_package(self):
+        version, plugins = release()
+        with tempfile.TemporaryDirectory() as work:
+            env = dict(os.environ, PACKAGE_DIR=os.path.join(work, 'out'))
+            run = subprocess.run([os.path.join(SOURCE, 'script', 'package')], env=env, capture_output=True,
+                                 stdin=subprocess.DEVNULL, timeout=600)
+            self.assertEqual(run.returncode, 0, run.stderr.decode(errors='replace'))
+            top = f'vrk-plugins-{version}/'
+            with zipfile.ZipFile(os.path.join(work, 'out', f'vrk-plugins-{version}.zip')) as z:
+                files = {n[len(top):]: z.read(n) for n in z.namelist()}
+        self.assertEqual(files['reference.html'], read(HTML_FILE).encode('utf-8'))
+        for name in ['README.md'] + [f'{p}.md' for p in plugins]:
+            self.assertEqual(files[f'docs/reference/{name}'], read(os.path.join(PAGES, name)).encode('utf-8'))
+        readme = files['README.txt']
+        lines = readme.split(b'\r\n')
+        self.assertEqual(lines[-1], b'', 'the README does not end with CR LF')
+        self.assertEqual([n for n, line in enumerate(lines, 1) if b'\n' in line or b'\r' in line], [],
+                         'lines of the README without CR LF')
+        text = readme.decode('ascii')
+        for words in (f'version {version}', 'record version 6', '32-bit programs', 'reference.html',
+                      'Installing', 'Updating', 'Removing', 'needs VRKCFPlugin.dll'):
+            self.assertIn(words, text)
+        self.assertNotIn('@VERSION@', text)
+        sums = files['SHA256SUMS'].decode('ascii').splitlines()
+        listed = {}
+        for line in sums:
+            digest, name = line.split('  ', 1)
+            listed[name] = digest
+        self.assertEqual(sorted(listed), sorted(n for n in files if n != 'SHA256SUMS'))
+        for name, digest in listed.items():
+            self.assertEqual(hashlib.sha256(files[name]).hexdigest(), digest, name)
+
+
+if __name__ == '__main__':
+    unittest.main()

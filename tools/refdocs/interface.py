@@ -1,0 +1,217 @@
+"""Reads an expected-interface file (tests/interface/<Plugin>.txt) and compares it with what a
+plugin registers, as plugin-inspect --json reports it.
+
+The file holds one line per record, in registration order:
+
+    version 6
+    class "Name" superclass="Base" size=20 constructor=own destructor=none -- what they do
+      property 1 "Name" group="G" type="Integer" getter=standard setter=none param=4 -- note
+      method 1 "Declaration" function=own assign=none -- note
+      event 1 "Declaration"
+    extension "window" size=0 constructor=none destructor=none
+    global 1 "Declaration" function=own -- note
+
+plus '#' comments and blank lines. Texts are quoted with C escapes. A function word is "own",
+"same as <place>", "standard" (the host reads or writes the slot itself) or "none" (null).
+"""
+
+import re
+
+_QUOTED = r'"((?:[^"\\]|\\.)*)"'
+_RECORD = re.compile(r'^\s*(version|class|extension|property|method|event|global)\b\s*(.*)$')
+_NUMBER = re.compile(r'^(\d+)\s+')
+_FIELD = re.compile(r'(\w+)=(?:' + _QUOTED + r'|(same as [^=]*?|[^\s"]+))(?=\s+\w+=|\s*$)')
+
+
+class InterfaceError(Exception):
+    """The file cannot be read, or says something this reader does not understand."""
+
+
+def _unescape(text):
+    return re.sub(r'\\(.)', lambda m: {'n': '\n', 't': '\t', 'r': '\r'}.get(m.group(1), m.group(1)), text)
+
+
+class Line:
+    """One record line: its kind, number, quoted text, key=value fields and note."""
+
+    def __init__(self, kind, number, text, fields, note, line_number):
+        self.kind, self.number, self.text = kind, number, text
+        self.fields, self.note, self.line_number = fields, note, line_number
+
+    def word(self, key):
+        return self.fields.get(key)
+
+
+def parse_line(raw, line_number, path):
+    record, _, note = raw.partition(' -- ')
+    m = _RECORD.match(record)
+    if not m:
+        raise InterfaceError(f'{path}:{line_number}: not a record line: {raw.strip()}')
+    kind, rest = m.group(1), m.group(2).strip()
+    number = None
+    text = None
+    if kind == 'version':
+        if not rest.isdigit():
+            raise InterfaceError(f'{path}:{line_number}: "version" needs a number')
+        return Line(kind, None, rest, {}, note.strip(), line_number)
+    if kind in ('property', 'method', 'event', 'global'):
+        n = _NUMBER.match(rest)
+        if not n:
+            raise InterfaceError(f'{path}:{line_number}: {kind} line without a number')
+        number = int(n.group(1))
+        rest = rest[n.end():]
+    q = re.match(_QUOTED, rest)
+    if not q:
+        raise InterfaceError(f'{path}:{line_number}: {kind} line without a quoted text')
+    text = _unescape(q.group(1))
+    rest = rest[q.end():].strip()
+    fields = {}
+    for f in _FIELD.finditer(rest):
+        fields[f.group(1)] = _unescape(f.group(2)) if f.group(2) is not None else f.group(3).strip()
+    return Line(kind, number, text, fields, note.strip(), line_number)
+
+
+class ClassLines:
+    def __init__(self, line):
+        self.line = line
+        self.properties, self.methods, self.events = [], [], []
+
+
+class ExpectedInterface:
+    """The records of one file, grouped the way plugin-inspect --json groups them."""
+
+    def __init__(self, path):
+        self.path = path
+        self.version = None
+        self.classes, self.extensions, self.globals = [], [], []
+        try:
+            with open(path, encoding='utf-8') as f:
+                raw_lines = f.read().split('\n')
+        except OSError as e:
+            raise InterfaceError(f'cannot read {path}: {e.strerror}') from None
+        current = None
+        for i, raw in enumerate(raw_lines, 1):
+            if not raw.strip() or raw.lstrip().startswith('#'):
+                continue
+            line = parse_line(raw, i, path)
+            if line.kind == 'version':
+                self.version = line
+            elif line.kind in ('class', 'extension'):
+                current = ClassLines(line)
+                (self.classes if line.kind == 'class' else self.extensions).append(current)
+            elif line.kind == 'global':
+                self.globals.append(line)
+            else:
+                if current is None:
+                    raise InterfaceError(f'{path}:{i}: a {line.kind} line before any class')
+                {'property': current.properties, 'method': current.methods,
+                 'event': current.events}[line.kind].append(line)
+
+    def class_note(self, name):
+        for c in self.classes + self.extensions:
+            if c.line.text == name:
+                return c.line.note
+        return ''
+
+
+# ---- Comparing with plugin-inspect's report -----------------------------------------------------
+
+def _has_function(word):
+    return word is not None and word != 'none'
+
+
+def _getter_kind(word):
+    if word == 'standard':
+        return 'standard'
+    return 'function' if _has_function(word) else 'none'
+
+
+def _quote(value):
+    if value is None:
+        return 'no value'
+    if isinstance(value, bool):
+        return 'yes' if value else 'no'
+    return f'"{value}"' if isinstance(value, str) else str(value)
+
+
+def _compare_members(where, kind, lines, records, describe, out):
+    for i in range(max(len(lines), len(records))):
+        line = lines[i] if i < len(lines) else None
+        record = records[i] if i < len(records) else None
+        if line is None:
+            out.append((None, f'{where}, {kind} {i + 1}: the plugin registers {describe(record)[1]}, '
+                              f'the file has no such line'))
+            continue
+        if record is None:
+            out.append((line.line_number, f'{where}, {kind} {i + 1} "{line.text}": the file has it, '
+                                          f'the plugin registers no {kind} {i + 1}'))
+            continue
+        pairs, _ = describe(record, line)
+        for label, file_value, plugin_value in pairs:
+            if file_value != plugin_value:
+                out.append((line.line_number, f'{where}, {kind} {i + 1} "{line.text}": {label} is '
+                                              f'{_quote(file_value)} in the file, {_quote(plugin_value)} '
+                                              f'in the plugin'))
+
+
+def _property_pairs(record, line=None):
+    if line is None:
+        return None, f'property "{record["name"]}"'
+    group = line.word('group')
+    return [('the name', line.text, record['name']),
+            ('the type', line.word('type'), record['type']),
+            ('the group', group, record['group']),
+            ('the getter', _getter_kind(line.word('getter')), record['getter']),
+            ('the setter', _getter_kind(line.word('setter')), record['setter']),
+            ('param', int(line.word('param') or 0), record['param'])], None
+
+
+def _method_pairs(record, line=None):
+    if line is None:
+        return None, f'"{record["declaration"]}"'
+    return [('the declaration', line.text, record['declaration']),
+            ('a function', _has_function(line.word('function')), record['callable']),
+            ('an assignment function', _has_function(line.word('assign')), record.get('assignable', False))], None
+
+
+def _event_pairs(record, line=None):
+    if line is None:
+        return None, f'"{record["declaration"]}"'
+    return [('the declaration', line.text, record['declaration'])], None
+
+
+def compare(expected, report):
+    """What differs between an expected-interface file and a plugin's report, as
+    [(line number or None, sentence)], in file order."""
+    out = []
+    version = int(expected.version.text) if expected.version else None
+    if version != report.get('recordVersion'):
+        out.append((expected.version.line_number if expected.version else None,
+                    f'the record version is {_quote(version)} in the file, '
+                    f'{_quote(report.get("recordVersion"))} in the plugin'))
+    for kind, lines, records in (('class', expected.classes, report['classes']),
+                                 ('extension', expected.extensions, report['extensions'])):
+        by_name = {r['name']: r for r in records}
+        names_in_file = {c.line.text for c in lines}
+        for c in lines:
+            r = by_name.get(c.line.text)
+            where = f'{kind} {c.line.text}'
+            if r is None:
+                out.append((c.line.line_number, f'{where}: the file has it, the plugin registers no such {kind}'))
+                continue
+            if kind == 'class':
+                for label, e, a in (('the superclass', c.line.word('superclass'), r['superclass']),
+                                    ('the data size', int(c.line.word('size') or 0), r['dataSize']),
+                                    ('a constructor', _has_function(c.line.word('constructor')), r['constructor']),
+                                    ('a destructor', _has_function(c.line.word('destructor')), r['destructor'])):
+                    if e != a:
+                        out.append((c.line.line_number,
+                                    f'{where}: {label} is {_quote(e)} in the file, {_quote(a)} in the plugin'))
+            _compare_members(where, 'property', c.properties, r.get('properties', []), _property_pairs, out)
+            _compare_members(where, 'method', c.methods, r.get('methods', []), _method_pairs, out)
+            _compare_members(where, 'event', c.events, r.get('events', []), _event_pairs, out)
+        for r in records:
+            if r['name'] not in names_in_file:
+                out.append((None, f'{kind} {r["name"]}: the plugin registers it, the file has no such line'))
+    _compare_members('the global methods', 'global', expected.globals, report['globalMethods'], _method_pairs, out)
+    return out

@@ -1,0 +1,695 @@
+#!/usr/bin/python3
+"""Writes the user reference of the plugins: docs/reference/<Plugin>.md for each plugin, the index
+docs/reference/README.md, and docs/reference.html, the whole reference in one self-contained file.
+
+Input: for each plugin, the report of `plugin-inspect --json --notes tests/interface/<Plugin>.txt
+<Plugin>.dll` (what the DLL registers, with the file's note on each record) and the
+expected-interface file itself (for the constructor and destructor notes of each class).
+
+    refdocs.py write   --json-dir DIR --interface-dir DIR --docs-dir DIR PLUGIN...
+    refdocs.py check   --json-dir DIR --interface-dir DIR --docs-dir DIR PLUGIN...
+    refdocs.py compare --json FILE --interface FILE
+
+"write" writes only files whose text changed, each one whole (a failure leaves every file as it
+was), and names each file it changed. "check" writes nothing and fails when a file is not what
+"write" would make. "compare" says in words where an expected-interface file and a plugin's
+report (made without --notes) differ.
+"""
+
+import argparse
+import html
+import json
+import os
+import re
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import interface  # noqa: E402
+import wording  # noqa: E402
+
+INDEX = 'README.md'
+HTML_NAME = 'reference.html'
+
+
+class DocsError(Exception):
+    pass
+
+
+def slug(text):
+    """The anchor a Markdown viewer gives a heading: lower case, blanks to '-', other marks
+    dropped. Headings of these pages hold only letters, digits and blanks."""
+    text = re.sub(r'[^\w\- ]', '', text.strip().lower())
+    return re.sub(r'[ ]+', '-', text)
+
+
+def md_escape(text):
+    return re.sub(r'([\\`*_\[\]<>|#])', r'\\\1', text)
+
+
+def member_name(declaration):
+    return re.split(r'[( ]', declaration.strip(), 1)[0]
+
+
+# ---- The model: every plugin's report, with the wording applied --------------------------------
+
+class Plugin:
+    def __init__(self, name, report, expected):
+        self.name, self.report, self.expected = name, report, expected
+        self.classes = report['classes']
+        self.extensions = report['extensions']
+        self.globals = report['globalMethods']
+        self.page = f'{name}.md'
+
+
+class Reference:
+    """All plugins, and where each class is documented."""
+
+    def __init__(self, plugins):
+        self.plugins = plugins
+        self.class_home = {}
+        for p in plugins:
+            for c in p.classes:
+                if c['name'] in self.class_home:
+                    raise DocsError(f'class {c["name"]} is registered by both '
+                                    f'{self.class_home[c["name"]].name} and {p.name}')
+                self.class_home[c['name']] = p
+        self.by_name = {c['name']: c for p in plugins for c in p.classes}
+
+    def link(self, type_name, from_page):
+        """Markdown for a type name: a link when it is a class of these plugins."""
+        home = self.class_home.get(type_name)
+        if home is None:
+            return md_escape(type_name)
+        target = f'#{slug(type_name)}' if home.page == from_page else f'{home.page}#{slug(type_name)}'
+        return f'[{type_name}]({target})'
+
+    def declaration(self, text, from_page):
+        """A declaration as a program writes it, its name in bold and each class type linked."""
+        name = member_name(text)
+        rest = text.strip()[len(name):]
+        out, pos = [], 0
+        for m in re.finditer(r'(\b[Aa]s\s+)(\w+)', rest):
+            out.append(md_escape(rest[pos:m.start(2)]))
+            out.append(self.link(m.group(2), from_page))
+            pos = m.end(2)
+        out.append(md_escape(rest[pos:]))
+        return f'**{md_escape(name)}**' + ''.join(out)
+
+    def types_used(self, plugin):
+        """Every type name that a plugin's declarations and properties name."""
+        names = set()
+        for c in plugin.classes + plugin.extensions:
+            for p in c.get('properties', []):
+                names.add(p['type'])
+            for m in c.get('methods', []) + c.get('events', []):
+                names.update(re.findall(r'\b[Aa]s\s+(\w+)', m['declaration']))
+        for g in plugin.globals:
+            names.update(re.findall(r'\b[Aa]s\s+(\w+)', g['declaration']))
+        return names
+
+    def needs(self, plugin):
+        """{other plugin: [class names it registers that this plugin's declarations use]}."""
+        out = {}
+        for t in sorted(self.types_used(plugin)):
+            home = self.class_home.get(t)
+            if home is not None and home is not plugin:
+                out.setdefault(home.name, []).append(t)
+        return out
+
+    def ancestors(self, cls):
+        chain, seen = [], {cls['name']}
+        while cls.get('superclass'):
+            parent = self.by_name.get(cls['superclass'])
+            if parent is None or parent['name'] in seen:
+                break
+            chain.append(parent)
+            seen.add(parent['name'])
+            cls = parent
+        return chain
+
+    def subclasses(self, name):
+        return [c for c in self.by_name.values() if c.get('superclass') == name]
+
+
+def explain_class(plugin, cls, where):
+    """The wording of every member of a class, or a DocsError naming the record."""
+    note = plugin.expected.class_note(cls['name'])
+    try:
+        class_text = wording.explain_class_note(note)
+    except wording.WordingError as e:
+        raise DocsError(f'{plugin.expected.path}: {where} {cls["name"]}: {e}; '
+                        f'add its words to tools/refdocs/wording.py') from None
+    initial = wording.initial_values(note)
+    methods, props = [], []
+    for i, m in enumerate(cls.get('methods', []), 1):
+        try:
+            methods.append(wording.explain_method(m['onWindows'], m['declaration'], m['callable'], m['assignable']))
+        except wording.WordingError as e:
+            raise DocsError(f'{plugin.expected.path}: {where} {cls["name"]}, method {i} '
+                            f'"{m["declaration"]}": {e}; add its words to tools/refdocs/wording.py') from None
+    set_by = {}
+    for m, w in zip(cls.get('methods', []), methods):
+        for prop, value in w['sets']:
+            set_by.setdefault(prop, []).append((member_name(m['declaration']), value))
+    for i, p in enumerate(cls.get('properties', []), 1):
+        try:
+            props.append(wording.explain_property(p['onWindows'], p, initial.get(p['name']),
+                                                  set_by.get(p['name'], [])))
+        except wording.WordingError as e:
+            raise DocsError(f'{plugin.expected.path}: {where} {cls["name"]}, property {i} '
+                            f'"{p["name"]}": {e}; add its words to tools/refdocs/wording.py') from None
+    return class_text, props, methods
+
+
+def explain_globals(plugin):
+    out = []
+    for i, g in enumerate(plugin.globals, 1):
+        try:
+            out.append(wording.explain_method(g['onWindows'], g['declaration'], g['callable'], False))
+        except wording.WordingError as e:
+            raise DocsError(f'{plugin.expected.path}: global {i} "{g["declaration"]}": {e}; '
+                            f'add its words to tools/refdocs/wording.py') from None
+    return out
+
+
+_FIXED = re.compile(r'^(always |does nothing)')
+
+
+def _names(names):
+    return ', '.join(names[:-1]) + ' and ' + names[-1] if len(names) > 1 else names[0]
+
+
+def class_summary(ref, plugin, cls, props, methods):
+    """One line: what the class does on Windows."""
+    pairs = list(zip(cls.get('methods', []), methods))
+    real = [f'{member_name(m["declaration"])} {w["real"]}' for m, w in pairs if w['real']]
+    events = cls.get('events', [])
+    failing, error_props = [], []
+    for m, w in pairs:
+        name = member_name(m['declaration'])
+        for prop, value in w['sets']:
+            if value == '-1' and name not in failing:
+                failing.append(name)
+            if value == '-1' and prop not in error_props:
+                error_props.append(prop)
+    kept = [p['name'] for p, w in zip(cls.get('properties', []), props)
+            if w['read'].startswith('the value your program last assigned')]
+    fixed = [m for m, w in pairs if _FIXED.match(w['text'])]
+    parts = []
+    if real:
+        parts.append('; '.join(real))
+    if events:
+        parts.append('never raises its event' if len(events) == 1 else f'never raises its {len(events)} events')
+    if failing:
+        parts.append(f'{_names(failing)} only set{"s" if len(failing) == 1 else ""} {_names(error_props)} to -1 '
+                     f'(not available on Windows)')
+    if kept and not real:
+        what = _names(kept) if len(kept) <= 3 else f'its {len(kept)} properties'
+        parts.append(f'keeps what a program assigns to {what}')
+    if fixed:
+        parts.append(f'{"its other methods" if real or failing else "its methods"} give fixed results or do nothing')
+    if not parts and cls.get('properties'):
+        parts.append('its properties give fixed results')
+    if not parts:
+        parts.append(f'everything it has comes from {cls.get("superclass")}')
+    text = '; '.join(parts)
+    return text[0].upper() + text[1:] + '.'
+
+
+# ---- Markdown pages -----------------------------------------------------------------------------
+
+def table(header, rows):
+    lines = ['| ' + ' | '.join(header) + ' |', '|' + '---|' * len(header)]
+    lines += ['| ' + ' | '.join(r) + ' |' for r in rows]
+    return lines
+
+
+def plural(n, word):
+    return f'{n} {word}' if n == 1 else f'{n} {word}s' if not word.endswith('s') else f'{n} {word}es'
+
+
+def offers(plugin):
+    parts = []
+    if plugin.classes:
+        parts.append(plural(len(plugin.classes), 'class'))
+    for e in plugin.extensions:
+        parts.append(f'{plural(len(e["methods"]), "method")} added to the host class "{e["name"]}"')
+    if plugin.globals:
+        parts.append(plural(len(plugin.globals), 'global method'))
+    return ', '.join(parts[:-1]) + (' and ' if len(parts) > 1 else '') + parts[-1]
+
+
+def needs_sentence(ref, plugin, page):
+    needs = ref.needs(plugin)
+    if not needs:
+        return 'Needs no other plugin.'
+    parts = []
+    for other, types in needs.items():
+        types_md = ' and '.join(ref.link(t, page) for t in types)
+        parts.append(f'[{other}]({other}.md): its declarations use {types_md} from that plugin, so install '
+                     f'{other}.dll too')
+    return 'Needs ' + '; '.join(parts) + '.'
+
+
+def needed_by(ref, plugin):
+    users = [p for p in ref.plugins if plugin.name in ref.needs(p)]
+    if not users:
+        return None
+    names = ' and '.join(f'[{p.name}]({p.page})' for p in users)
+    return f'Needed by {names}, whose declarations use classes of this plugin.'
+
+
+def class_section(ref, plugin, cls, explained):
+    class_text, props, methods = explained
+    page = plugin.page
+    out = [f'### {cls["name"]}', '', class_summary(ref, plugin, cls, props, methods), '']
+    facts = []
+    parents = ref.ancestors(cls)
+    facts.append('Superclass: ' + (ref.link(cls['superclass'], page) if cls.get('superclass') else 'none') + '.')
+    subs = ref.subclasses(cls['name'])
+    if subs:
+        facts.append('Subclasses: ' + ', '.join(ref.link(s['name'], page) for s in subs) + '.')
+    if class_text:
+        facts.append(class_text)
+    out += [' '.join(facts), '']
+    if cls.get('properties'):
+        out += ['**Properties**', '']
+        rows = []
+        for p, w in zip(cls['properties'], props):
+            rows.append([f'`{p["name"]}`', ref.link(p['type'], page), md_escape(w['read']), md_escape(w['assign'])])
+        out += table(['Property', 'Type', 'Reading it gives', 'Assigning it'], rows) + ['']
+    if cls.get('methods'):
+        out += ['**Methods**', '']
+        rows = [[ref.declaration(m['declaration'], page), md_escape(w['text'])]
+                for m, w in zip(cls['methods'], methods)]
+        out += table(['Declaration', 'On Windows'], rows) + ['']
+    if cls.get('events'):
+        out += ['**Events**: declared so that a program may handle them; on Windows none of them is ever raised.', '']
+        out += [f'- {ref.declaration(e["declaration"], page)}' for e in cls['events']] + ['']
+    for parent in parents:
+        names = []
+        if parent.get('properties'):
+            names.append('properties ' + ', '.join(f'`{p["name"]}`' for p in parent['properties']))
+        if parent.get('methods'):
+            seen = []
+            for m in parent['methods']:
+                n = member_name(m['declaration'])
+                if n not in seen:
+                    seen.append(n)
+            names.append('methods ' + ', '.join(f'`{n}`' for n in seen))
+        if names:
+            out += [f'Inherited from {ref.link(parent["name"], page)}: {"; ".join(names)}.', '']
+    return out
+
+
+def extension_section(ref, plugin, ext, explained):
+    _, _, methods = explained
+    page = plugin.page
+    out = [f'### Methods added to {ext["name"]}', '',
+           f'Every {ext["name"]} of a program gets these {plural(len(ext["methods"]), "method")}.', '']
+    rows = [[ref.declaration(m['declaration'], page), md_escape(w['text'])] for m, w in zip(ext['methods'], methods)]
+    return out + table(['Declaration', 'On Windows'], rows) + ['']
+
+
+def class_tree(ref, plugin):
+    lines = []
+
+    def walk(cls, depth):
+        lines.append('  ' * depth + f'- {ref.link(cls["name"], plugin.page)}')
+        for sub in ref.subclasses(cls['name']):
+            if ref.class_home[sub['name']] is plugin:
+                walk(sub, depth + 1)
+
+    for c in plugin.classes:
+        if not c.get('superclass') or ref.class_home.get(c['superclass']) is not plugin:
+            walk(c, 0)
+    return lines
+
+
+def author_section(plugin):
+    r = plugin.report
+    out = ['## For plugin authors', '',
+           'What the DLL hands to the host, for those who write or check plugins; a program needs none of it.', '',
+           f'Record version: {r.get("recordVersion")}. Host entry points asked for, in order: ' +
+           ', '.join(f'{e["name"]}' + (f' ({e["requests"]} times)' if e['requests'] != 1 else '')
+                     for e in r['entryPointsRequested']) + '.', '']
+    records = plugin.classes + plugin.extensions
+    if records:
+        rows = []
+        for c in records:
+            kind = 'class' if c in plugin.classes else 'extension'
+            rows.append([f'`{c["name"]}`', kind, md_escape(c.get('superclass') or '-'), str(c.get('dataSize', 0)),
+                         'yes' if c.get('constructor') else 'no', 'yes' if c.get('destructor') else 'no',
+                         md_escape(plugin.expected.class_note(c['name']) or '-')])
+        out += ['Class records, in the order of registration:', '']
+        out += table(['Name', 'Record', 'Superclass', 'Data bytes', 'Constructor', 'Destructor', 'Note'], rows) + ['']
+    prop_rows = []
+    for c in records:
+        for p in c.get('properties', []):
+            group = 'null' if p['group'] is None else f'"{p["group"]}"'
+            prop_rows.append([f'`{c["name"]}`', f'`{p["name"]}`', md_escape(group), p['getter'], p['setter'],
+                              str(p['param']), md_escape(p['onWindows'] or '')])
+    if prop_rows:
+        out += ['Property records (getter and setter: "standard" where the host reads or writes the slot '
+                'at offset param in the plugin data itself):', '']
+        out += table(['Class', 'Property', 'Group', 'Getter', 'Setter', 'Param', 'Note'], prop_rows) + ['']
+    method_rows = []
+    for c in records:
+        for i, m in enumerate(c.get('methods', []), 1):
+            if m['assignable'] or not m['callable']:
+                method_rows.append([f'`{c["name"]}`', str(i), f'`{m["declaration"]}`',
+                                    'yes' if m['callable'] else 'none', 'yes' if m['assignable'] else 'none',
+                                    md_escape(m['onWindows'] or '')])
+    if method_rows:
+        out += ['Method records with an assignment function or without a function (every other method '
+                'record has a function and no assignment function):', '']
+        out += table(['Class', '#', 'Declaration', 'Function', 'Assignment function', 'Note'], method_rows) + ['']
+    return out
+
+
+def plugin_page(ref, plugin, explained):
+    page = plugin.page
+    out = [f'# {plugin.name}', '',
+           f'`{plugin.name}.dll` gives a program {offers(plugin)}. [All plugins](README.md)', '',
+           needs_sentence(ref, plugin, page)]
+    nb = needed_by(ref, plugin)
+    if nb:
+        out[-1] += ' ' + nb
+    out.append('')
+    real = [(owner, m, w) for owner, items in explained_members(plugin, explained) for m, w in items if w['real']]
+    if real:
+        out += ['What acts on Windows itself:', '']
+        out += [real_line(ref, plugin, owner, m, w, page) for owner, m, w in real] + ['']
+        out += ['Everything else gives a fixed result, keeps what a program assigns, or does nothing.', '']
+    else:
+        out += ['Nothing of this plugin acts on Windows: every member gives a fixed result, keeps what a program '
+                'assigns, or does nothing.', '']
+    if plugin.classes:
+        out += ['## Classes', '', 'Each class under its superclass; the sections below follow the order in which '
+                'the plugin registers them.', '']
+        out += class_tree(ref, plugin) + ['']
+        for c in plugin.classes:
+            out += class_section(ref, plugin, c, explained[c['name']])
+    if plugin.extensions:
+        out += ['## Methods added to host classes', '']
+        for e in plugin.extensions:
+            out += extension_section(ref, plugin, e, explained[('ext', e['name'])])
+    if plugin.globals:
+        out += ['## Global methods', '', 'Called without an object.', '']
+        rows = [[ref.declaration(g['declaration'], page), md_escape(w['text'])]
+                for g, w in zip(plugin.globals, explained['globals'])]
+        out += table(['Declaration', 'On Windows'], rows) + ['']
+    out += author_section(plugin)
+    return '\n'.join(out).rstrip('\n') + '\n'
+
+
+def explained_members(plugin, explained):
+    """[((kind, owner name), [(method record, wording)])] for classes, extensions and globals."""
+    out = []
+    for c in plugin.classes:
+        out.append((('class', c['name']), list(zip(c.get('methods', []), explained[c['name']][2]))))
+    for e in plugin.extensions:
+        out.append((('extension', e['name']), list(zip(e['methods'], explained[('ext', e['name'])][2]))))
+    out.append((('global', None), list(zip(plugin.globals, explained['globals']))))
+    return out
+
+
+def owner_words(ref, plugin, owner, from_page):
+    """"of StandardAlertVRK" or "added to every window", linked to its section."""
+    kind, name = owner
+    if kind == 'class':
+        return f'of {ref.link(name, from_page)}'
+    if kind == 'extension':
+        anchor = slug(f'Methods added to {name}')
+        target = f'#{anchor}' if plugin.page == from_page else f'{plugin.page}#{anchor}'
+        return f'added to every [{name}]({target})'
+    target = '#global-methods' if plugin.page == from_page else f'{plugin.page}#global-methods'
+    return f'a [global method]({target})'
+
+
+def real_line(ref, plugin, owner, m, w, from_page):
+    return (f'- **{md_escape(member_name(m["declaration"]))}**, {owner_words(ref, plugin, owner, from_page)}: '
+            f'{md_escape(w["real"])}')
+
+
+def explain_plugin(ref, plugin):
+    explained = {}
+    for c in plugin.classes:
+        explained[c['name']] = explain_class(plugin, c, 'class')
+    for e in plugin.extensions:
+        explained[('ext', e['name'])] = explain_class(plugin, e, 'extension')
+    explained['globals'] = explain_globals(plugin)
+    return explained
+
+
+def index_page(ref, explained):
+    out = ['# Reference of the VRK plugins', '',
+           'Every class, property, method, event and global method that the four plugins give a program, '
+           'with what it does on Windows.', '',
+           '## What acts on Windows', '',
+           'Only these members do something with Windows itself; everything else gives a fixed result '
+           '(nil, false, 0, -1, ...), keeps what a program assigns, or does nothing.', '']
+    for p in ref.plugins:
+        for owner, items in explained_members(p, explained[p.name]):
+            for m, w in items:
+                if w['real']:
+                    out.append(real_line(ref, p, owner, m, w, INDEX) + f' ([{p.name}]({p.page}))')
+    out += ['', '## The plugins', '']
+    for p in ref.plugins:
+        out.append(f'- [{p.name}]({p.page}): {offers(p)}')
+    out += ['', '## Which plugin needs which', '']
+    any_needs = False
+    for p in ref.plugins:
+        needs = ref.needs(p)
+        for other, types in needs.items():
+            any_needs = True
+            out.append(f'- [{p.name}]({p.page}) needs [{other}]({other}.md): its declarations use ' +
+                       ' and '.join(ref.link(t, 'README.md') for t in types) +
+                       f' from {other}. Install both: those declarations name classes that only {other} '
+                       f'registers.')
+    alone = [p.name for p in ref.plugins if not ref.needs(p)]
+    if alone:
+        out.append(f'- {", ".join(alone[:-1]) + " and " + alone[-1] if len(alone) > 1 else alone[0]} '
+                   f'need{"s" if len(alone) == 1 else ""} no other plugin.')
+    if not any_needs:
+        out.append('- No plugin needs another.')
+    out += ['', '## Classes and global methods, A to Z', '']
+    rows = []
+    for p in ref.plugins:
+        for c in p.classes:
+            _, props, methods = explained[p.name][c['name']]
+            rows.append((c['name'], 'class', p, ref.link(c['name'], 'README.md'),
+                         class_summary(ref, p, c, props, methods)))
+        for g, w in zip(p.globals, explained[p.name]['globals']):
+            name = member_name(g['declaration'])
+            text = w['text']
+            rows.append((name, 'global method', p, f'[{md_escape(name)}]({p.page}#global-methods)',
+                         text[0].upper() + text[1:] + '.'))
+    rows.sort(key=lambda r: (r[0].lower(), r[0], r[2].name))
+    out += table(['Name', 'Kind', 'Plugin', 'On Windows'],
+                 [[link, kind, f'[{p.name}]({p.page})', md_escape(summary)] for _, kind, p, link, summary in rows])
+    hosts = [(e, p) for p in ref.plugins for e in p.extensions]
+    if hosts:
+        out += ['', '## Host classes the plugins add methods to', '']
+        rows = []
+        for e, p in sorted(hosts, key=lambda x: x[0]['name'].lower()):
+            methods = explained[p.name][('ext', e['name'])][2]
+            real = sum(1 for w in methods if w['real'])
+            what = f'{plural(len(e["methods"]), "method")}'
+            what += f', {real} of them act on Windows' if real else ', all with fixed results'
+            rows.append([f'[{e["name"]}]({p.page}#{slug("Methods added to " + e["name"])})',
+                         f'[{p.name}]({p.page})', what])
+        out += table(['Host class', 'Plugin', 'Methods'], rows)
+    return '\n'.join(out).rstrip('\n') + '\n'
+
+
+# ---- The single HTML file -----------------------------------------------------------------------
+
+STYLE = """
+body { font-family: sans-serif; line-height: 1.4; margin: 0 auto; max-width: 72em; padding: 0 1.5em 3em; color: #1b1b1b; }
+nav { border-bottom: 1px solid #ccc; padding-bottom: 1em; }
+nav ul { margin: 0.2em 0; }
+nav ul ul { padding-left: 1em; }
+nav ul ul li { display: inline; white-space: nowrap; }
+nav ul ul li:not(:last-child)::after { content: " \\00b7  "; }
+section { border-top: 2px solid #345; margin-top: 2.5em; }
+table { border-collapse: collapse; margin: 0.5em 0 1em; }
+th, td { border: 1px solid #bbb; padding: 0.25em 0.5em; text-align: left; vertical-align: top; }
+th { background: #eef1f4; }
+code { font-family: monospace; }
+h3 { margin-top: 2em; }
+a { color: #0b57a4; }
+""".strip()
+
+
+def render_markdown(text):
+    import markdown
+    from markdown.extensions.toc import TocExtension
+    return markdown.markdown(text, extensions=['tables', TocExtension(slugify=lambda v, sep: slug(v))],
+                             output_format='html')
+
+
+def page_key(page):
+    return 'index' if page == INDEX else page[:-len('.md')]
+
+
+def _relink(fragment, key):
+    """Ids made unique across pages, and links between pages made links inside the one file."""
+    fragment = re.sub(r' id="([^"]+)"', lambda m: f' id="{key}-{m.group(1)}"', fragment)
+
+    def href(m):
+        target = html.unescape(m.group(1))
+        page, _, anchor = target.partition('#')
+        if re.match(r'^[a-z]+:', target):
+            raise DocsError(f'a link that leaves the reference: {target}')
+        other = page_key(page) if page else key
+        return f' href="#{other}-{anchor}"' if anchor else f' href="#{other}"'
+
+    return re.sub(r' href="([^"]+)"', href, fragment)
+
+
+def reference_html(ref, pages, version):
+    order = [INDEX] + [p.page for p in ref.plugins]
+    toc = ['<nav id="contents">', '<h1>VRK plugins reference</h1>',
+           f'<p>Version {html.escape(version)}. One file: every link below stays inside it.</p>',
+           '<h2>Contents</h2>', '<ul>', '<li><a href="#index">Index of classes and global methods</a></li>']
+    for p in ref.plugins:
+        key = page_key(p.page)
+        toc.append(f'<li><a href="#{key}">{html.escape(p.name)}</a>')
+        items = [(c['name'], slug(c['name'])) for c in p.classes]
+        items += [(f'Methods added to {e["name"]}', slug(f'Methods added to {e["name"]}')) for e in p.extensions]
+        if p.globals:
+            items.append(('Global methods', 'global-methods'))
+        items.append(('For plugin authors', 'for-plugin-authors'))
+        toc.append('<ul>' + ' '.join(f'<li><a href="#{key}-{a}">{html.escape(t)}</a></li>' for t, a in items) + '</ul>')
+        toc.append('</li>')
+    toc += ['</ul>', '</nav>']
+    body = []
+    for page in order:
+        key = page_key(page)
+        body.append(f'<section id="{key}">\n{_relink(render_markdown(pages[page]), key)}\n</section>')
+    return ('<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n'
+            '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
+            f'<title>VRK plugins {html.escape(version)}: reference</title>\n'
+            f'<style>\n{STYLE}\n</style>\n</head>\n<body>\n' + '\n'.join(toc) + '\n' + '\n'.join(body) +
+            '\n</body>\n</html>\n')
+
+
+# ---- Driver -------------------------------------------------------------------------------------
+
+def load(names, json_dir, interface_dir):
+    plugins = []
+    for name in names:
+        path = os.path.join(json_dir, f'{name}.json')
+        try:
+            with open(path, encoding='utf-8') as f:
+                report = json.load(f)
+        except (OSError, ValueError) as e:
+            raise DocsError(f'cannot read the report of {name} ({path}): {e}') from None
+        expected = interface.ExpectedInterface(os.path.join(interface_dir, f'{name}.txt'))
+        plugins.append(Plugin(name, report, expected))
+    return Reference(plugins)
+
+
+def generate(names, json_dir, interface_dir, version):
+    """{path relative to the docs directory: text} for every file of the reference."""
+    ref = load(names, json_dir, interface_dir)
+    explained = {p.name: explain_plugin(ref, p) for p in ref.plugins}
+    pages = {p.page: plugin_page(ref, p, explained[p.name]) for p in ref.plugins}
+    pages[INDEX] = index_page(ref, explained)
+    files = {f'reference/{page}': text for page, text in pages.items()}
+    files[HTML_NAME] = reference_html(ref, pages, version)
+    return files
+
+
+def write_all(files, docs_dir):
+    """Writes each file whose text changed, whole (a temporary file renamed over the old one)."""
+    changed = []
+    for rel, text in sorted(files.items()):
+        path = os.path.join(docs_dir, rel)
+        try:
+            with open(path, encoding='utf-8', newline='') as f:
+                if f.read() == text:
+                    continue
+        except FileNotFoundError:
+            pass
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        fd, tmp = tempfile.mkstemp(dir=os.path.dirname(path), prefix='.' + os.path.basename(path) + '.')
+        try:
+            with os.fdopen(fd, 'w', encoding='utf-8', newline='') as f:
+                f.write(text)
+            os.chmod(tmp, 0o644)
+            os.replace(tmp, path)
+        except BaseException:
+            os.unlink(tmp)
+            raise
+        changed.append(rel)
+    return changed
+
+
+def stale(files, docs_dir):
+    out = []
+    for rel, text in sorted(files.items()):
+        try:
+            with open(os.path.join(docs_dir, rel), encoding='utf-8', newline='') as f:
+                if f.read() == text:
+                    continue
+        except FileNotFoundError:
+            pass
+        out.append(rel)
+    return out
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(prog='refdocs.py', description='writes the user reference of the plugins')
+    sub = parser.add_subparsers(dest='command', required=True)
+    for command in ('write', 'check'):
+        s = sub.add_parser(command)
+        s.add_argument('--json-dir', required=True)
+        s.add_argument('--interface-dir', required=True)
+        s.add_argument('--docs-dir', required=True)
+        s.add_argument('--version', required=True)
+        s.add_argument('plugins', nargs='+')
+    c = sub.add_parser('compare')
+    c.add_argument('--json', required=True)
+    c.add_argument('--interface', required=True)
+    args = parser.parse_args(argv)
+    try:
+        if args.command == 'compare':
+            return compare_command(args.json, args.interface)
+        files = generate(args.plugins, args.json_dir, args.interface_dir, args.version)
+        if args.command == 'check':
+            out_of_date = stale(files, args.docs_dir)
+            for rel in out_of_date:
+                print(f'docs/{rel} is out of date: run script/docs', file=sys.stderr)
+            return 1 if out_of_date else 0
+        changed = write_all(files, args.docs_dir)
+        for rel in changed:
+            print(f'changed: docs/{rel}')
+        if not changed:
+            print('every page was already current')
+        return 0
+    except (DocsError, interface.InterfaceError) as e:
+        print(f'error: {e}', file=sys.stderr)
+        return 1
+
+
+def compare_command(json_path, interface_path):
+    with open(json_path, encoding='utf-8') as f:
+        report = json.load(f)
+    expected = interface.ExpectedInterface(interface_path)
+    differences = interface.compare(expected, report)
+    if not differences:
+        print(f'{interface_path} matches what the plugin registers')
+        return 0
+    for line, text in differences[:20]:
+        where = f'{interface_path}:{line}' if line else interface_path
+        print(f'{where}: {text}', file=sys.stderr)
+    if len(differences) > 20:
+        print(f'... and {len(differences) - 20} more differences', file=sys.stderr)
+    return 1
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
