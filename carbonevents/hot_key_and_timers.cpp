@@ -74,15 +74,15 @@ extern "C" {
 
 // ---- CarbonEventsTimerVRK constructor ------------------------------------------------------------
 static void carbonEventsTimer_constructor(HostObject instance) {
-    reportNotOnWindows(instance, carbonEventsTimer, TimerLasterror);
-    field<double>(instance, carbonEventsTimer, TimerPeriodSeconds) = 1.0;
-    field<int32_t>(instance, carbonEventsTimer, TimerMode) = 0;
+    reportNotOnWindows(instance, carbonEventsTimerClass, TimerLasterror);
+    field<double>(instance, carbonEventsTimerClass, TimerPeriodSeconds) = 1.0;
+    field<int32_t>(instance, carbonEventsTimerClass, TimerMode) = 0;
 }
 
 // Property 3, Mode: the host reads the slot; assigning stores the value and reports 0.
 static void carbonEventsTimer_property_3_set(HostObject instance, uint32_t, int32_t mode) {
-    field<int32_t>(instance, carbonEventsTimer, TimerMode) = mode;
-    field<int32_t>(instance, carbonEventsTimer, TimerLasterror) = SettingStored;
+    field<int32_t>(instance, carbonEventsTimerClass, TimerMode) = mode;
+    field<int32_t>(instance, carbonEventsTimerClass, TimerLasterror) = SettingStored;
 }
 
 // Property 4, Period: the period in milliseconds, converted from the seconds at every reading.
@@ -94,7 +94,7 @@ static void carbonEventsTimer_property_3_set(HostObject instance, uint32_t, int3
 // The range is checked before the conversion, which is defined only inside it. The comparisons
 // are the quiet ones: a NaN fails both without raising the invalid-operation exception.
 static int32_t carbonEventsTimer_property_4_get(HostObject instance, uint32_t) {
-    double milliseconds = field<double>(instance, carbonEventsTimer, TimerPeriodSeconds) * MillisecondsPerSecond;
+    double milliseconds = field<double>(instance, carbonEventsTimerClass, TimerPeriodSeconds) * MillisecondsPerSecond;
     if (!(__builtin_isgreater(milliseconds, -2147483649.0) && __builtin_isless(milliseconds, 2147483648.0)))
         return INT32_MIN;
     return static_cast<int32_t>(milliseconds);
@@ -103,23 +103,23 @@ static int32_t carbonEventsTimer_property_4_get(HostObject instance, uint32_t) {
 // Setting Period stores the quotient by 1000.0 in double precision; reading it back truncates
 // the product again, so 1001 reads 1000.
 static void carbonEventsTimer_property_4_set(HostObject instance, uint32_t, int32_t milliseconds) {
-    field<double>(instance, carbonEventsTimer, TimerPeriodSeconds) = milliseconds / MillisecondsPerSecond;
-    field<int32_t>(instance, carbonEventsTimer, TimerLasterror) = SettingStored;
+    field<double>(instance, carbonEventsTimerClass, TimerPeriodSeconds) = milliseconds / MillisecondsPerSecond;
+    field<int32_t>(instance, carbonEventsTimerClass, TimerLasterror) = SettingStored;
 }
 
 // Property 5, PeriodSeconds: the stored double. The setter takes the argument's two words as one
 // 64-bit integer and stores them bit for bit.
 static double carbonEventsTimer_property_5_get(HostObject instance, uint32_t) {
-    return field<double>(instance, carbonEventsTimer, TimerPeriodSeconds);
+    return field<double>(instance, carbonEventsTimerClass, TimerPeriodSeconds);
 }
 static void carbonEventsTimer_property_5_set(HostObject instance, uint32_t, uint64_t seconds) {
-    field<uint64_t>(instance, carbonEventsTimer, TimerPeriodSeconds) = seconds;
-    field<int32_t>(instance, carbonEventsTimer, TimerLasterror) = SettingStored;
+    field<uint64_t>(instance, carbonEventsTimerClass, TimerPeriodSeconds) = seconds;
+    field<int32_t>(instance, carbonEventsTimerClass, TimerLasterror) = SettingStored;
 }
 
 // ---- CarbonEventsTimerVRK method 1: "Create" ------------------------------------------------------
 static void carbonEventsTimer_method_1(HostObject instance) {
-    reportNotOnWindows(instance, carbonEventsTimer, TimerLasterror);
+    reportNotOnWindows(instance, carbonEventsTimerClass, TimerLasterror);
 }
 
 }  // extern "C"
@@ -151,7 +151,7 @@ static_assert(countOf(carbonEventsTimerProperties) == 5);
 static_assert(countOf(carbonEventsTimerMethods) == 1);
 static_assert(countOf(carbonEventsTimerEvents) == 1);
 
-ClassDefinition carbonEventsTimer = {
+ClassDefinition carbonEventsTimerClass = {
     .version = RecordVersion,
     .name = "CarbonEventsTimerVRK",
     .dataSize = 32,

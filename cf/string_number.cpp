@@ -12,16 +12,16 @@ extern "C" {
 // Record 13 is the one working Compare: it reads none of its arguments and answers -2. The two
 // shorter forms pass their arguments on, with false for the flags they lack, and return its answer.
 // Kept out of line and out of interprocedural analysis, so that the shorter forms really call it.
-__attribute__((noipa)) static int32_t cf_string_compare(HostObject, HostObject, BooleanArgument, BooleanArgument) {
+__attribute__((noipa)) static int32_t cfString_method_13(HostObject, HostObject, BooleanArgument, BooleanArgument) {
     return -2;
 }
 
 static int32_t cfString_method_11(HostObject self, HostObject other) {
-    return cf_string_compare(self, other, false, false);
+    return cfString_method_13(self, other, false, false);
 }
 
 static int32_t cfString_method_12(HostObject self, HostObject other, BooleanArgument caseInsensitive) {
-    return cf_string_compare(self, other, caseInsensitive, false);
+    return cfString_method_13(self, other, caseInsensitive, false);
 }
 
 }  // extern "C"
@@ -48,7 +48,7 @@ static int32_t cfString_method_12(HostObject self, HostObject other, BooleanArgu
     METHOD(cls, 10, nil,                               same_as(cfString_method_1_assign), "UStr as String")                        \
     METHOD(cls, 11, written,                           none,                              "Compare(other as CFStringVRK) as integer") \
     METHOD(cls, 12, written,                           none,                              "Compare(other as CFStringVRK, CaseInsensitive as boolean) as integer") \
-    METHOD(cls, 13, same_as(cf_string_compare),        none,                              "Compare(other as CFStringVRK, CaseInsensitive as boolean, Numerically as boolean) as integer") \
+    METHOD(cls, 13, written,                           none,                              "Compare(other as CFStringVRK, CaseInsensitive as boolean, Numerically as boolean) as integer") \
     METHOD(cls, 14, minus_one,                         none,                              "Find(stringtofind as CFStringVRK) as integer") \
     METHOD(cls, 15, minus_one,                         none,                              "ExactFind(stringtofind as CFStringVRK) as integer") \
     METHOD(cls, 16, same_as(cfString_method_9),        none,                              "Operator_Convert as String")            \
