@@ -9,7 +9,7 @@
 // clang-format off
 // Character-set globals, in registration order. The twelve predefined character-set identifiers
 // are the numbers 1 to 12, in table order: each gives its own record number.
-#define CF_CHARSET_GLOBALS(GLOBAL, cls)                                                                             \
+#define CF_CHARACTER_SET_GLOBALS(GLOBAL, cls)                                                                       \
     GLOBAL(cls,  1, record_number, "kCFCharacterSetControl as integer")                                             \
     GLOBAL(cls,  2, record_number, "kCFCharacterSetWhitespace as integer")                                          \
     GLOBAL(cls,  3, record_number, "kCFCharacterSetWhitespaceAndNewline as integer")                                \
@@ -28,8 +28,8 @@
     GLOBAL(cls, 16, nil,           "NewCFCharacterSetVRKCFBinaryDataVRK(str as CFBinaryDataVRK) as CFCharacterSetVRK")
 // clang-format on
 
-CF_CHARSET_GLOBALS(VRK_GLOBAL_FUNCTIONS, cfCharacterSet)
-const MethodDefinition cfCharacterSetGlobals[] = {CF_CHARSET_GLOBALS(VRK_GLOBAL_RECORD, cfCharacterSet)};
+CF_CHARACTER_SET_GLOBALS(VRK_GLOBAL_FUNCTIONS, cfCharacterSet)
+const MethodDefinition cfCharacterSetGlobals[] = {CF_CHARACTER_SET_GLOBALS(VRK_GLOBAL_RECORD, cfCharacterSet)};
 static_assert(countOf(cfCharacterSetGlobals) == 16);
 
 // ==== URL table ==================================================================================
