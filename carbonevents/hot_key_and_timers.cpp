@@ -26,7 +26,7 @@ static void carbonHotKey_destructor(HostObject instance) {
 // clang-format off
 // CarbonHotKeyVRK properties, in registration order: read-only, each with the empty group text
 // (not NoGroup).
-#define CARBON_HOT_KEY_PROPERTIES(PROPERTY, cls)                                     \
+#define CARBON_HOT_KEY_PROPERTIES(PROPERTY, cls)                                        \
     PROPERTY(cls, 1, standard, none, 12,              "", "KeyCode",         "Integer") \
     PROPERTY(cls, 2, standard, none,  8,              "", "KeyModifier",     "Integer") \
     PROPERTY(cls, 3, standard, none,  4,              "", "HotKeyID",        "Integer") \
@@ -35,7 +35,7 @@ static void carbonHotKey_destructor(HostObject instance) {
     PROPERTY(cls, 6, standard, none, HotKeyLastError, "", "LastError",       "Integer")
 
 // CarbonHotKeyVRK methods, in registration order.
-#define CARBON_HOT_KEY_METHODS(METHOD, cls)                                                                                  \
+#define CARBON_HOT_KEY_METHODS(METHOD, cls)                                                                                                                       \
     METHOD(cls, 1, written,                          none, "AddKey(keycode as integer, keymodifier as integer, hotkeysignature as integer, hotkeyid as integer)") \
     METHOD(cls, 2, same_as(carbonHotKey_destructor), none, "RemoveKey")
 // clang-format on
@@ -127,7 +127,7 @@ VRK_FIXED_FUNCTION(nothing, carbonEventsTimer_destructor)
 
 // clang-format off
 // CarbonEventsTimerVRK properties, in registration order.
-#define CARBON_EVENTS_TIMER_PROPERTIES(PROPERTY, cls)                                              \
+#define CARBON_EVENTS_TIMER_PROPERTIES(PROPERTY, cls)                                          \
     PROPERTY(cls, 1, standard, standard, TimerLasterror, "Status", "Lasterror",     "Integer") \
     PROPERTY(cls, 2, standard, none,     20,             "Status", "Available",     "Boolean") \
     PROPERTY(cls, 3, standard, written,  TimerMode,      "Status", "Mode",          "Integer") \
@@ -185,10 +185,10 @@ VRK_FIXED_FUNCTION(nothing, carbonEventsIdleTimer_destructor)
 
 // clang-format off
 // CarbonEventsIdleTimerVRK properties, methods and events, in registration order.
-#define CARBON_EVENTS_IDLE_TIMER_PROPERTIES(PROPERTY, cls)                                        \
+#define CARBON_EVENTS_IDLE_TIMER_PROPERTIES(PROPERTY, cls)                                     \
     PROPERTY(cls, 1, standard, standard, IdleTimerLasterror, "Status", "Lasterror", "Integer") \
     PROPERTY(cls, 2, standard, none,     4,                  "Status", "Available", "Boolean")
-#define CARBON_EVENTS_IDLE_TIMER_METHODS(METHOD, cls) \
+#define CARBON_EVENTS_IDLE_TIMER_METHODS(METHOD, cls)                            \
     METHOD(cls, 1, written, none, "Create(delay as double, interval as double)")
 #define CARBON_EVENTS_IDLE_TIMER_EVENTS(EVENT, cls) \
     EVENT(cls, 1, "Action(state as integer)")
