@@ -17,7 +17,7 @@ extern ClassDefinition carbonWindowsEventsClass;      // CarbonWindowsEventsVRK
 
 // Hot key and timers (hot_key_and_timers.cpp).
 extern ClassDefinition carbonHotKeyClass;           // CarbonHotKeyVRK
-extern ClassDefinition carbonEventsTimer;           // CarbonEventsTimerVRK
+extern ClassDefinition carbonEventsTimerClass;      // CarbonEventsTimerVRK
 extern ClassDefinition carbonEventsIdleTimerClass;  // CarbonEventsIdleTimerVRK
 
 // The value a listener, hot key or timer keeps in its error property when the facility it stands

@@ -10,13 +10,13 @@
 
 // clang-format off
 // CarbonEventsScrapVRK properties, in registration order: two slots the library gives no meaning.
-#define CARBON_EVENTS_SCRAP_PROPERTIES(PROPERTY, cls)                        \
-    PROPERTY(cls, 1, standard, standard, 0, NoGroup, "Handle",  "Integer")  \
+#define CARBON_EVENTS_SCRAP_PROPERTIES(PROPERTY, cls)                      \
+    PROPERTY(cls, 1, standard, standard, 0, NoGroup, "Handle",  "Integer") \
     PROPERTY(cls, 2, standard, standard, 4, NoGroup, "Release", "Boolean")
 
 // CarbonEventsScrapVRK methods, in registration order. None reads its arguments or the instance,
 // and adding data stores nothing.
-#define CARBON_EVENTS_SCRAP_METHODS(METHOD, cls)                                      \
+#define CARBON_EVENTS_SCRAP_METHODS(METHOD, cls)                                     \
     METHOD(cls,  1, zero,    none, "DataSize(FlavorType as string) as integer")      \
     METHOD(cls,  2, false,   none, "DataAvailable(FlavorType as string) as boolean") \
     METHOD(cls,  3, nil,     none, "GetData(FlavorType as string) as string")        \
@@ -57,7 +57,7 @@ ClassDefinition carbonEventsScrapClass = {
 // clang-format off
 // CarbonEventsTabletPointVRK properties, in registration order: thirteen Integer slots in slot
 // order.
-#define CARBON_EVENTS_TABLET_POINT_PROPERTIES(PROPERTY, cls)                              \
+#define CARBON_EVENTS_TABLET_POINT_PROPERTIES(PROPERTY, cls)                            \
     PROPERTY(cls,  1, standard, standard,  0, NoGroup, "AbsX",               "Integer") \
     PROPERTY(cls,  2, standard, standard,  4, NoGroup, "AbsY",               "Integer") \
     PROPERTY(cls,  3, standard, standard,  8, NoGroup, "AbsZ",               "Integer") \
@@ -105,7 +105,7 @@ static void carbonEventsTabletProximity_destructor(HostObject instance) {
 // clang-format off
 // CarbonEventsTabletProximityVRK properties, in registration order: eleven slots in slot order,
 // all Integer but UniqueID.
-#define CARBON_EVENTS_TABLET_PROXIMITY_PROPERTIES(PROPERTY, cls)                                      \
+#define CARBON_EVENTS_TABLET_PROXIMITY_PROPERTIES(PROPERTY, cls)                                       \
     PROPERTY(cls,  1, standard, standard,  0,           NoGroup, "VendorID",            "Integer")     \
     PROPERTY(cls,  2, standard, standard,  4,           NoGroup, "TabletID",            "Integer")     \
     PROPERTY(cls,  3, standard, standard,  8,           NoGroup, "PointerID",           "Integer")     \

@@ -27,7 +27,7 @@ static void carbonHotKey_destructor(HostObject instance) {
 // clang-format off
 // CarbonHotKeyVRK properties, in registration order: read-only, each with the empty group text
 // (not NoGroup).
-#define CARBON_HOT_KEY_PROPERTIES(PROPERTY, cls)                                     \
+#define CARBON_HOT_KEY_PROPERTIES(PROPERTY, cls)                                        \
     PROPERTY(cls, 1, standard, none, 12,              "", "KeyCode",         "Integer") \
     PROPERTY(cls, 2, standard, none,  8,              "", "KeyModifier",     "Integer") \
     PROPERTY(cls, 3, standard, none,  4,              "", "HotKeyID",        "Integer") \
@@ -36,7 +36,7 @@ static void carbonHotKey_destructor(HostObject instance) {
     PROPERTY(cls, 6, standard, none, HotKeyLastError, "", "LastError",       "Integer")
 
 // CarbonHotKeyVRK methods, in registration order.
-#define CARBON_HOT_KEY_METHODS(METHOD, cls)                                                                                  \
+#define CARBON_HOT_KEY_METHODS(METHOD, cls)                                                                                                                       \
     METHOD(cls, 1, written,                          none, "AddKey(keycode as integer, keymodifier as integer, hotkeysignature as integer, hotkeyid as integer)") \
     METHOD(cls, 2, same_as(carbonHotKey_destructor), none, "RemoveKey")
 // clang-format on
@@ -75,15 +75,15 @@ extern "C" {
 
 // ---- CarbonEventsTimerVRK constructor ------------------------------------------------------------
 static void carbonEventsTimer_constructor(HostObject instance) {
-    reportNotOnWindows(instance, carbonEventsTimer, TimerLasterror);
-    field<double>(instance, carbonEventsTimer, TimerPeriodSeconds) = 1.0;
-    field<int32_t>(instance, carbonEventsTimer, TimerMode) = 0;
+    reportNotOnWindows(instance, carbonEventsTimerClass, TimerLasterror);
+    field<double>(instance, carbonEventsTimerClass, TimerPeriodSeconds) = 1.0;
+    field<int32_t>(instance, carbonEventsTimerClass, TimerMode) = 0;
 }
 
 // Property 3, Mode: the host reads the slot; assigning stores the value and reports 0.
 static void carbonEventsTimer_property_3_set(HostObject instance, uint32_t, int32_t mode) {
-    field<int32_t>(instance, carbonEventsTimer, TimerMode) = mode;
-    field<int32_t>(instance, carbonEventsTimer, TimerLasterror) = SettingStored;
+    field<int32_t>(instance, carbonEventsTimerClass, TimerMode) = mode;
+    field<int32_t>(instance, carbonEventsTimerClass, TimerLasterror) = SettingStored;
 }
 
 // Property 4, Period: the period in milliseconds, converted from the seconds at every reading.
@@ -98,7 +98,7 @@ static void carbonEventsTimer_property_3_set(HostObject instance, uint32_t, int3
 // compute it ahead of the check (the conversion of a NaN or of an out-of-range product raises
 // the invalid-operation flag even when its result is thrown away).
 static int32_t carbonEventsTimer_property_4_get(HostObject instance, uint32_t) {
-    double milliseconds = field<double>(instance, carbonEventsTimer, TimerPeriodSeconds) * MillisecondsPerSecond;
+    double milliseconds = field<double>(instance, carbonEventsTimerClass, TimerPeriodSeconds) * MillisecondsPerSecond;
     if (!(__builtin_isgreater(milliseconds, -2147483649.0) && __builtin_isless(milliseconds, 2147483648.0)))
         return INT32_MIN;
     return static_cast<int32_t>(host::opaque(milliseconds));
@@ -107,23 +107,23 @@ static int32_t carbonEventsTimer_property_4_get(HostObject instance, uint32_t) {
 // Setting Period stores the quotient by 1000.0 in double precision; reading it back truncates
 // the product again, so 1001 reads 1000.
 static void carbonEventsTimer_property_4_set(HostObject instance, uint32_t, int32_t milliseconds) {
-    field<double>(instance, carbonEventsTimer, TimerPeriodSeconds) = milliseconds / MillisecondsPerSecond;
-    field<int32_t>(instance, carbonEventsTimer, TimerLasterror) = SettingStored;
+    field<double>(instance, carbonEventsTimerClass, TimerPeriodSeconds) = milliseconds / MillisecondsPerSecond;
+    field<int32_t>(instance, carbonEventsTimerClass, TimerLasterror) = SettingStored;
 }
 
 // Property 5, PeriodSeconds: the stored double. The setter takes the argument's two words as one
 // 64-bit integer and stores them bit for bit.
 static double carbonEventsTimer_property_5_get(HostObject instance, uint32_t) {
-    return field<double>(instance, carbonEventsTimer, TimerPeriodSeconds);
+    return field<double>(instance, carbonEventsTimerClass, TimerPeriodSeconds);
 }
 static void carbonEventsTimer_property_5_set(HostObject instance, uint32_t, uint64_t seconds) {
-    field<uint64_t>(instance, carbonEventsTimer, TimerPeriodSeconds) = seconds;
-    field<int32_t>(instance, carbonEventsTimer, TimerLasterror) = SettingStored;
+    field<uint64_t>(instance, carbonEventsTimerClass, TimerPeriodSeconds) = seconds;
+    field<int32_t>(instance, carbonEventsTimerClass, TimerLasterror) = SettingStored;
 }
 
 // ---- CarbonEventsTimerVRK method 1: "Create" ------------------------------------------------------
 static void carbonEventsTimer_method_1(HostObject instance) {
-    reportNotOnWindows(instance, carbonEventsTimer, TimerLasterror);
+    reportNotOnWindows(instance, carbonEventsTimerClass, TimerLasterror);
 }
 
 }  // extern "C"
@@ -131,7 +131,7 @@ VRK_FIXED_FUNCTION(nothing, carbonEventsTimer_destructor)
 
 // clang-format off
 // CarbonEventsTimerVRK properties, in registration order.
-#define CARBON_EVENTS_TIMER_PROPERTIES(PROPERTY, cls)                                              \
+#define CARBON_EVENTS_TIMER_PROPERTIES(PROPERTY, cls)                                          \
     PROPERTY(cls, 1, standard, standard, TimerLasterror, "Status", "Lasterror",     "Integer") \
     PROPERTY(cls, 2, standard, none,     20,             "Status", "Available",     "Boolean") \
     PROPERTY(cls, 3, standard, written,  TimerMode,      "Status", "Mode",          "Integer") \
@@ -155,7 +155,7 @@ static_assert(countOf(carbonEventsTimerProperties) == 5);
 static_assert(countOf(carbonEventsTimerMethods) == 1);
 static_assert(countOf(carbonEventsTimerEvents) == 1);
 
-ClassDefinition carbonEventsTimer = {
+ClassDefinition carbonEventsTimerClass = {
     .version = RecordVersion,
     .name = "CarbonEventsTimerVRK",
     .dataSize = 32,
@@ -189,10 +189,10 @@ VRK_FIXED_FUNCTION(nothing, carbonEventsIdleTimer_destructor)
 
 // clang-format off
 // CarbonEventsIdleTimerVRK properties, methods and events, in registration order.
-#define CARBON_EVENTS_IDLE_TIMER_PROPERTIES(PROPERTY, cls)                                        \
+#define CARBON_EVENTS_IDLE_TIMER_PROPERTIES(PROPERTY, cls)                                     \
     PROPERTY(cls, 1, standard, standard, IdleTimerLasterror, "Status", "Lasterror", "Integer") \
     PROPERTY(cls, 2, standard, none,     4,                  "Status", "Available", "Boolean")
-#define CARBON_EVENTS_IDLE_TIMER_METHODS(METHOD, cls) \
+#define CARBON_EVENTS_IDLE_TIMER_METHODS(METHOD, cls)                            \
     METHOD(cls, 1, written, none, "Create(delay as double, interval as double)")
 #define CARBON_EVENTS_IDLE_TIMER_EVENTS(EVENT, cls) \
     EVENT(cls, 1, "Action(state as integer)")

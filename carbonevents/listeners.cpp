@@ -26,7 +26,7 @@ constexpr const char MouseDragged[] = "MouseDragged(x as single, y as single, mo
 // The properties of CarbonApplicationEventsVRK and CarbonWindowsEventsVRK, in registration order.
 // Both classes register the same 14 records over the same plugin-data layout; each class gets the
 // records' functions of its own. Bytes 20 to 27 belong to no property.
-#define LISTENER_PROPERTIES(PROPERTY, cls)                                                                               \
+#define LISTENER_PROPERTIES(PROPERTY, cls)                                                                                          \
     PROPERTY(cls,  1, standard,    standard,    ListenerLasterror, "Status", "Lasterror",         "Integer")                        \
     PROPERTY(cls,  2, standard,    none,        16,                "Status", "Available",         "Boolean")                        \
     PROPERTY(cls,  3, standard,    standard,     8,                "Tablet", "Tablet",            "Boolean")                        \
@@ -61,39 +61,39 @@ VRK_FIXED_FUNCTION(nothing, carbonApplicationEvents_destructor)
 // clang-format off
 // CarbonApplicationEventsVRK methods, in registration order. CreateTypeStringWithOSType gives no
 // string and leaves Lasterror as it was.
-#define CARBON_APPLICATION_EVENTS_METHODS(METHOD, cls)                                        \
-    METHOD(cls, 1, written, none, "Listen")                                                  \
+#define CARBON_APPLICATION_EVENTS_METHODS(METHOD, cls)                                           \
+    METHOD(cls, 1, written, none, "Listen")                                                      \
     METHOD(cls, 2, nil,     none, "CreateTypeStringWithOSType(ostype as string) as CFStringVRK")
 
 // CarbonApplicationEventsVRK events, in registration order.
-#define CARBON_APPLICATION_EVENTS_EVENTS(EVENT, cls)                                                                                  \
-    EVENT(cls,  1, "ApplicationActived")                                                                                             \
-    EVENT(cls,  2, "ApplicationDeactived")                                                                                           \
-    EVENT(cls,  3, "ApplicationLaunched(ProcessSerial as memoryblock)")                                                              \
-    EVENT(cls,  4, "ApplicationTerminated(ProcessSerial as memoryblock)")                                                            \
-    EVENT(cls,  5, "ApplicationSwitched(ProcessSerial as memoryblock)")                                                              \
-    EVENT(cls,  6, "VolumeMounted(VolumeRefNum as integer)")                                                                         \
-    EVENT(cls,  7, "VolumeUnmounted(VolumeRefNum as integer)")                                                                       \
-    EVENT(cls,  8, "ServiceCopy(Scrap as CarbonEventsScrapVRK) as boolean")                                                          \
-    EVENT(cls,  9, "ServicePaste(Scrap as CarbonEventsScrapVRK) as boolean")                                                         \
-    EVENT(cls, 10, "ServiceGetTypes(copytypes as CFMutableArrayVRK, pastetypes as CFMutableArrayVRK) as boolean")                    \
-    EVENT(cls, 11, "ServicePerform(Scrap as CarbonEventsScrapVRK, MessageName as CFStringVRK, UserData as CFStringVRK) as boolean")  \
-    EVENT(cls, 12, MouseWheelMoved)                                                                                                  \
-    EVENT(cls, 13, "HotKeyPressed(signature as integer, id as integer)")                                                             \
-    EVENT(cls, 14, "HotKeyReleased(signature as integer, id as integer)")                                                            \
-    EVENT(cls, 15, "ApplicationGetDockTileMenu as integer")                                                                          \
-    EVENT(cls, 16, "ProcessCommand(Attributes as integer, CommandId as integer, Handle as integer, Index as integer) as boolean")     \
-    EVENT(cls, 17, "KeyboardRawKeyDown(maccharcode as integer, keycode as integer, modifiers as integer, keyboardtype as integer) as boolean") \
+#define CARBON_APPLICATION_EVENTS_EVENTS(EVENT, cls)                                                                                             \
+    EVENT(cls,  1, "ApplicationActived")                                                                                                         \
+    EVENT(cls,  2, "ApplicationDeactived")                                                                                                       \
+    EVENT(cls,  3, "ApplicationLaunched(ProcessSerial as memoryblock)")                                                                          \
+    EVENT(cls,  4, "ApplicationTerminated(ProcessSerial as memoryblock)")                                                                        \
+    EVENT(cls,  5, "ApplicationSwitched(ProcessSerial as memoryblock)")                                                                          \
+    EVENT(cls,  6, "VolumeMounted(VolumeRefNum as integer)")                                                                                     \
+    EVENT(cls,  7, "VolumeUnmounted(VolumeRefNum as integer)")                                                                                   \
+    EVENT(cls,  8, "ServiceCopy(Scrap as CarbonEventsScrapVRK) as boolean")                                                                      \
+    EVENT(cls,  9, "ServicePaste(Scrap as CarbonEventsScrapVRK) as boolean")                                                                     \
+    EVENT(cls, 10, "ServiceGetTypes(copytypes as CFMutableArrayVRK, pastetypes as CFMutableArrayVRK) as boolean")                                \
+    EVENT(cls, 11, "ServicePerform(Scrap as CarbonEventsScrapVRK, MessageName as CFStringVRK, UserData as CFStringVRK) as boolean")              \
+    EVENT(cls, 12, MouseWheelMoved)                                                                                                              \
+    EVENT(cls, 13, "HotKeyPressed(signature as integer, id as integer)")                                                                         \
+    EVENT(cls, 14, "HotKeyReleased(signature as integer, id as integer)")                                                                        \
+    EVENT(cls, 15, "ApplicationGetDockTileMenu as integer")                                                                                      \
+    EVENT(cls, 16, "ProcessCommand(Attributes as integer, CommandId as integer, Handle as integer, Index as integer) as boolean")                \
+    EVENT(cls, 17, "KeyboardRawKeyDown(maccharcode as integer, keycode as integer, modifiers as integer, keyboardtype as integer) as boolean")   \
     EVENT(cls, 18, "KeyboardRawKeyRepeat(maccharcode as integer, keycode as integer, modifiers as integer, keyboardtype as integer) as boolean") \
-    EVENT(cls, 19, "KeyboardRawKeyUp(maccharcode as integer, keycode as integer, modifiers as integer, keyboardtype as integer) as boolean") \
-    EVENT(cls, 20, "KeyboardRawKeyModifiersChanged(modifierkeys as integer) as boolean")                                             \
-    EVENT(cls, 21, "ApplicationHidden")                                                                                              \
-    EVENT(cls, 22, "ApplicationShown")                                                                                               \
-    EVENT(cls, 23, "ApplicationSystemUIModeChanged(SystemUIMode as integer)")                                                        \
-    EVENT(cls, 24, MouseDown)                                                                                                        \
-    EVENT(cls, 25, MouseUp)                                                                                                          \
-    EVENT(cls, 26, MouseMoved)                                                                                                       \
-    EVENT(cls, 27, MouseDragged)                                                                                                     \
+    EVENT(cls, 19, "KeyboardRawKeyUp(maccharcode as integer, keycode as integer, modifiers as integer, keyboardtype as integer) as boolean")     \
+    EVENT(cls, 20, "KeyboardRawKeyModifiersChanged(modifierkeys as integer) as boolean")                                                         \
+    EVENT(cls, 21, "ApplicationHidden")                                                                                                          \
+    EVENT(cls, 22, "ApplicationShown")                                                                                                           \
+    EVENT(cls, 23, "ApplicationSystemUIModeChanged(SystemUIMode as integer)")                                                                    \
+    EVENT(cls, 24, MouseDown)                                                                                                                    \
+    EVENT(cls, 25, MouseUp)                                                                                                                      \
+    EVENT(cls, 26, MouseMoved)                                                                                                                   \
+    EVENT(cls, 27, MouseDragged)                                                                                                                 \
     EVENT(cls, 28, "MenuPopulate")
 // clang-format on
 
@@ -144,35 +144,35 @@ VRK_FIXED_FUNCTION(nothing, carbonWindowsEvents_destructor)
 
 // clang-format off
 // CarbonWindowsEventsVRK methods, in registration order.
-#define CARBON_WINDOWS_EVENTS_METHODS(METHOD, cls)                                \
-    METHOD(cls, 1, written, none, "Listen(win as window)")                       \
+#define CARBON_WINDOWS_EVENTS_METHODS(METHOD, cls)                                  \
+    METHOD(cls, 1, written, none, "Listen(win as window)")                          \
     METHOD(cls, 2, written, none, "ListenOnWindowsHandle(windowHandle as integer)")
 
 // CarbonWindowsEventsVRK events, in registration order.
-#define CARBON_WINDOWS_EVENTS_EVENTS(EVENT, cls)                                                                  \
-    EVENT(cls,  1, "WindowToolbarButtonClicked as boolean")                                                      \
+#define CARBON_WINDOWS_EVENTS_EVENTS(EVENT, cls)                                                                        \
+    EVENT(cls,  1, "WindowToolbarButtonClicked as boolean")                                                             \
     EVENT(cls,  2, "WindowBoundsChanging(original as object, previous as object, current as object, flags as integer)") \
-    EVENT(cls,  3, MouseWheelMoved)                                                                              \
-    EVENT(cls,  4, "WindowExpand")                                                                               \
-    EVENT(cls,  5, "WindowExpandAll")                                                                            \
-    EVENT(cls,  6, "WindowClose")                                                                                \
-    EVENT(cls,  7, "WindowCloseAll")                                                                             \
-    EVENT(cls,  8, "WindowZoom")                                                                                 \
-    EVENT(cls,  9, "WindowZoomAll")                                                                              \
-    EVENT(cls, 10, "WindowCollapse")                                                                             \
-    EVENT(cls, 11, "WindowCollapseAll")                                                                          \
-    EVENT(cls, 12, "WindowShowing")                                                                              \
-    EVENT(cls, 13, "WindowHiding")                                                                               \
-    EVENT(cls, 14, "WindowShown")                                                                                \
-    EVENT(cls, 15, "WindowHidden")                                                                               \
-    EVENT(cls, 16, "WindowCollapsing")                                                                           \
-    EVENT(cls, 17, "WindowCollapsed")                                                                            \
-    EVENT(cls, 18, "WindowExpanding")                                                                            \
-    EVENT(cls, 19, "WindowExpanded")                                                                             \
-    EVENT(cls, 20, "WindowZoomed")                                                                               \
-    EVENT(cls, 21, MouseDown)                                                                                    \
-    EVENT(cls, 22, MouseUp)                                                                                      \
-    EVENT(cls, 23, MouseMoved)                                                                                   \
+    EVENT(cls,  3, MouseWheelMoved)                                                                                     \
+    EVENT(cls,  4, "WindowExpand")                                                                                      \
+    EVENT(cls,  5, "WindowExpandAll")                                                                                   \
+    EVENT(cls,  6, "WindowClose")                                                                                       \
+    EVENT(cls,  7, "WindowCloseAll")                                                                                    \
+    EVENT(cls,  8, "WindowZoom")                                                                                        \
+    EVENT(cls,  9, "WindowZoomAll")                                                                                     \
+    EVENT(cls, 10, "WindowCollapse")                                                                                    \
+    EVENT(cls, 11, "WindowCollapseAll")                                                                                 \
+    EVENT(cls, 12, "WindowShowing")                                                                                     \
+    EVENT(cls, 13, "WindowHiding")                                                                                      \
+    EVENT(cls, 14, "WindowShown")                                                                                       \
+    EVENT(cls, 15, "WindowHidden")                                                                                      \
+    EVENT(cls, 16, "WindowCollapsing")                                                                                  \
+    EVENT(cls, 17, "WindowCollapsed")                                                                                   \
+    EVENT(cls, 18, "WindowExpanding")                                                                                   \
+    EVENT(cls, 19, "WindowExpanded")                                                                                    \
+    EVENT(cls, 20, "WindowZoomed")                                                                                      \
+    EVENT(cls, 21, MouseDown)                                                                                           \
+    EVENT(cls, 22, MouseUp)                                                                                             \
+    EVENT(cls, 23, MouseMoved)                                                                                          \
     EVENT(cls, 24, MouseDragged)
 // clang-format on
 
@@ -217,7 +217,7 @@ VRK_FIXED_FUNCTION(nothing, carbonSystemEvents_destructor)
 // clang-format off
 // CarbonSystemEventsVRK properties, methods and events, in registration order. Bytes 8 to 15 of
 // its plugin data belong to no property.
-#define CARBON_SYSTEM_EVENTS_PROPERTIES(PROPERTY, cls)                                           \
+#define CARBON_SYSTEM_EVENTS_PROPERTIES(PROPERTY, cls)                                            \
     PROPERTY(cls, 1, standard, standard, SystemEventsLasterror, "Status", "Lasterror", "Integer") \
     PROPERTY(cls, 2, standard, none,     4,                     "Status", "Available", "Boolean")
 #define CARBON_SYSTEM_EVENTS_METHODS(METHOD, cls) \

@@ -11,6 +11,6 @@ void pluginStartUp() {
     host::PluginRegisterClass(&carbonSystemEventsClass);
     host::PluginRegisterClass(&carbonWindowsEventsClass);
     host::PluginRegisterClass(&carbonHotKeyClass);
-    host::PluginRegisterClass(&carbonEventsTimer);
+    host::PluginRegisterClass(&carbonEventsTimerClass);
     host::PluginRegisterClass(&carbonEventsIdleTimerClass);
 }

@@ -14,48 +14,48 @@ extern "C" {
 // shorter forms pass their arguments on, with false for the flags they lack, and return its answer.
 // Kept out of line, with its arguments counted as read and its answer hidden from its callers, so
 // that the shorter forms really call it and pass every argument on.
-VRK_SEPARATE_FUNCTION static int32_t cf_string_compare(HostObject self, HostObject other, BooleanArgument caseInsensitive,
-                                                       BooleanArgument numerically) {
+VRK_SEPARATE_FUNCTION static int32_t cfString_method_13(HostObject self, HostObject other, BooleanArgument caseInsensitive,
+                                                        BooleanArgument numerically) {
     host::markRead(self, other, caseInsensitive, numerically);
     return host::opaque(-2);
 }
 
 static int32_t cfString_method_11(HostObject self, HostObject other) {
-    return cf_string_compare(self, other, false, false);
+    return cfString_method_13(self, other, false, false);
 }
 
 static int32_t cfString_method_12(HostObject self, HostObject other, BooleanArgument caseInsensitive) {
-    return cf_string_compare(self, other, caseInsensitive, false);
+    return cfString_method_13(self, other, caseInsensitive, false);
 }
 
 }  // extern "C"
 
 // clang-format off
 // CFStringVRK properties, in registration order.
-#define CF_STRING_PROPERTIES(PROPERTY, cls)                                     \
+#define CF_STRING_PROPERTIES(PROPERTY, cls)                                      \
     PROPERTY(cls, 1, zero,      none, 0, NoGroup, "Len",              "Integer") \
     PROPERTY(cls, 2, minus_one, none, 0, NoGroup, "SmallestEncoding", "Integer") \
     PROPERTY(cls, 3, minus_one, none, 0, NoGroup, "FastestEncoding",  "Integer")
 
 // CFStringVRK methods, in registration order. Records 1 to 10 may be assigned, all through one
 // function that does nothing, which record 17 also calls.
-#define CF_STRING_METHODS(METHOD, cls)                                                                                             \
-    METHOD(cls,  1, nil,                               nothing,                           "Mid(pos as integer,len as integer) as CFStringVRK") \
-    METHOD(cls,  2, nil,                               same_as(cfString_method_1_assign), "Edit as CFMutableStringVRK")            \
-    METHOD(cls,  3, nil,                               same_as(cfString_method_1_assign), "Character(index as integer) as string") \
-    METHOD(cls,  4, nil,                               same_as(cfString_method_1_assign), "Characters(pos as integer,len as integer) as string") \
-    METHOD(cls,  5, false,                             same_as(cfString_method_1_assign), "HasPrefix(s as CFStringVRK) as boolean") \
-    METHOD(cls,  6, false,                             same_as(cfString_method_1_assign), "HasSuffix(s as CFStringVRK) as boolean") \
-    METHOD(cls,  7, zero,                              same_as(cfString_method_1_assign), "IntegerValue as integer")               \
-    METHOD(cls,  8, double_zero,                       same_as(cfString_method_1_assign), "DoubleValue as double")                 \
-    METHOD(cls,  9, nil,                               same_as(cfString_method_1_assign), "Str as String")                         \
-    METHOD(cls, 10, nil,                               same_as(cfString_method_1_assign), "UStr as String")                        \
-    METHOD(cls, 11, written,                           none,                              "Compare(other as CFStringVRK) as integer") \
+#define CF_STRING_METHODS(METHOD, cls)                                                                                                                            \
+    METHOD(cls,  1, nil,                               nothing,                           "Mid(pos as integer,len as integer) as CFStringVRK")                    \
+    METHOD(cls,  2, nil,                               same_as(cfString_method_1_assign), "Edit as CFMutableStringVRK")                                           \
+    METHOD(cls,  3, nil,                               same_as(cfString_method_1_assign), "Character(index as integer) as string")                                \
+    METHOD(cls,  4, nil,                               same_as(cfString_method_1_assign), "Characters(pos as integer,len as integer) as string")                  \
+    METHOD(cls,  5, false,                             same_as(cfString_method_1_assign), "HasPrefix(s as CFStringVRK) as boolean")                               \
+    METHOD(cls,  6, false,                             same_as(cfString_method_1_assign), "HasSuffix(s as CFStringVRK) as boolean")                               \
+    METHOD(cls,  7, zero,                              same_as(cfString_method_1_assign), "IntegerValue as integer")                                              \
+    METHOD(cls,  8, double_zero,                       same_as(cfString_method_1_assign), "DoubleValue as double")                                                \
+    METHOD(cls,  9, nil,                               same_as(cfString_method_1_assign), "Str as String")                                                        \
+    METHOD(cls, 10, nil,                               same_as(cfString_method_1_assign), "UStr as String")                                                       \
+    METHOD(cls, 11, written,                           none,                              "Compare(other as CFStringVRK) as integer")                             \
     METHOD(cls, 12, written,                           none,                              "Compare(other as CFStringVRK, CaseInsensitive as boolean) as integer") \
-    METHOD(cls, 13, same_as(cf_string_compare),        none,                              "Compare(other as CFStringVRK, CaseInsensitive as boolean, Numerically as boolean) as integer") \
-    METHOD(cls, 14, minus_one,                         none,                              "Find(stringtofind as CFStringVRK) as integer") \
-    METHOD(cls, 15, minus_one,                         none,                              "ExactFind(stringtofind as CFStringVRK) as integer") \
-    METHOD(cls, 16, same_as(cfString_method_9),        none,                              "Operator_Convert as String")            \
+    METHOD(cls, 13, written,                           none,                              "Compare(other as CFStringVRK, CaseInsensitive as boolean, Numerically as boolean) as integer") \
+    METHOD(cls, 14, minus_one,                         none,                              "Find(stringtofind as CFStringVRK) as integer")                         \
+    METHOD(cls, 15, minus_one,                         none,                              "ExactFind(stringtofind as CFStringVRK) as integer")                    \
+    METHOD(cls, 16, same_as(cfString_method_9),        none,                              "Operator_Convert as String")                                           \
     METHOD(cls, 17, same_as(cfString_method_1_assign), none,                              "Operator_Convert(v As String)")
 // clang-format on
 
@@ -187,20 +187,20 @@ ClassDefinition cfBinaryDataClass = {
 
 // clang-format off
 // CFMutableBinaryDataVRK methods, in registration order.
-#define CF_MUTABLE_BINARY_DATA_METHODS(METHOD, cls)                                                                \
-    METHOD(cls,  1, nothing, none, "IncreaseLength(extralen as integer)")                                          \
-    METHOD(cls,  2, nothing, none, "Delete(pos as integer,len as integer)")                                        \
-    METHOD(cls,  3, nothing, none, "AppendStr(s as string)")                                                       \
-    METHOD(cls,  4, nothing, none, "AppendMem(m as memoryblock)")                                                  \
-    METHOD(cls,  5, nothing, none, "AppendStr(s as string,len as integer)")                                        \
-    METHOD(cls,  6, nothing, none, "AppendMem(m as memoryblock,len as integer)")                                   \
-    METHOD(cls,  7, nothing, none, "AppendCFBinaryDataVRK(m as CFBinaryDataVRK)")                                  \
-    METHOD(cls,  8, nothing, none, "AppendCFBinaryDataVRK(m as CFBinaryDataVRK,len as integer)")                   \
-    METHOD(cls,  9, nothing, none, "ReplaceStr(s as string,pos as integer,len as integer)")                        \
-    METHOD(cls, 10, nothing, none, "ReplaceMem(m as memoryblock,pos as integer,len as integer)")                   \
-    METHOD(cls, 11, nothing, none, "ReplaceCFBinaryDataVRK(m as CFBinaryDataVRK,pos as integer,len as integer)")   \
-    METHOD(cls, 12, nothing, none, "ReplaceStr(s as string,pos as integer,len as integer,newlen as integer)")      \
-    METHOD(cls, 13, nothing, none, "ReplaceMem(m as memoryblock,pos as integer,len as integer,newlen as integer)") \
+#define CF_MUTABLE_BINARY_DATA_METHODS(METHOD, cls)                                                                                \
+    METHOD(cls,  1, nothing, none, "IncreaseLength(extralen as integer)")                                                          \
+    METHOD(cls,  2, nothing, none, "Delete(pos as integer,len as integer)")                                                        \
+    METHOD(cls,  3, nothing, none, "AppendStr(s as string)")                                                                       \
+    METHOD(cls,  4, nothing, none, "AppendMem(m as memoryblock)")                                                                  \
+    METHOD(cls,  5, nothing, none, "AppendStr(s as string,len as integer)")                                                        \
+    METHOD(cls,  6, nothing, none, "AppendMem(m as memoryblock,len as integer)")                                                   \
+    METHOD(cls,  7, nothing, none, "AppendCFBinaryDataVRK(m as CFBinaryDataVRK)")                                                  \
+    METHOD(cls,  8, nothing, none, "AppendCFBinaryDataVRK(m as CFBinaryDataVRK,len as integer)")                                   \
+    METHOD(cls,  9, nothing, none, "ReplaceStr(s as string,pos as integer,len as integer)")                                        \
+    METHOD(cls, 10, nothing, none, "ReplaceMem(m as memoryblock,pos as integer,len as integer)")                                   \
+    METHOD(cls, 11, nothing, none, "ReplaceCFBinaryDataVRK(m as CFBinaryDataVRK,pos as integer,len as integer)")                   \
+    METHOD(cls, 12, nothing, none, "ReplaceStr(s as string,pos as integer,len as integer,newlen as integer)")                      \
+    METHOD(cls, 13, nothing, none, "ReplaceMem(m as memoryblock,pos as integer,len as integer,newlen as integer)")                 \
     METHOD(cls, 14, nothing, none, "ReplaceCFBinaryDataVRK(m as CFBinaryDataVRK,pos as integer,len as integer,newlen as integer)")
 // clang-format on
 

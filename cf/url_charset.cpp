@@ -59,39 +59,39 @@ ClassDefinition cfMutableCharacterSetClass = {
 // clang-format off
 // CFURLVRK methods, in registration order. Two records are named Path: record 3 takes a Boolean and
 // gives a host string, record 13 takes nothing and gives a CFStringVRK.
-#define CF_URL_METHODS(METHOD, cls)                                                                               \
-    METHOD(cls,  1, nil,       none, "file as folderitem")                                                        \
-    METHOD(cls,  2, nil,       none, "Data(encoding as integer, escapeWhitespace as boolean) as CFBinaryDataVRK") \
-    METHOD(cls,  3, nil,       none, "Path(resolveAgainstBase as boolean) as string")                             \
-    METHOD(cls,  4, nil,       none, "AbsoluteURL as CFURLVRK")                                                   \
-    METHOD(cls,  5, nil,       none, "BaseURL as CFURLVRK")                                                       \
-    METHOD(cls,  6, nil,       none, "Str as CFStringVRK")                                                        \
-    METHOD(cls,  7, false,     none, "CanBeDecomposed as Boolean")                                                \
-    METHOD(cls,  8, nil,       none, "Scheme as CFStringVRK")                                                     \
-    METHOD(cls,  9, nil,       none, "DisplayName as CFStringVRK")                                                \
-    METHOD(cls, 10, nil,       none, "Kind as CFStringVRK")                                                       \
-    METHOD(cls, 11, minus_one, none, "Launch as integer")                                                         \
-    METHOD(cls, 12, nil,       none, "NetLocation as CFStringVRK")                                                \
-    METHOD(cls, 13, nil,       none, "Path as CFStringVRK")                                                       \
-    METHOD(cls, 14, nil,       none, "StrictPath as CFStringVRK")                                                 \
-    METHOD(cls, 15, false,     none, "isAbsolutePath as Boolean")                                                 \
-    METHOD(cls, 16, false,     none, "HasDirectoryPath as Boolean")                                               \
-    METHOD(cls, 17, nil,       none, "PosixFileSystemPath as CFStringVRK")                                        \
-    METHOD(cls, 18, nil,       none, "HFSFileSystemPath as CFStringVRK")                                          \
-    METHOD(cls, 19, nil,       none, "WindowsFileSystemPath as CFStringVRK")                                      \
-    METHOD(cls, 20, nil,       none, "ResourceSpecifier as CFStringVRK")                                          \
-    METHOD(cls, 21, nil,       none, "HostName as CFStringVRK")                                                   \
-    METHOD(cls, 22, minus_two, none, "PortNumber as integer")                                                     \
-    METHOD(cls, 23, nil,       none, "UserName as CFStringVRK")                                                   \
-    METHOD(cls, 24, nil,       none, "Password as CFStringVRK")                                                   \
-    METHOD(cls, 25, nil,       none, "ParameterString(charactersToLeaveEscaped as CFStringVRK) as CFStringVRK")   \
-    METHOD(cls, 26, nil,       none, "QueryString(charactersToLeaveEscaped as CFStringVRK) as CFStringVRK")       \
-    METHOD(cls, 27, nil,       none, "Fragment(charactersToLeaveEscaped as CFStringVRK) as CFStringVRK")          \
-    METHOD(cls, 28, nil,       none, "PathExtension as CFStringVRK")                                              \
-    METHOD(cls, 29, nil,       none, "LastPathComponent as CFStringVRK")                                          \
+#define CF_URL_METHODS(METHOD, cls)                                                                                          \
+    METHOD(cls,  1, nil,       none, "file as folderitem")                                                                   \
+    METHOD(cls,  2, nil,       none, "Data(encoding as integer, escapeWhitespace as boolean) as CFBinaryDataVRK")            \
+    METHOD(cls,  3, nil,       none, "Path(resolveAgainstBase as boolean) as string")                                        \
+    METHOD(cls,  4, nil,       none, "AbsoluteURL as CFURLVRK")                                                              \
+    METHOD(cls,  5, nil,       none, "BaseURL as CFURLVRK")                                                                  \
+    METHOD(cls,  6, nil,       none, "Str as CFStringVRK")                                                                   \
+    METHOD(cls,  7, false,     none, "CanBeDecomposed as Boolean")                                                           \
+    METHOD(cls,  8, nil,       none, "Scheme as CFStringVRK")                                                                \
+    METHOD(cls,  9, nil,       none, "DisplayName as CFStringVRK")                                                           \
+    METHOD(cls, 10, nil,       none, "Kind as CFStringVRK")                                                                  \
+    METHOD(cls, 11, minus_one, none, "Launch as integer")                                                                    \
+    METHOD(cls, 12, nil,       none, "NetLocation as CFStringVRK")                                                           \
+    METHOD(cls, 13, nil,       none, "Path as CFStringVRK")                                                                  \
+    METHOD(cls, 14, nil,       none, "StrictPath as CFStringVRK")                                                            \
+    METHOD(cls, 15, false,     none, "isAbsolutePath as Boolean")                                                            \
+    METHOD(cls, 16, false,     none, "HasDirectoryPath as Boolean")                                                          \
+    METHOD(cls, 17, nil,       none, "PosixFileSystemPath as CFStringVRK")                                                   \
+    METHOD(cls, 18, nil,       none, "HFSFileSystemPath as CFStringVRK")                                                     \
+    METHOD(cls, 19, nil,       none, "WindowsFileSystemPath as CFStringVRK")                                                 \
+    METHOD(cls, 20, nil,       none, "ResourceSpecifier as CFStringVRK")                                                     \
+    METHOD(cls, 21, nil,       none, "HostName as CFStringVRK")                                                              \
+    METHOD(cls, 22, minus_two, none, "PortNumber as integer")                                                                \
+    METHOD(cls, 23, nil,       none, "UserName as CFStringVRK")                                                              \
+    METHOD(cls, 24, nil,       none, "Password as CFStringVRK")                                                              \
+    METHOD(cls, 25, nil,       none, "ParameterString(charactersToLeaveEscaped as CFStringVRK) as CFStringVRK")              \
+    METHOD(cls, 26, nil,       none, "QueryString(charactersToLeaveEscaped as CFStringVRK) as CFStringVRK")                  \
+    METHOD(cls, 27, nil,       none, "Fragment(charactersToLeaveEscaped as CFStringVRK) as CFStringVRK")                     \
+    METHOD(cls, 28, nil,       none, "PathExtension as CFStringVRK")                                                         \
+    METHOD(cls, 29, nil,       none, "LastPathComponent as CFStringVRK")                                                     \
     METHOD(cls, 30, nil,       none, "AppendPathComponent(pathcomponent as CFStringVRK,isDirectory as boolean) as CFURLVRK") \
-    METHOD(cls, 31, nil,       none, "AppendPathExtension(extension as CFStringVRK) as CFURLVRK")                 \
-    METHOD(cls, 32, nil,       none, "DeleteLastPathComponent as CFURLVRK")                                       \
+    METHOD(cls, 31, nil,       none, "AppendPathExtension(extension as CFStringVRK) as CFURLVRK")                            \
+    METHOD(cls, 32, nil,       none, "DeleteLastPathComponent as CFURLVRK")                                                  \
     METHOD(cls, 33, nil,       none, "DeletePathExtension as CFURLVRK")
 // clang-format on
 

@@ -50,7 +50,8 @@
 //                     a function of the row's own giving that fixed result (see below)
 //     record_number   (GLOBAL) a function of its own giving the record's number
 //     written         the function written by hand under the row's own name, above the table
-//     same_as(fn)     the function of an earlier row, by its name: "same function as record n"
+//     same_as(fn)     a function handed over already, by its name: an earlier row's
+//                     ("same function as record n") or the class's destructor ("Close")
 //     none            no function: the word is null (no assignment, a read-only property)
 //     standard        (PROPERTY) StandardAccessor: the host reads or writes the slot itself
 //     single_slot     (PROPERTY) a function of its own that reads or writes the Single at `param`
@@ -166,6 +167,7 @@ constexpr const char *NoGroup = nullptr;
      .setter = VRK_COLUMN_WORD(setterWord, cls##_property_##n##_set, cls, n, paramWord, set),      \
      .param = paramWord},
 
+#define VRK_EVENT_FUNCTIONS(cls, n, declarationText)
 #define VRK_EVENT_RECORD(cls, n, declarationText) {.declaration = declarationText},
 
 #define VRK_GLOBAL_FUNCTIONS(cls, n, functionWord, declarationText) \

@@ -5,11 +5,11 @@
 
 // clang-format off
 // "PopupMenu" methods, in registration order.
-#define POPUP_MENU_METHODS(METHOD, cls) \
+#define POPUP_MENU_METHODS(METHOD, cls)                \
     METHOD(cls, 1, nil, none,    "MenuVRK as MenuVRK")
 
 // "application" methods, in registration order.
-#define APPLICATION_METHODS(METHOD, cls) \
+#define APPLICATION_METHODS(METHOD, cls)                       \
     METHOD(cls, 1, nil, nothing, "DockTileMenuVRK as MenuVRK")
 // clang-format on
 

@@ -177,7 +177,7 @@ static void standardAlert_destructor(HostObject alert) {
 // clang-format off
 // StandardAlertVRK properties, in registration order (not slot order). Every one is a slot the
 // host reads and writes itself.
-#define STANDARD_ALERT_PROPERTIES(PROPERTY, cls)                                                                     \
+#define STANDARD_ALERT_PROPERTIES(PROPERTY, cls)                                                                                    \
     PROPERTY(cls,  1, standard, standard, TypeSlot,                           NoGroup, "Type",                           "Integer") \
     PROPERTY(cls,  2, standard, standard, ErrorSlot,                          NoGroup, "Error",                          "String")  \
     PROPERTY(cls,  3, standard, standard, MoveableSlot,                       NoGroup, "Moveable",                       "Boolean") \
@@ -198,8 +198,8 @@ static void standardAlert_destructor(HostObject alert) {
     PROPERTY(cls, 18, standard, standard, WindowsTitleSlot,                   NoGroup, "WindowsTitle",                   "String")
 
 // StandardAlertVRK methods, in registration order; neither can be assigned.
-#define STANDARD_ALERT_METHODS(METHOD, cls)                     \
-    METHOD(cls, 1, written,                           none, "Run") \
+#define STANDARD_ALERT_METHODS(METHOD, cls)                          \
+    METHOD(cls, 1, written,                           none, "Run")   \
     METHOD(cls, 2, same_as(standardAlert_destructor), none, "Close")
 // clang-format on
 

@@ -105,33 +105,33 @@ static void window_method_27_assign(HostObject window, int32_t menu) {
 
 // clang-format off
 // "window" methods, in registration order.
-#define WINDOW_METHODS(METHOD, cls)                                                       \
-    METHOD(cls,  1, false,   none,    "CollapsableVRK as Boolean")                        \
-    METHOD(cls,  2, false,   nothing, "ModifiedVRK as Boolean")                           \
-    METHOD(cls,  3, false,   nothing, "CollapsedVRK as Boolean")                          \
-    METHOD(cls,  4, false,   nothing, "InWindowMenuVRK as Boolean")                       \
-    METHOD(cls,  5, false,   nothing, "HasCloseBoxVRK as Boolean")                        \
-    METHOD(cls,  6, false,   nothing, "HasHorizontalZoomButtonVRK as Boolean")            \
-    METHOD(cls,  7, false,   nothing, "HasVerticalZoomButtonVRK as Boolean")              \
-    METHOD(cls,  8, false,   nothing, "HasCollapseBoxVRK as Boolean")                     \
-    METHOD(cls,  9, false,   nothing, "IsResizeableVRK as Boolean")                       \
-    METHOD(cls, 10, false,   nothing, "HasNoShadowVRK as Boolean")                        \
-    METHOD(cls, 11, false,   nothing, "HasToolbarButtonVRK as Boolean")                   \
-    METHOD(cls, 12, false,   nothing, "HasSideTitlebarVRK as Boolean")                    \
-    METHOD(cls, 13, false,   nothing, "CanLiveResizeVRK as Boolean")                      \
-    METHOD(cls, 14, false,   nothing, "IgnoreClicksVRK as Boolean")                       \
-    METHOD(cls, 15, false,   nothing, "HideOnSuspendVRK as Boolean")                      \
-    METHOD(cls, 16, false,   nothing, "HideOnFullScreenVRK as Boolean")                   \
-    METHOD(cls, 17, nothing, none,    "RemoveWindowProxyIconVRK")                         \
-    METHOD(cls, 18, nil,     nothing, "WindowProxyIconFileVRK as folderitem")             \
+#define WINDOW_METHODS(METHOD, cls)                                                              \
+    METHOD(cls,  1, false,   none,    "CollapsableVRK as Boolean")                               \
+    METHOD(cls,  2, false,   nothing, "ModifiedVRK as Boolean")                                  \
+    METHOD(cls,  3, false,   nothing, "CollapsedVRK as Boolean")                                 \
+    METHOD(cls,  4, false,   nothing, "InWindowMenuVRK as Boolean")                              \
+    METHOD(cls,  5, false,   nothing, "HasCloseBoxVRK as Boolean")                               \
+    METHOD(cls,  6, false,   nothing, "HasHorizontalZoomButtonVRK as Boolean")                   \
+    METHOD(cls,  7, false,   nothing, "HasVerticalZoomButtonVRK as Boolean")                     \
+    METHOD(cls,  8, false,   nothing, "HasCollapseBoxVRK as Boolean")                            \
+    METHOD(cls,  9, false,   nothing, "IsResizeableVRK as Boolean")                              \
+    METHOD(cls, 10, false,   nothing, "HasNoShadowVRK as Boolean")                               \
+    METHOD(cls, 11, false,   nothing, "HasToolbarButtonVRK as Boolean")                          \
+    METHOD(cls, 12, false,   nothing, "HasSideTitlebarVRK as Boolean")                           \
+    METHOD(cls, 13, false,   nothing, "CanLiveResizeVRK as Boolean")                             \
+    METHOD(cls, 14, false,   nothing, "IgnoreClicksVRK as Boolean")                              \
+    METHOD(cls, 15, false,   nothing, "HideOnSuspendVRK as Boolean")                             \
+    METHOD(cls, 16, false,   nothing, "HideOnFullScreenVRK as Boolean")                          \
+    METHOD(cls, 17, nothing, none,    "RemoveWindowProxyIconVRK")                                \
+    METHOD(cls, 18, nil,     nothing, "WindowProxyIconFileVRK as folderitem")                    \
     METHOD(cls, 19, nothing, none,    "SetWindowProxyIconVRK(type as string,creator as string)") \
-    METHOD(cls, 20, nothing, none,    "SmoothResizeVRK(width as integer,height as integer)") \
-    METHOD(cls, 21, false,   nothing, "IsZoomedMacVRK as boolean")                        \
-    METHOD(cls, 22, written, written, "HasMaximizeBoxVRK as Boolean")                     \
-    METHOD(cls, 23, written, written, "HasMinimizeBoxVRK as Boolean")                     \
-    METHOD(cls, 24, written, written, "HasBorderVRK as Boolean")                          \
-    METHOD(cls, 25, written, written, "IsIconicVRK as Boolean")                           \
-    METHOD(cls, 26, written, written, "IsZoomedVRK as Boolean")                           \
+    METHOD(cls, 20, nothing, none,    "SmoothResizeVRK(width as integer,height as integer)")     \
+    METHOD(cls, 21, false,   nothing, "IsZoomedMacVRK as boolean")                               \
+    METHOD(cls, 22, written, written, "HasMaximizeBoxVRK as Boolean")                            \
+    METHOD(cls, 23, written, written, "HasMinimizeBoxVRK as Boolean")                            \
+    METHOD(cls, 24, written, written, "HasBorderVRK as Boolean")                                 \
+    METHOD(cls, 25, written, written, "IsIconicVRK as Boolean")                                  \
+    METHOD(cls, 26, written, written, "IsZoomedVRK as Boolean")                                  \
     METHOD(cls, 27, written, written, "WinMenuHandleVRK as integer")
 // clang-format on
 

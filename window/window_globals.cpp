@@ -4,11 +4,11 @@
 
 // clang-format off
 // Global window functions, in registration order.
-#define WINDOW_GLOBALS(GLOBAL, cls)                                          \
-    GLOBAL(cls, 1, zero,    "MenuBarHeightVRK as integer")                   \
-    GLOBAL(cls, 2, nothing, "HideAllFloatingWindowsVRK")                     \
-    GLOBAL(cls, 3, nothing, "ShowAllFloatingWindowsVRK")                     \
-    GLOBAL(cls, 4, false,   "AreFloatingWindowsVisibleVRK as boolean")       \
+#define WINDOW_GLOBALS(GLOBAL, cls)                                       \
+    GLOBAL(cls, 1, zero,    "MenuBarHeightVRK as integer")                \
+    GLOBAL(cls, 2, nothing, "HideAllFloatingWindowsVRK")                  \
+    GLOBAL(cls, 3, nothing, "ShowAllFloatingWindowsVRK")                  \
+    GLOBAL(cls, 4, false,   "AreFloatingWindowsVisibleVRK as boolean")    \
     GLOBAL(cls, 5, nothing, "CollapseAllWindowsVRK(collapse as boolean)")
 // clang-format on
 

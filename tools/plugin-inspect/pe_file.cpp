@@ -1,5 +1,7 @@
 #include "tools/plugin-inspect/pe_file.h"
 
+#include <cstddef>
+
 #include <cstring>
 
 namespace inspect {
