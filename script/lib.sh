@@ -1,10 +1,24 @@
-# Shared by script/bootstrap and script/test. Sourced, not run.
+# Shared by the scripts in script/. Sourced, not run.
+#
+# Sourcing it takes the build directory's lock (one run at a time per build directory; a run
+# started while another holds it says so and waits) and arranges that whatever this script sets
+# up is taken down on every way out: success, failure, Ctrl-C (SIGINT), SIGTERM or SIGHUP. A
+# script that needs its own clean-up registers it with `at_exit COMMAND` instead of `trap ... EXIT`,
+# which would replace this one. (SIGKILL cannot be caught: the next run stops a Wine server that a
+# killed run left behind.)
+#
+# VRK_BUILD_DIR chooses the build directory (default: build/ in the checkout; a relative path is
+# taken from the current directory). Scripts started by a run (CTest's tests, say) inherit it, the
+# lock and the run's Wine server.
 # shellcheck shell=bash
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-# Every build tree lives under one directory: VRK_BUILD_DIR, or build/ in the checkout. It holds
-# one tree per compiler; BUILD_DIR is the release compiler's, the one the other scripts use.
-BUILD_ROOT="${VRK_BUILD_DIR:-$ROOT/build}"
+# Every build tree lives under one directory: VRK_BUILD_DIR, or build/ in the checkout (a relative
+# path is taken from the current directory). It holds one tree per compiler, the Wine prefix and the
+# lock; BUILD_DIR is the release compiler's tree, the one the other scripts use.
+BUILD_ROOT=${VRK_BUILD_DIR:-$ROOT/build}
+case $BUILD_ROOT in /*) ;; *) BUILD_ROOT="$PWD/$BUILD_ROOT" ;; esac
+export VRK_BUILD_DIR="$BUILD_ROOT"
 # The compilers that build and test everything, the release compiler first; the release DLLs in
 # dist/ come from clang and lld (the same choice as VRK_RELEASE_COMPILER in CMakeLists.txt).
 COMPILERS=(clang gcc)
@@ -74,7 +88,7 @@ configure() {
 # message boxes without a display) and no crash dialog (a program that crashes ends with a
 # backtrace instead of waiting for someone to close a dialog).
 prepare_wine() {
-    export WINEPREFIX="$BUILD_DIR/wineprefix" WINEARCH=win32 WINEDEBUG=-all,err+module
+    export WINEPREFIX="$BUILD_ROOT/wineprefix" WINEARCH=win32 WINEDEBUG=-all,err+module
     export WINEDLLOVERRIDES="mscoree,mshtml="
     unset DISPLAY WAYLAND_DISPLAY
     local marker="$WINEPREFIX/.prepared-2"
@@ -82,10 +96,10 @@ prepare_wine() {
         say "preparing a Wine prefix in $WINEPREFIX"
         wineserver -k >/dev/null 2>&1 || true
         rm -rf "$WINEPREFIX"
-        wineboot --init </dev/null >/dev/null 2>&1 || die "wineboot could not create a Wine prefix"
-        wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 \
+        without_lock wineboot --init </dev/null >/dev/null 2>&1 || die "wineboot could not create a Wine prefix"
+        without_lock wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 \
             || die "could not select Wine's null graphics driver"
-        wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 \
+        without_lock wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 \
             || die "could not turn off Wine's crash dialog"
         wineserver -w
         touch "$marker"
@@ -94,11 +108,71 @@ prepare_wine() {
 
 # One persistent Wine server for a run, started with its output away from ours: Wine's daemons
 # inherit the output of the first program that starts them, and whoever reads that output (CTest,
-# a CI log) would wait for them.
+# a CI log) would wait for them. A script started inside a run that keeps a server for this prefix
+# uses that one, and leaves it to that run; only the script that started a server stops it.
 start_wine_server() {
-    wineserver -k >/dev/null 2>&1 || true   # a server left over from an earlier run
-    wineserver -p </dev/null >/dev/null 2>&1
-    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    [ "${VRK_WINE_SERVER:-}" = "$WINEPREFIX" ] && return 0
+    local owner="$BUILD_ROOT/.wine-server-owner"
+    if [ -f "$owner" ] && ! kill -0 "$(cat "$owner" 2>/dev/null)" 2>/dev/null; then
+        # Left by a run that could not clean up after itself (killed outright).
+        wineserver -k >/dev/null 2>&1 || true
+        rm -f "$owner"
+    fi
+    if without_lock wineserver -p </dev/null >/dev/null 2>&1; then
+        VRK_OWNS_WINE_SERVER=$WINEPREFIX
+        echo $$ >"$owner"
+    fi
+    # Otherwise a server of someone else's (a CTest run started by hand, say) is up for this
+    # prefix: use it and leave it running.
+    export VRK_WINE_SERVER="$WINEPREFIX"
+    without_lock wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
-stop_wine_server() { wineserver -k >/dev/null 2>&1 || true; }
+stop_wine_server() {
+    [ -n "${VRK_OWNS_WINE_SERVER:-}" ] || return 0
+    WINEPREFIX=$VRK_OWNS_WINE_SERVER wineserver -k >/dev/null 2>&1 || true
+    rm -f "$BUILD_ROOT/.wine-server-owner"
+    unset VRK_OWNS_WINE_SERVER VRK_WINE_SERVER
+}
+
+# ---- One run at a time, and clean-up on every way out -------------------------------------------
+
+VRK_AT_EXIT=()
+at_exit() { VRK_AT_EXIT+=("$*"); }
+
+vrk_exit() {
+    local status=$?
+    trap - EXIT INT TERM HUP
+    local hook
+    for hook in "${VRK_AT_EXIT[@]}"; do eval "$hook" || true; done
+    stop_wine_server
+    exit "$status"
+}
+trap vrk_exit EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# Runs a command without the lock's file descriptor, for programs that may outlive this script
+# (Wine's server and daemons): they must not keep the lock held after the run has ended.
+without_lock() {
+    if [ -n "${VRK_LOCK_FD:-}" ]; then "$@" {VRK_LOCK_FD}>&-; else "$@"; fi
+}
+
+# Takes the build directory's lock, waiting (and saying so) while another run holds it. A script
+# started by a run that holds it already (CTest's tests calling script/inspect) goes ahead.
+VRK_LOCK_TAKEN_HERE=
+hold_build_lock() {
+    [ "${VRK_LOCK_HELD:-}" = "$BUILD_ROOT" ] && return 0
+    command -v flock >/dev/null 2>&1 || die "flock (util-linux) is needed to take turns in $BUILD_ROOT"
+    mkdir -p "$BUILD_ROOT" || die "cannot make the build directory $BUILD_ROOT"
+    exec {VRK_LOCK_FD}>>"$BUILD_ROOT/.lock"
+    if ! flock -n "$VRK_LOCK_FD"; then
+        printf '==> another run is using %s; waiting for it to finish\n' "$BUILD_ROOT" >&2
+        flock "$VRK_LOCK_FD"
+    fi
+    export VRK_LOCK_HELD="$BUILD_ROOT"
+    VRK_LOCK_TAKEN_HERE=1
+}
+
+hold_build_lock

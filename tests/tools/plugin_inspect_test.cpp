@@ -4,87 +4,17 @@
 
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
+
+#include "tests/tools/inspect_run.h"
 
 namespace {
 
-struct Outcome {
-    DWORD exitCode;
-    std::string out, err;
-};
-
-std::string readAll(HANDLE pipe) {
-    std::string text;
-    char buf[4096];
-    DWORD got;
-    while (ReadFile(pipe, buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
-    return text;
-}
-
-struct Reader {
-    HANDLE pipe;
-    std::string text;
-};
-DWORD WINAPI readThread(void *r) {
-    auto *reader = static_cast<Reader *>(r);
-    reader->text = readAll(reader->pipe);
-    return 0;
-}
-
-// Runs plugin-inspect.exe with `arguments` and collects its output and exit code.
-Outcome inspect(const std::string &arguments) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE outRead, outWrite, errRead, errWrite;
-    CreatePipe(&outRead, &outWrite, &inherit, 0);
-    CreatePipe(&errRead, &errWrite, &inherit, 0);
-    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = outWrite;
-    si.hStdError = errWrite;
-    PROCESS_INFORMATION pi{};
-    std::string command = "plugin-inspect.exe " + arguments;
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    Outcome run{~0u, "", ""};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        run.err = "could not start plugin-inspect.exe";
-        return run;
-    }
-    CloseHandle(outWrite);
-    CloseHandle(errWrite);
-    Reader out{outRead, ""}, err{errRead, ""};
-    HANDLE readers[] = {CreateThread(nullptr, 0, readThread, &out, 0, nullptr),
-                        CreateThread(nullptr, 0, readThread, &err, 0, nullptr)};
-    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
-    WaitForMultipleObjects(2, readers, TRUE, 10000);
-    GetExitCodeProcess(pi.hProcess, &run.exitCode);
-    for (HANDLE h : {readers[0], readers[1], pi.hProcess, pi.hThread, outRead, errRead}) CloseHandle(h);
-    run.out = out.text;
-    run.err = err.text;
-    return run;
-}
-
-std::string fileBytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string &path, const std::string &bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-int lineCount(const std::string &s) {
-    int n = 0;
-    for (char c : s) n += c == '\n';
-    return n;
-}
+using inspecttest::fileBytes;
+using inspecttest::inspect;
+using inspecttest::lineCount;
+using inspecttest::Outcome;
+using inspecttest::writeFile;
 
 TEST(PluginInspect, ReportsWhatTheWindowPluginRegistered) {
     Outcome run = inspect("VRKWindowPlugin.dll");
@@ -160,8 +90,6 @@ TEST(PluginInspect, BadInputGetsOneLineAndANonZeroExit) {
         const char *says;
     };
     const Case cases[] = {
-        {"", 2, "usage: plugin-inspect"},
-        {"--bogus VRKWindowPlugin.dll", 2, "usage: plugin-inspect"},
         {"no_such_plugin.dll", 3, "no_such_plugin.dll: cannot open the file"},
         {"not_a_dll.txt", 3, "not a PE32 DLL (no MZ signature)"},
         {"tiny.dll", 3, "not a PE32 DLL (too short for a DOS header)"},
@@ -169,7 +97,7 @@ TEST(PluginInspect, BadInputGetsOneLineAndANonZeroExit) {
         {"plugin_inspect_tests.exe", 3, "not a DLL"},
         {"broken_no_entry.dll", 4, "no REALPluginMain export"},
         {"broken_fault.dll", 5, "start-up faulted: an access violation"},
-        {"--timeout-ms 300 broken_hang.dll", 6, "start-up did not return within 300 ms"},
+        {"--timeout-ms 300 broken_hang.dll", 6, "start-up did not return within 300 ms; the worker was ended"},
         {"broken_null_name.dll", 7, "records do not hold together: class name is null"},
         {"broken_count_without_table.dll", 7, "class BrokenVRK methods: a count of 3 without a table"},
         {"broken_absurd_count.dll", 7, "class BrokenVRK methods: an absurd count of 2147483647"},
@@ -181,10 +109,108 @@ TEST(PluginInspect, BadInputGetsOneLineAndANonZeroExit) {
         Outcome run = inspect(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << "stderr: " << run.err;
-        if (c.exitCode != 2) {
-            EXPECT_EQ(lineCount(run.err), 1) << run.err;
-            EXPECT_EQ(run.out, "");
-        }
+        EXPECT_EQ(lineCount(run.err), 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.leftOver, 0);
+    }
+}
+
+// Options parse strictly: each mistake is one line saying what is wrong, and exit 2.
+TEST(PluginInspectOptions, MistakesGetOneLineAndExitTwo) {
+    struct Case {
+        const char *arguments;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"", "no plugin named"},
+        {"--bogus VRKWindowPlugin.dll", "unknown option --bogus"},
+        {"-x VRKWindowPlugin.dll", "unknown option -x"},
+        {"VRKWindowPlugin.dll VRKMenuPlugin.dll", "only one plugin may be named, not both VRKWindowPlugin.dll and VRKMenuPlugin.dll"},
+        {"--timeout-ms abc VRKWindowPlugin.dll", "--timeout-ms wants a whole number of milliseconds from 1 to 3600000, not \"abc\""},
+        {"--timeout-ms 0 VRKWindowPlugin.dll", "not \"0\""},
+        {"--timeout-ms 3600001 VRKWindowPlugin.dll", "not \"3600001\""},
+        {"--timeout-ms -5 VRKWindowPlugin.dll", "not \"-5\""},
+        {"--timeout-ms 99999999999 VRKWindowPlugin.dll", "not \"99999999999\""},
+        {"--timeout-ms=12x VRKWindowPlugin.dll", "not \"12x\""},
+        {"VRKWindowPlugin.dll --timeout-ms", "--timeout-ms needs a number of milliseconds"},
+        {"--timeout-ms 10 --timeout-ms 20 VRKWindowPlugin.dll", "--timeout-ms was given twice"},
+        {"--json --markdown VRKWindowPlugin.dll", "choose one output format, not both --json and --markdown"},
+        {"--summary --text VRKWindowPlugin.dll", "choose one output format, not both --summary and --text"},
+        {"--json --json VRKWindowPlugin.dll", "--json was given twice"},
+        {"--json=yes VRKWindowPlugin.dll", "--json takes no value"},
+        {"--notes", "--notes needs a file name"},
+        {"--notes= VRKWindowPlugin.dll", "--notes needs a file name"},
+        {"-- VRKWindowPlugin.dll VRKMenuPlugin.dll", "only one plugin may be named"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Outcome run = inspect(c.arguments);
+        EXPECT_EQ(run.exitCode, 2u) << run.err;
+        EXPECT_EQ(run.err.rfind("plugin-inspect: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << "stderr: " << run.err;
+        EXPECT_NE(run.err.find("(see plugin-inspect --help)"), std::string::npos) << run.err;
+        EXPECT_EQ(lineCount(run.err), 1) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(PluginInspectOptions, HelpVersionAndDoubleDashWork) {
+    Outcome help = inspect("--help");
+    EXPECT_EQ(help.exitCode, 0u);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("usage: plugin-inspect ", 0), 0u) << help.out;
+    for (const char *format : {"--text", "--json", "--markdown", "--summary", "--notes", "--timeout-ms", "--"})
+        EXPECT_NE(help.out.find(std::string("\n  ") + format + " "), std::string::npos) << format << " is not described";
+
+    Outcome version = inspect("--version");
+    EXPECT_EQ(version.exitCode, 0u);
+    EXPECT_EQ(version.out, "plugin-inspect " VRK_VERSION "\n");
+
+    // After "--" a name that looks like an option is the plugin.
+    writeFile("--odd-name.dll", fileBytes("VRKWindowPlugin.dll"));
+    Outcome odd = inspect("--summary -- --odd-name.dll");
+    EXPECT_EQ(odd.exitCode, 0u) << odd.err;
+    EXPECT_EQ(odd.out.rfind("--odd-name.dll ", 0), 0u) << odd.out;
+    Outcome unknown = inspect("--summary --odd-name.dll");
+    EXPECT_EQ(unknown.exitCode, 2u);
+
+    Outcome inlineValue = inspect("--timeout-ms=5000 --summary VRKWindowPlugin.dll");
+    EXPECT_EQ(inlineValue.exitCode, 0u) << inlineValue.err;
+    Outcome text = inspect("--text VRKWindowPlugin.dll");
+    EXPECT_EQ(text.out, inspect("VRKWindowPlugin.dll").out);
+}
+
+// A report that cannot be written is a failure, not a silent success.
+TEST(PluginInspectOutput, AFailedWriteIsANonZeroExit) {
+    inspecttest::RunOptions closed;
+    closed.stdoutClosed = true;
+    Outcome run = inspect("--json VRKCFPlugin.dll", closed);
+    EXPECT_EQ(run.exitCode, 9u) << run.err;
+    EXPECT_NE(run.err.find("could not write the report to standard output"), std::string::npos) << run.err;
+    EXPECT_EQ(lineCount(run.err), 1) << run.err;
+}
+
+// A notes file must match what the plugin registered line for line, neither shorter nor longer.
+TEST(PluginInspectOutput, NotesThatDoNotMatchAreRefused) {
+    std::string notes = fileBytes(VRK_INTERFACE_DIR "/VRKWindowPlugin.txt");
+    ASSERT_FALSE(notes.empty());
+    writeFile("notes_longer.txt", notes + "global 6 \"ExtraVRK as integer\" function=own -- returns 0\n");
+    std::string shorter = notes.substr(0, notes.rfind("global 5"));
+    writeFile("notes_shorter.txt", shorter);
+    struct Case {
+        const char *notes;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"notes_longer.txt", "has lines beyond what the plugin registered"},
+        {"notes_shorter.txt", "ends before what the plugin registered does (missing: global 5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.notes);
+        Outcome run = inspect(std::string("--markdown --notes ") + c.notes + " VRKWindowPlugin.dll");
+        EXPECT_EQ(run.exitCode, 8u) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
     }
 }
 

@@ -232,11 +232,11 @@ std::string during(inspect::Stage stage) {
         fail(6, phase + " did not return within " + std::to_string(timeoutMs) + " ms; the worker was ended");
     }
     if (w.faulted)
-        fail(5, phase + " faulted: " + inspect::describeException(w.fault, w.pluginBase, w.pluginSize, pluginName));
+        fail(5, phase + " faulted: " + inspect::describeException(w.fault, w.lastExceptionCaller, w.pluginBase, w.pluginSize, pluginName));
     if (r.final && r.finalKind == inspect::MessageKind::ThreadEnded)
         fail(5, phase + " ended its thread (ExitThread) instead of returning; no report");
     if (w.exited && w.sawException && w.exitCode == w.lastException.ExceptionCode)
-        fail(5, phase + " faulted: " + inspect::describeException(w.lastException, w.pluginBase, w.pluginSize, pluginName));
+        fail(5, phase + " faulted: " + inspect::describeException(w.lastException, w.lastExceptionCaller, w.pluginBase, w.pluginSize, pluginName));
     if (r.garbled) fail(5, phase + " left a report that cannot be read; the worker was ended");
     char code[16];
     std::snprintf(code, sizeof code, "%lu", static_cast<unsigned long>(w.exitCode));
@@ -280,7 +280,15 @@ int wmain(int argc, wchar_t **argv) {
     if (!w.startError.empty()) fail(5, w.startError);
     const inspect::WorkerReport &r = w.report;
     if (!r.final || r.finalKind == inspect::MessageKind::ThreadEnded) explainEnd(w, options.timeoutMs, name);
-    if (r.finalKind == inspect::MessageKind::Refusal) fail(static_cast<int>(r.refusalCode), r.refusal);
+    if (r.finalKind == inspect::MessageKind::Refusal) {
+        // A load refused because DllMain raised an exception is a fault of the plugin's.
+        if (r.stage == inspect::Stage::Loading && r.refusalError && w.sawException &&
+            r.refusalError == w.lastException.ExceptionCode)
+            fail(5, "loading (in DllMain) faulted: " +
+                        inspect::describeException(w.lastException, w.lastExceptionCaller, w.pluginBase, w.pluginSize, name) +
+                        "; the loader refused the plugin");
+        fail(static_cast<int>(r.refusalCode), r.refusal);
+    }
     if (r.finalKind == inspect::MessageKind::RecordFaults) {
         for (const std::string &f : r.faults) complain("records do not hold together: " + f);
         finish(7);

@@ -1,6 +1,7 @@
 #include "tools/plugin-inspect/supervisor.h"
 
 #include <cstdio>
+#include <map>
 
 #include "tools/plugin-inspect/pe_file.h"
 #include "tools/plugin-inspect/text_encoding.h"
@@ -41,6 +42,32 @@ HANDLE inheritableNul(DWORD access) {
 
 ULONGLONG now() { return GetTickCount64(); }
 
+// For an exception raised outside the plugin (RaiseException in a system DLL, say): the nearest
+// return address on the thread's stack that leads back into the plugin; 0 when none does.
+uint32_t callerInPlugin(HANDLE process, HANDLE thread, const WorkerOutcome &out) {
+    if (!thread || out.pluginCode.empty()) return 0;
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL;
+    if (!GetThreadContext(thread, &context)) return 0;
+    uint32_t stack[4096];
+    SIZE_T got = 0;
+    ReadProcessMemory(process, reinterpret_cast<const void *>(static_cast<uintptr_t>(context.Esp)), stack, sizeof stack, &got);
+    if (!got) {
+        // The stack may end within those bytes: read what there is, a page at a time.
+        for (SIZE_T page = 0; page < sizeof stack; page += 4096) {
+            SIZE_T part = 0;
+            if (!ReadProcessMemory(process, reinterpret_cast<const void *>(static_cast<uintptr_t>(context.Esp + page)),
+                                   reinterpret_cast<char *>(stack) + page, 4096, &part))
+                break;
+            got += part;
+        }
+    }
+    for (size_t i = 0; i < got / 4; ++i)
+        for (const auto &[start, end] : out.pluginCode)
+            if (stack[i] >= start && stack[i] < end) return stack[i];
+    return 0;
+}
+
 }  // namespace
 
 WorkerOutcome superviseWorker(const std::wstring &pluginPath, DWORD timeoutMs) {
@@ -57,7 +84,8 @@ WorkerOutcome superviseWorker(const std::wstring &pluginPath, DWORD timeoutMs) {
     // The worker inherits only what is made for it: not this program's own output.
     for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE})
         SetHandleInformation(GetStdHandle(which), HANDLE_FLAG_INHERIT, 0);
-    HANDLE nulIn = inheritableNul(GENERIC_READ), nulOut = inheritableNul(GENERIC_WRITE);
+    HANDLE nulIn = inheritableNul(GENERIC_READ), nulOut = inheritableNul(GENERIC_WRITE),
+           nulErr = inheritableNul(GENERIC_WRITE);
 
     std::wstring self = modulePath(nullptr);
     wchar_t handleText[16];
@@ -69,7 +97,7 @@ WorkerOutcome superviseWorker(const std::wstring &pluginPath, DWORD timeoutMs) {
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = nulIn;
     si.hStdOutput = nulOut;
-    si.hStdError = nulOut;
+    si.hStdError = nulErr;
     PROCESS_INFORMATION pi{};
     ULONGLONG deadline = now() + timeoutMs;
     BOOL started = CreateProcessW(self.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
@@ -77,6 +105,7 @@ WorkerOutcome superviseWorker(const std::wstring &pluginPath, DWORD timeoutMs) {
     CloseHandle(writeEnd);
     CloseHandle(nulIn);
     CloseHandle(nulOut);
+    CloseHandle(nulErr);
     if (!started) {
         out.startError = "could not start the worker process (Windows error " + std::to_string(GetLastError()) + ")";
         CloseHandle(readEnd);
@@ -99,6 +128,7 @@ WorkerOutcome superviseWorker(const std::wstring &pluginPath, DWORD timeoutMs) {
     HANDLE readerThread = CreateThread(nullptr, 0, readPipe, &reader, 0, nullptr);
     ResumeThread(pi.hThread);
 
+    std::map<DWORD, HANDLE> threads;  // the worker's threads, as the debugger was told of them
     bool loaderBreakpointSeen = false;
     bool ending = false;  // the worker was told to end; wait only for it to go
     ULONGLONG endBy = 0;
@@ -118,7 +148,10 @@ WorkerOutcome superviseWorker(const std::wstring &pluginPath, DWORD timeoutMs) {
         switch (ev.dwDebugEventCode) {
         case CREATE_PROCESS_DEBUG_EVENT:
             if (ev.u.CreateProcessInfo.hFile) CloseHandle(ev.u.CreateProcessInfo.hFile);
+            threads[ev.dwThreadId] = ev.u.CreateProcessInfo.hThread;
             break;
+        case CREATE_THREAD_DEBUG_EVENT: threads[ev.dwThreadId] = ev.u.CreateThread.hThread; break;
+        case EXIT_THREAD_DEBUG_EVENT: threads.erase(ev.dwThreadId); break;
         case LOAD_DLL_DEBUG_EVENT:
             if (ev.u.LoadDll.hFile) {
                 if (identityOf(ev.u.LoadDll.hFile) == plugin && !out.pluginBase) {
@@ -128,8 +161,18 @@ WorkerOutcome superviseWorker(const std::wstring &pluginPath, DWORD timeoutMs) {
                     SIZE_T got = 0;
                     auto *base = static_cast<const char *>(ev.u.LoadDll.lpBaseOfDll);
                     if (ReadProcessMemory(pi.hProcess, base, &dos, sizeof dos, &got) &&
-                        ReadProcessMemory(pi.hProcess, base + dos.e_lfanew, &nt, sizeof nt, &got))
+                        ReadProcessMemory(pi.hProcess, base + dos.e_lfanew, &nt, sizeof nt, &got)) {
                         out.pluginSize = nt.OptionalHeader.SizeOfImage;
+                        const char *table = base + dos.e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+                                            nt.FileHeader.SizeOfOptionalHeader;
+                        for (unsigned i = 0; i < nt.FileHeader.NumberOfSections && i < 96; ++i) {
+                            IMAGE_SECTION_HEADER section{};
+                            if (!ReadProcessMemory(pi.hProcess, table + i * sizeof section, &section, sizeof section, &got)) break;
+                            if (section.Characteristics & IMAGE_SCN_MEM_EXECUTE)
+                                out.pluginCode.push_back({out.pluginBase + section.VirtualAddress,
+                                                          out.pluginBase + section.VirtualAddress + section.Misc.VirtualSize});
+                        }
+                    }
                 }
                 CloseHandle(ev.u.LoadDll.hFile);
             }
@@ -141,8 +184,12 @@ WorkerOutcome superviseWorker(const std::wstring &pluginPath, DWORD timeoutMs) {
                 loaderBreakpointSeen = true;
                 break;
             }
+            // Raised for a bad handle only because a debugger is attached: without one the call
+            // just fails, so it goes on as it would.
+            if (e.ExceptionCode == EXCEPTION_INVALID_HANDLE || e.ExceptionCode == 0xC0000235) break;
             out.sawException = true;
             out.lastException = e;
+            out.lastExceptionCaller = callerInPlugin(pi.hProcess, threads[ev.dwThreadId], out);
             if (ev.u.Exception.dwFirstChance) {
                 // The worker and the plugin handle it first, as they would without us.
                 status = DBG_EXCEPTION_NOT_HANDLED;
@@ -228,7 +275,7 @@ std::string hex8(uint32_t v) {
 
 }  // namespace
 
-std::string describeException(const EXCEPTION_RECORD &e, uint32_t pluginBase, uint32_t pluginSize,
+std::string describeException(const EXCEPTION_RECORD &e, uint32_t caller, uint32_t pluginBase, uint32_t pluginSize,
                               const std::string &pluginName) {
     const char *name = exceptionName(e.ExceptionCode);
     std::string out = name ? std::string(name) + " (" + hex8(e.ExceptionCode) + ")" : "exception " + hex8(e.ExceptionCode);
@@ -246,6 +293,11 @@ std::string describeException(const EXCEPTION_RECORD &e, uint32_t pluginBase, ui
         out += " at " + pluginName + buf;
     } else {
         out += " at " + hex8(at) + " (outside the plugin)";
+        if (caller) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "+0x%X", caller - pluginBase);
+            out += ", called from " + pluginName + buf;
+        }
     }
     return out;
 }

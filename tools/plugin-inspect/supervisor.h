@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/plugin-inspect/worker.h"
 
@@ -23,14 +25,16 @@ struct WorkerOutcome {
     EXCEPTION_RECORD fault{};
     bool sawException = false;       // the latest exception raised, handled or not
     EXCEPTION_RECORD lastException{};
+    uint32_t lastExceptionCaller = 0;  // a return address into the plugin on that thread's stack
     uint32_t pluginBase = 0, pluginSize = 0;  // where the plugin was mapped, once it was
+    std::vector<std::pair<uint32_t, uint32_t>> pluginCode;  // its executable sections: start, end
 };
 
 WorkerOutcome superviseWorker(const std::wstring &pluginPath, DWORD timeoutMs);
 
 // An exception in words: what it is, its code, and where it happened, as an offset into the
-// plugin when the address lies inside it.
-std::string describeException(const EXCEPTION_RECORD &e, uint32_t pluginBase, uint32_t pluginSize,
+// plugin when the address lies inside it, or else by the plugin's code that led there (`caller`).
+std::string describeException(const EXCEPTION_RECORD &e, uint32_t caller, uint32_t pluginBase, uint32_t pluginSize,
                               const std::string &pluginName);
 
 }  // namespace inspect

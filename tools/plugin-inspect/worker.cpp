@@ -46,9 +46,10 @@ void sendStage(Stage stage, uint32_t base = 0, uint32_t size = 0) {
     for (;;) Sleep(INFINITE);
 }
 
-[[noreturn]] void refuse(uint32_t exitCode, const std::string &why) {
+[[noreturn]] void refuse(uint32_t exitCode, const std::string &why, DWORD windowsError = 0) {
     ByteWriter w;
     w.u32(exitCode);
+    w.u32(windowsError);
     w.text(why);
     finish(MessageKind::Refusal, w.bytes);
 }
@@ -105,7 +106,10 @@ std::string loadFailure(DWORD error) {
     case ERROR_BAD_EXE_FORMAT:
     case ERROR_BAD_FORMAT:
     case 577 /* ERROR_INVALID_IMAGE_HASH */: why = "Windows says it is not a valid image (" + systemMessage(error) + ")"; break;
-    default: why = systemMessage(error); break;
+    default:
+        // The loader catches an exception raised in DllMain and fails with its code.
+        why = error >= 0x80000000 ? "its DllMain raised an exception, which the loader caught" : systemMessage(error);
+        break;
     }
     return "could not be loaded: " + why + " (while loading)";
 }
@@ -215,7 +219,10 @@ DWORD WINAPI runPlugin(void *) {
     sendStage(Stage::Loading);
     SetLastError(0);
     HMODULE module = LoadLibraryExW(loadPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!module) refuse(3, loadFailure(GetLastError()));
+    if (!module) {
+        DWORD error = GetLastError();
+        refuse(3, loadFailure(error), error);
+    }
 
     // Windows may hand back another module of the same name (a system DLL, or one already loaded);
     // inspect only the file named.
@@ -284,7 +291,7 @@ WorkerReport readWorkerMessages(const std::string &bytes) {
             }
             break;
         case MessageKind::Refusal:
-            if (!p.u32(report.refusalCode) || !p.text(report.refusal)) {
+            if (!p.u32(report.refusalCode) || !p.u32(report.refusalError) || !p.text(report.refusal)) {
                 report.garbled = true;
                 return report;
             }

@@ -26,7 +26,7 @@ enum class Stage : uint32_t { None = 0, Loading = 1, StartingUp = 2, ReadingReco
 enum class MessageKind : uint32_t {
     StageReached = 1,  // stage; for StartingUp also the module's base address and image size
     Registration = 2,  // final: the registration (encode())
-    Refusal = 3,       // final: the exit code the inspector should use, and one line saying why
+    Refusal = 3,       // final: the exit code the inspector should use, the Windows error, one line why
     RecordFaults = 4,  // final: the records point where they must not; one text per fault
     ThreadEnded = 5,   // final: the thread running the plugin ended without coming back
 };
@@ -39,6 +39,7 @@ struct WorkerReport {
     MessageKind finalKind = MessageKind::StageReached;
     Registration registration;
     uint32_t refusalCode = 0;
+    uint32_t refusalError = 0;                // the Windows error behind a refused load
     std::string refusal;
     std::vector<std::string> faults;
     bool garbled = false;                     // bytes that are not messages
