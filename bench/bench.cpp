@@ -1,15 +1,25 @@
-// Measures, per plugin, in one run (each figure the median of many repetitions):
-//   start-up   the time of one start per registration call, against a bare loop that makes the
-//              same number of indirect calls to the same host stubs;
-//   fixed call a call of a fixed-result function, against an empty function of the same shape;
-//   size       the DLL's file size against its data floor: the bytes of its records and texts,
-//              plus 4 bytes of relocation per pointer in them.
-// Usage: bench.exe PLUGIN.dll...
+// Measures the plugins of one or more builds (one per compiler), each DLL against a baseline of
+// the same build, and prints:
+//   start-up    one start of the plugin against bench_baseline.dll's benchStart making the same
+//               calls: the one resolver request of "RegisterPluginVersion" and its call, then
+//               every registering call of the plugin's start, in order, with its arguments, to
+//               the same counting host stub;
+//   fixed call  a fixed Boolean reading of the plugin against bench_baseline.dll's reading of the
+//               same shape, built with the same compiler and flags;
+//   size        the DLL's file size against its data floor (the bytes of its records and texts,
+//               plus 4 bytes of relocation per pointer in them), and its sections.
+// Measured and baseline batches alternate, round after round, each round on the next processor
+// and at its own place of the stack (below), in both orders; a figure is the median of the
+// per-round ratios.
+// Usage: bench.exe COMPILER=DIR... -- PLUGIN.dll...
+//   DIR holds that build's plugins and its bench_baseline.dll.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,32 +29,63 @@
 
 namespace {
 
-// ---- Host stubs that only count --------------------------------------------------------------
+// ---- Host stubs --------------------------------------------------------------------------------
 
-volatile long registrations = 0;
+using HostResolver = void *(*)(const char *);
+using PluginMain = void (*)(HostResolver);
+using Entry = void (*)(uintptr_t);
+using Reading = bool (*)();
+
+// One host call of a start, as bench_baseline.dll's benchStart replays it.
+struct BenchCall {
+    Entry entry;
+    uintptr_t argument;
+};
+using BaselineStart = void (*)(HostResolver, const BenchCall *, uint32_t);
+
+const char *const registering[] = {"PluginRegisterClass", "PluginRegisterClassExtension", "PluginRegisterMethod"};
+
+std::vector<uintptr_t> recordedArguments;
+long versionCalls = 0;
 
 extern "C" {
-__attribute__((noinline)) int __cdecl countingStub(uintptr_t) {
-    registrations = registrations + 1;
-    return 0;
-}
-void *__cdecl benchResolver(const char *name) {
-    static const char *const registering[] = {"RegisterPluginVersion", "PluginRegisterClass",
-                                              "PluginRegisterClassExtension", "PluginRegisterMethod"};
+// Every timed host call, from the plugin and from the baseline alike: it returns at once and
+// touches no memory, so that neither side's time depends on where a counter stands against the
+// other's data.
+__attribute__((noinline)) void __cdecl hostStub(uintptr_t) { __asm__ volatile(""); }
+// The calls of one untimed start, counted and recorded.
+__attribute__((noinline)) void __cdecl recordingStub(uintptr_t argument) { recordedArguments.push_back(argument); }
+__attribute__((noinline)) void __cdecl versionStub(uintptr_t) { ++versionCalls; }
+
+void *__cdecl timedResolver(const char *name) {
+    if (std::strcmp(name, "RegisterPluginVersion") == 0) return reinterpret_cast<void *>(&hostStub);
     for (const char *r : registering)
-        if (std::strcmp(name, r) == 0) return reinterpret_cast<void *>(&countingStub);
+        if (std::strcmp(name, r) == 0) return reinterpret_cast<void *>(&hostStub);
     return nullptr;
 }
-// The shape of a fixed Boolean reading, with nothing in it.
-__attribute__((noinline)) bool emptyReading() {
-    __asm__ volatile("");
-    return false;
+void *__cdecl recordingResolver(const char *name) {
+    if (std::strcmp(name, "RegisterPluginVersion") == 0) return reinterpret_cast<void *>(&versionStub);
+    for (const char *r : registering)
+        if (std::strcmp(name, r) == 0) return reinterpret_cast<void *>(&recordingStub);
+    return nullptr;
 }
 }
 
-using StubCall = int (*)(uintptr_t);
-using PluginMain = void (*)(void *(*)(const char *));
-using Reading = bool (*)();
+// ---- The timed loops ---------------------------------------------------------------------------
+// Out of line, so that each loop's code is the same whichever function it calls: one loop calls
+// both the plugin's reading and the baseline's.
+
+__attribute__((noinline)) void startMany(PluginMain main, int starts) {
+    for (int i = 0; i < starts; ++i) main(&timedResolver);
+}
+__attribute__((noinline)) void baselineStartMany(BaselineStart start, const BenchCall *calls, uint32_t count, int starts) {
+    for (int i = 0; i < starts; ++i) start(&timedResolver, calls, count);
+}
+__attribute__((noinline)) void readMany(Reading reading, long readings) {
+    for (long i = 0; i < readings; ++i) reading();
+}
+
+// ---- Timing ------------------------------------------------------------------------------------
 
 double now() {
     static LARGE_INTEGER frequency = [] {
@@ -58,18 +99,68 @@ double now() {
 }
 
 template <typename F>
-double median(int repetitions, F &&run) {
-    std::vector<double> times;
-    for (int i = 0; i < repetitions; ++i) {
-        double start = now();
-        run();
-        times.push_back(now() - start);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+double timed(F &&batch) {
+    double start = now();
+    batch();
+    return now() - start;
 }
 
-constexpr int Repetitions = 201;
+// A ratio taken on one processor stays steady there but differs from one processor to another
+// (by up to a third on a shared virtual machine), and where the stack stands against the DLLs'
+// data changes it too. So the rounds go to every processor the process may use in turn, and each
+// round runs with the stack moved 16 bytes further, over one whole 4 KB page, each place twice
+// (once in each order): every run of the benchmark sees the same mix, wherever it starts.
+constexpr int StackStep = 16;
+constexpr int StackPlaces = 4096 / StackStep;
+constexpr int Rounds = 2 * StackPlaces;
+
+template <typename F>
+__attribute__((noinline)) double timedAtStackOffset(size_t offset, F &batch) {
+    volatile char *moved = static_cast<volatile char *>(__builtin_alloca(offset + 1));
+    moved[0] = 0;
+    return timed(batch);
+}
+
+struct Comparison {
+    double ratio = 0;          // median of the per-round ratios, measured / baseline
+    double lowQuartile = 0;    // of the per-round ratios
+    double highQuartile = 0;
+    double measuredBatch = 0;  // median time of one measured batch, in seconds
+};
+
+// One round: PairsPerRound short batches of each, alternating; each side's time is its fastest
+// batch, the one that no interrupt of the machine fell into.
+constexpr int PairsPerRound = 8;
+
+template <typename M, typename B>
+Comparison interleaved(M &&measured, B &&baseline) {
+    measured();  // warm both: caches, branch predictors, the pages of both DLLs
+    baseline();
+    std::vector<double> ratios, batches;
+    // The processors the process may use, one mask each.
+    DWORD_PTR processMask = 0, systemMask = 0;
+    GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask);
+    std::vector<DWORD_PTR> processors;
+    for (unsigned bit = 0; bit < 8 * sizeof(DWORD_PTR); ++bit)
+        if (processMask & (DWORD_PTR{1} << bit)) processors.push_back(DWORD_PTR{1} << bit);
+    for (int round = 0; round < Rounds; ++round) {
+        if (!processors.empty()) SetThreadAffinityMask(GetCurrentThread(), processors[round % processors.size()]);
+        size_t offset = static_cast<size_t>(round % StackPlaces) * StackStep;
+        bool measuredFirst = round < StackPlaces;
+        double m = 1e30, b = 1e30;
+        for (int pair = 0; pair < PairsPerRound; ++pair) {
+            if (measuredFirst) m = std::min(m, timedAtStackOffset(offset, measured));
+            b = std::min(b, timedAtStackOffset(offset, baseline));
+            if (!measuredFirst) m = std::min(m, timedAtStackOffset(offset, measured));
+        }
+        ratios.push_back(m / b);
+        batches.push_back(m);
+    }
+    if (!processors.empty()) SetThreadAffinityMask(GetCurrentThread(), processMask);
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(batches.begin(), batches.end());
+    return {ratios[ratios.size() / 2], ratios[ratios.size() / 4], ratios[ratios.size() * 3 / 4], batches[batches.size() / 2]};
+}
 
 // ---- The data floor ----------------------------------------------------------------------------
 
@@ -126,10 +217,10 @@ Floor dataFloor(const testhost::PluginHost &host) {
 }
 
 // A Boolean reading that the plugin registered as fixed: the first method or global with a null
-// assignment word and a Boolean-looking declaration; any function will do as a stand-in.
+// assignment word and a Boolean declaration without parameters.
 Reading someFixedReading(const testhost::PluginHost &host) {
     auto boolean = [](const MethodDefinition &m) {
-        if (!m.function || !m.declaration) return false;
+        if (!m.function || !m.declaration || m.assignFunction) return false;
         std::string d = m.declaration;
         for (char &ch : d) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
         return d.size() > 11 && d.compare(d.size() - 11, 11, " as boolean") == 0 && d.find('(') == std::string::npos;
@@ -142,15 +233,82 @@ Reading someFixedReading(const testhost::PluginHost &host) {
     return nullptr;
 }
 
-void benchPlugin(const char *dll) {
-    // The records first, through the recording host; then the library is unloaded, so that the
-    // timed starts below find and cache the counting stubs afresh.
+// ---- The file's layout -------------------------------------------------------------------------
+
+struct FileSection {
+    std::string name;
+    uint32_t rawSize;
+    uint32_t characteristics;
+};
+
+struct FileLayout {
+    size_t size = 0;
+    uint32_t headers = 0;
+    std::vector<FileSection> sections;
+};
+
+// Reads the section table from the file itself: the sizes there are what the file is made of.
+FileLayout fileLayout(const std::string &path) {
+    FileLayout layout;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    layout.size = bytes.size();
+    auto fits = [&](size_t offset, size_t size) { return offset <= bytes.size() && size <= bytes.size() - offset; };
+    if (!fits(0, sizeof(IMAGE_DOS_HEADER))) return layout;
+    IMAGE_DOS_HEADER dos;
+    std::memcpy(&dos, bytes.data(), sizeof dos);
+    size_t ntOffset = static_cast<uint32_t>(dos.e_lfanew);
+    if (dos.e_magic != IMAGE_DOS_SIGNATURE || !fits(ntOffset, sizeof(IMAGE_NT_HEADERS32))) return layout;
+    IMAGE_NT_HEADERS32 nt;
+    std::memcpy(&nt, bytes.data() + ntOffset, sizeof nt);
+    if (nt.Signature != IMAGE_NT_SIGNATURE) return layout;
+    layout.headers = nt.OptionalHeader.SizeOfHeaders;
+    size_t table = ntOffset + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
+    for (unsigned i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
+        size_t at = table + i * sizeof(IMAGE_SECTION_HEADER);
+        if (!fits(at, sizeof(IMAGE_SECTION_HEADER))) break;
+        IMAGE_SECTION_HEADER s;
+        std::memcpy(&s, bytes.data() + at, sizeof s);
+        char name[IMAGE_SIZEOF_SHORT_NAME + 1] = {};
+        std::memcpy(name, s.Name, IMAGE_SIZEOF_SHORT_NAME);
+        layout.sections.push_back({name, s.SizeOfRawData, s.Characteristics});
+    }
+    return layout;
+}
+
+std::string describe(const FileLayout &layout) {
+    std::string text = "headers " + std::to_string(layout.headers);
+    for (const FileSection &s : layout.sections) {
+        char access[4] = {s.characteristics & IMAGE_SCN_MEM_READ ? 'r' : '-',
+                          s.characteristics & IMAGE_SCN_MEM_WRITE ? 'w' : '-',
+                          s.characteristics & IMAGE_SCN_MEM_EXECUTE ? 'x' : '-', 0};
+        text += "  " + s.name + " " + std::to_string(s.rawSize) + " " + access;
+    }
+    return text;
+}
+
+// ---- One plugin of one build -------------------------------------------------------------------
+
+struct Build {
+    std::string compiler, dir;
+    HMODULE baseline = nullptr;
+    BaselineStart baselineStart = nullptr;
+    Reading baselineReading = nullptr;
+};
+
+std::string pathIn(const Build &build, const std::string &file) { return build.dir + "\\" + file; }
+
+constexpr long CallsPerBatch = 5000;  // host calls in one start-up batch, readings in one fixed-call batch
+
+void benchPlugin(const Build &build, const std::string &dll, std::vector<std::string> &sizeLines) {
+    std::string path = pathIn(build, dll);
+    // The records first, through the recording host: the data floor and a fixed reading.
     Floor floor;
     uintptr_t fixedOffset = 0;
     {
-        testhost::PluginHost host(dll);
+        testhost::PluginHost host(path);
         if (!host.loaded()) {
-            std::printf("%-28s %s\n", dll, host.loadError().c_str());
+            std::printf("%-6s %-26s %s\n", build.compiler.c_str(), dll.c_str(), host.loadError().c_str());
             return;
         }
         host.start();
@@ -158,55 +316,104 @@ void benchPlugin(const char *dll) {
         if (Reading r = someFixedReading(host))
             fixedOffset = reinterpret_cast<uintptr_t>(r) - reinterpret_cast<uintptr_t>(host.module());
     }
-    HMODULE module = LoadLibraryA(dll);
-    auto main = reinterpret_cast<PluginMain>(reinterpret_cast<void *>(GetProcAddress(module, "REALPluginMain")));
-    Reading fixed = fixedOffset ? reinterpret_cast<Reading>(reinterpret_cast<uintptr_t>(module) + fixedOffset) : nullptr;
-    registrations = 0;
-    main(&benchResolver);  // warm: every entry is found and cached now
-    long calls = registrations;
+    // Then the registering calls of one start, in order, with their arguments.
+    recordedArguments.clear();
+    versionCalls = 0;
+    {
+        HMODULE module = LoadLibraryA(path.c_str());
+        auto main = reinterpret_cast<PluginMain>(reinterpret_cast<void *>(GetProcAddress(module, "REALPluginMain")));
+        if (main) main(&recordingResolver);
+        FreeLibrary(module);
+    }
+    std::vector<BenchCall> calls;
+    for (uintptr_t argument : recordedArguments) calls.push_back({&hostStub, argument});
 
-    constexpr int Starts = 200;
-    double startUp = median(Repetitions, [&] {
-        for (int i = 0; i < Starts; ++i) main(&benchResolver);
-    });
-    volatile StubCall stub = &countingStub;
-    double bare = median(Repetitions, [&] {
-        for (int i = 0; i < Starts; ++i)
-            for (long c = 0; c < calls; ++c) stub(static_cast<uintptr_t>(c));
-    });
-
-    constexpr int Calls = 20000;
-    double fixedTime = 0, emptyTime = 0;
-    if (fixed) {
-        volatile Reading f = fixed, e = &emptyReading;
-        fixedTime = median(Repetitions, [&] {
-            for (int i = 0; i < Calls; ++i) f();
-        });
-        emptyTime = median(Repetitions, [&] {
-            for (int i = 0; i < Calls; ++i) e();
-        });
+    long callsPerStart = versionCalls + static_cast<long>(calls.size());
+    if (versionCalls != 1 || calls.empty()) {
+        std::printf("%-6s %-26s the start made %ld version calls and %zu registering calls\n", build.compiler.c_str(),
+                    dll.c_str(), versionCalls, calls.size());
+        return;
     }
 
-    WIN32_FILE_ATTRIBUTE_DATA file{};
-    GetFileAttributesExA(dll, GetFileExInfoStandard, &file);
-    double perRegistration = startUp / Starts / static_cast<double>(calls) * 1e9;
-    std::printf("%-28s start-up %6.2fx (%ld calls, %.1f ns per call)   fixed call %5.2fx   size %6lu / floor %6zu = %4.2fx\n",
-                dll, startUp / bare, calls, perRegistration, fixed ? fixedTime / emptyTime : 0.0, file.nFileSizeLow,
-                floor.total(), static_cast<double>(file.nFileSizeLow) / static_cast<double>(floor.total()));
+    // A fresh load for the timed starts: the wrappers find and cache the host stub.
+    HMODULE module = LoadLibraryA(path.c_str());
+    auto main = reinterpret_cast<PluginMain>(reinterpret_cast<void *>(GetProcAddress(module, "REALPluginMain")));
+
+    const int starts = static_cast<int>(std::max(1L, CallsPerBatch / callsPerStart));
+    const BenchCall *callTable = calls.data();
+    uint32_t callCount = static_cast<uint32_t>(calls.size());
+    Comparison startUp = interleaved([&] { startMany(main, starts); },
+                                     [&] { baselineStartMany(build.baselineStart, callTable, callCount, starts); });
+
+    char fixedText[64] = "n/a (no fixed Boolean reading)";
+    if (fixedOffset) {
+        auto fixed = reinterpret_cast<Reading>(reinterpret_cast<uintptr_t>(module) + fixedOffset);
+        Comparison fixedCall = interleaved([&] { readMany(fixed, CallsPerBatch); },
+                                           [&] { readMany(build.baselineReading, CallsPerBatch); });
+        std::snprintf(fixedText, sizeof fixedText, "%5.3fx [%5.3f-%5.3f]", fixedCall.ratio, fixedCall.lowQuartile,
+                      fixedCall.highQuartile);
+    }
     FreeLibrary(module);
+
+    double nsPerCall = startUp.measuredBatch / starts / static_cast<double>(callsPerStart) * 1e9;
+    std::printf("%-6s %-26s start-up %5.3fx [%5.3f-%5.3f] (%3ld calls, %4.1f ns per call)   fixed call %s\n",
+                build.compiler.c_str(), dll.c_str(), startUp.ratio, startUp.lowQuartile, startUp.highQuartile,
+                callsPerStart, nsPerCall, fixedText);
+
+    FileLayout layout = fileLayout(path);
+    char line[160];
+    std::snprintf(line, sizeof line, "%-6s %-26s %6zu / floor %6zu = %4.2fx   ", build.compiler.c_str(), dll.c_str(),
+                  layout.size, floor.total(), static_cast<double>(layout.size) / static_cast<double>(floor.total()));
+    sizeLines.push_back(line + describe(layout));
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2) {
-        std::fputs("usage: bench.exe PLUGIN.dll...\n", stderr);
+    std::vector<Build> builds;
+    std::vector<std::string> dlls;
+    bool pluginsFollow = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--") {
+            pluginsFollow = true;
+        } else if (pluginsFollow) {
+            dlls.push_back(arg);
+        } else if (size_t eq = arg.find('='); eq != std::string::npos && eq > 0) {
+            builds.push_back({arg.substr(0, eq), arg.substr(eq + 1)});
+        } else {
+            builds.clear();
+            break;
+        }
+    }
+    if (builds.empty() || dlls.empty()) {
+        std::fputs("usage: bench.exe COMPILER=DIR... -- PLUGIN.dll...\n", stderr);
         return 2;
     }
-    std::printf("Medians of %d repetitions. start-up: one start against the same number of bare indirect calls to the\n"
-                "same host stub; fixed call: a fixed Boolean reading against an empty function of that shape;\n"
-                "size: the file against its records, texts and 4 relocation bytes per pointer.\n\n",
-                Repetitions);
-    for (int i = 1; i < argc; ++i) benchPlugin(argv[i]);
+    for (Build &b : builds) {
+        std::string path = pathIn(b, "bench_baseline.dll");
+        b.baseline = LoadLibraryA(path.c_str());
+        b.baselineStart = reinterpret_cast<BaselineStart>(reinterpret_cast<void *>(GetProcAddress(b.baseline, "benchStart")));
+        b.baselineReading = reinterpret_cast<Reading>(reinterpret_cast<void *>(GetProcAddress(b.baseline, "benchFixedReading")));
+        if (!b.baselineStart || !b.baselineReading) {
+            std::fprintf(stderr, "bench: no baseline in %s\n", path.c_str());
+            return 1;
+        }
+    }
+
+    std::printf("Ratios: the median of %d per-round ratios, measured / baseline, with the quartiles in brackets.\n"
+                "start-up: one start against bench_baseline.dll making the same calls (the request of\n"
+                "\"RegisterPluginVersion\" and its call, then the start's registering calls) to the same host stub;\n"
+                "fixed call: a fixed Boolean reading against one of the same shape in bench_baseline.dll.\n"
+                "Each baseline is built by the same compiler with the same flags as the plugins it is set against.\n\n",
+                Rounds);
+    std::vector<std::string> sizeLines;
+    for (const Build &b : builds)
+        for (const std::string &dll : dlls) benchPlugin(b, dll, sizeLines);
+
+    std::printf("\nSizes: the file against its data floor (records, texts, 4 relocation bytes per pointer), then its\n"
+                "headers and sections, in file bytes, with their access (r, w, x):\n\n");
+    for (const std::string &line : sizeLines) std::printf("%s\n", line.c_str());
+    for (Build &b : builds) FreeLibrary(b.baseline);
     return 0;
 }
