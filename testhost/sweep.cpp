@@ -166,7 +166,7 @@ void callOnce(PluginHost &host, const Target &t, bool nonZero, std::vector<std::
     uint16_t statusAfter = fpuStatus();
     if (!resultOk) fail("gave " + got);
     if ((statusAfter & FpuTop) != (statusBefore & FpuTop) || (statusAfter & (FpuStackFault | FpuInvalid)))
-        fail("left the x87 register stack unbalanced for a " + std::string(kindName(t.result)) + " result");
+        fail("left the x87 register stack unbalanced (" + std::string(kindName(t.result)) + " result)");
     if (host.calls().size() != callsBefore) fail("called the host");
     if (ownData) {
         if (snapshot(host, instance, t.cls) != before) fail("changed the instance's plugin data");
