@@ -8,10 +8,8 @@
 // null answer is not kept, so the next call asks again, and the call itself is skipped.
 #pragma once
 
+#include "host/host_resolver.h"
 #include "host/records.h"
-
-// Maps the name of a host entry point to its address, or null when the host has none.
-using HostResolver = void *(*)(const char *name);
 
 extern "C" __attribute__((dllexport)) void REALPluginMain(HostResolver resolver);
 

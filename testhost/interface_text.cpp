@@ -158,7 +158,7 @@ std::vector<DescribedLine> describeInterface(const PluginHost &host) {
             break;
         }
         default:
-            out.push_back({std::string("call ") + kindName(call.kind), {RecordRef::OtherCall}});
+            out.push_back({"call " + call.name, {RecordRef::OtherCall}});
             break;
         }
     }

@@ -96,4 +96,17 @@ ImportHook::~ImportHook() {
     VirtualProtect(slot_, sizeof(void *), old, &old);
 }
 
+ImportHooks::ImportHooks(HMODULE module, std::initializer_list<ImportReplacement> replacements) {
+    for (const ImportReplacement &r : replacements) {
+        hooks_.push_back(std::make_unique<ImportHook>(module, r.dll, r.function, r.replacement));
+        *r.original = hooks_.back()->original();
+    }
+}
+
+bool ImportHooks::installed() const {
+    for (const auto &hook : hooks_)
+        if (!hook->installed()) return false;
+    return !hooks_.empty();
+}
+
 }  // namespace testhost

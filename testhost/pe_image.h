@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,27 @@ public:
 private:
     void **slot_ = nullptr;
     void *original_ = nullptr;
+};
+
+// One import slot to swap: the function of `dll` that `replacement` stands in for. `original`
+// receives the address the slot held, so that the replacement can pass calls on.
+struct ImportReplacement {
+    const char *dll;
+    const char *function;
+    void *replacement;
+    void **original;
+};
+
+// Several import slots of one module swapped at once, for the group's lifetime: the shape of a
+// recorder that watches or steers the Windows calls a plugin makes.
+class ImportHooks {
+public:
+    ImportHooks(HMODULE module, std::initializer_list<ImportReplacement> replacements);
+    // Whether every slot was found and swapped.
+    bool installed() const;
+
+private:
+    std::vector<std::unique_ptr<ImportHook>> hooks_;
 };
 
 }  // namespace testhost

@@ -16,39 +16,55 @@ constexpr unsigned char GuardByte = 0xA5;
 
 uint32_t roundUp(uint32_t value, uint32_t to) { return (value + to - 1) / to * to; }
 
-// The host entry points. Plain cdecl functions: the plugin calls them through the addresses the
-// resolver hands out.
-extern "C" {
-void *__cdecl resolveEntry(const char *name) { return activeHost ? activeHost->resolver().resolve(name) : nullptr; }
-int __cdecl entryRegisterPluginVersion(uintptr_t v) { activeHost->onCall(HostCall::RegisterPluginVersion, v); return 0; }
-int __cdecl entryPluginRegisterClass(uintptr_t r) { activeHost->onCall(HostCall::RegisterClass, r); return 0; }
-int __cdecl entryPluginRegisterClassExtension(uintptr_t r) { activeHost->onCall(HostCall::RegisterClassExtension, r); return 0; }
-int __cdecl entryPluginRegisterMethod(uintptr_t r) { activeHost->onCall(HostCall::RegisterMethod, r); return 0; }
-int __cdecl entryREALUnlockObject(uintptr_t o) { activeHost->onCall(HostCall::UnlockObject, o); return 0; }
-int __cdecl entryREALUnlockString(uintptr_t s) { activeHost->onCall(HostCall::UnlockString, s); return 0; }
-int32_t __cdecl entryREALGetWindowHandle(uintptr_t o) { return activeHost->windowHandleOf(o); }
+extern "C" void *__cdecl resolveEntry(const char *name) {
+    PluginHost *host = activeHost;
+    return host ? host->resolver().resolve(name) : nullptr;
 }
 
-struct NamedEntry {
-    const char *name;
-    void *address;
-};
-const NamedEntry entries[] = {
-    {"RegisterPluginVersion", reinterpret_cast<void *>(&entryRegisterPluginVersion)},
-    {"PluginRegisterClass", reinterpret_cast<void *>(&entryPluginRegisterClass)},
-    {"PluginRegisterClassExtension", reinterpret_cast<void *>(&entryPluginRegisterClassExtension)},
-    {"PluginRegisterMethod", reinterpret_cast<void *>(&entryPluginRegisterMethod)},
-    {"REALUnlockObject", reinterpret_cast<void *>(&entryREALUnlockObject)},
-    {"REALUnlockString", reinterpret_cast<void *>(&entryREALUnlockString)},
-    {"REALGetWindowHandle", reinterpret_cast<void *>(&entryREALGetWindowHandle)},
-};
+// The name a method record declares: its declaration up to the parameter list or the result.
+std::string declaredName(const char *declaration) {
+    if (!declaration) return "";
+    std::string text = declaration;
+    return text.substr(0, text.find_first_of("( "));
+}
 
 }  // namespace
+
+PluginHost *PluginHost::active() { return activeHost; }
+
+// ---- The built-in entry points -------------------------------------------------------------------
+
+// The trampolines the resolver hands out: plain cdecl functions, one per row of the entry-point
+// list, each recording the call and passing its argument to the active host's handler for that
+// row. A call that arrives when no host is active (through an address a plugin kept after its host
+// went) does nothing.
+struct PluginHost::Entries {
+#define TESTHOST_TRAMPOLINE(kind, name, Result)           \
+    static Result __cdecl kind(uintptr_t argument) {      \
+        PluginHost *host = PluginHost::active();          \
+        if (!host) return Result();                       \
+        host->record(HostCall::kind, #name, argument);    \
+        return host->on##kind(argument);                  \
+    }
+    TESTHOST_ENTRY_POINTS(TESTHOST_TRAMPOLINE)
+#undef TESTHOST_TRAMPOLINE
+
+    struct Named {
+        const char *name;
+        void *address;
+    };
+    static inline const Named table[] = {
+#define TESTHOST_ENTRY_ROW(kind, name, Result) {#name, reinterpret_cast<void *>(&kind)},
+        TESTHOST_ENTRY_POINTS(TESTHOST_ENTRY_ROW)
+#undef TESTHOST_ENTRY_ROW
+    };
+};
 
 // ---- Resolver ----------------------------------------------------------------------------------
 
 void Resolver::withholdAll() {
     for (const char *name : HostEntryNames) withheld_.insert(name);
+    for (const std::string &name : host_.providedNames()) withheld_.insert(name);
 }
 
 int Resolver::requests(const std::string &name) const {
@@ -58,19 +74,17 @@ int Resolver::requests(const std::string &name) const {
 void *Resolver::resolve(const char *name) {
     std::string text = name ? name : "";
     log_.push_back(text);
-    if (withheld_.count(text) || !activeHost) return nullptr;
-    return activeHost->entryPoint(text);
+    if (withheld_.count(text)) return nullptr;
+    return host_.entryPoint(text);
 }
 
 const char *kindName(HostCall::Kind kind) {
     switch (kind) {
-    case HostCall::RegisterPluginVersion: return "RegisterPluginVersion";
-    case HostCall::RegisterClass: return "PluginRegisterClass";
-    case HostCall::RegisterClassExtension: return "PluginRegisterClassExtension";
-    case HostCall::RegisterMethod: return "PluginRegisterMethod";
-    case HostCall::UnlockObject: return "REALUnlockObject";
-    case HostCall::UnlockString: return "REALUnlockString";
-    case HostCall::GetWindowHandle: return "REALGetWindowHandle";
+#define TESTHOST_KIND_NAME(kind, name, Result) \
+    case HostCall::kind: return #name;
+        TESTHOST_ENTRY_POINTS(TESTHOST_KIND_NAME)
+#undef TESTHOST_KIND_NAME
+    case HostCall::Provided: return "provided entry point";
     }
     return "?";
 }
@@ -96,21 +110,21 @@ PluginHost::PluginHost(const std::string &dllPath) : PluginHost(LoadLibraryA(dll
 
 PluginHost::PluginHost(HMODULE module, const std::string &dllPath) : nextOffset_(FirstDataOffset) {
     DWORD loadFailure = GetLastError();
-    if (activeHost) problems_.push_back("a second PluginHost was created while another is active");
+    if (activeHost) noteProblem("a second PluginHost was created while another is active");
+    previous_ = activeHost;
     activeHost = this;
     module_ = module;
     if (!module_) {
         loadError_ = "cannot load " + dllPath + " (error " + std::to_string(loadFailure) + ")";
         return;
     }
-    main_ = reinterpret_cast<void (*)(void *(*)(const char *))>(
-        reinterpret_cast<void *>(GetProcAddress(module_, "REALPluginMain")));
+    main_ = reinterpret_cast<void (*)(HostResolver)>(reinterpret_cast<void *>(GetProcAddress(module_, "REALPluginMain")));
     if (!main_) loadError_ = dllPath + " has no export REALPluginMain";
 }
 
 PluginHost::~PluginHost() {
     if (module_) FreeLibrary(module_);
-    if (activeHost == this) activeHost = nullptr;
+    if (activeHost == this) activeHost = previous_;
 }
 
 void PluginHost::start() {
@@ -122,32 +136,89 @@ void PluginHost::start() {
 }
 
 void *PluginHost::entryPoint(const std::string &name) const {
-    for (const NamedEntry &e : entries)
+    auto given = providedByName_.find(name);
+    if (given != providedByName_.end()) return provided_[given->second].address;
+    for (const Entries::Named &e : Entries::table)
         if (name == e.name) return e.address;
     return nullptr;
 }
 
-void PluginHost::onCall(HostCall::Kind kind, uintptr_t argument) {
-    calls_.push_back({kind, argument});
-    switch (kind) {
-    case HostCall::RegisterClass: registerClass(reinterpret_cast<ClassDefinition *>(argument), false); break;
-    case HostCall::RegisterClassExtension: registerClass(reinterpret_cast<ClassDefinition *>(argument), true); break;
-    case HostCall::RegisterMethod: globals_.push_back(reinterpret_cast<const MethodDefinition *>(argument)); break;
-    case HostCall::UnlockString: {
-        auto it = strings_.find(argument);
-        if (it == strings_.end()) noteProblem("REALUnlockString of something that is not a host string");
-        else if (--it->second->references < 0) noteProblem("REALUnlockString released a string once too often");
-        break;
-    }
-    case HostCall::UnlockObject: {
-        auto it = objectReferences_.find(argument);
-        if (it == objectReferences_.end()) noteProblem("REALUnlockObject of something that is not a host object");
-        else if (--it->second < 0) noteProblem("REALUnlockObject released an object once too often");
-        break;
-    }
-    default: break;
-    }
+void PluginHost::record(HostCall::Kind kind, const char *name, uintptr_t argument) {
+    calls_.push_back({kind, argument, name, {static_cast<uint32_t>(argument)}});
 }
+
+// ---- What the built-in entry points do -----------------------------------------------------------
+
+void PluginHost::onRegisterPluginVersion(uintptr_t) {}
+
+void PluginHost::onRegisterClass(uintptr_t record) { registerClass(reinterpret_cast<ClassDefinition *>(record), false); }
+
+void PluginHost::onRegisterClassExtension(uintptr_t record) {
+    registerClass(reinterpret_cast<ClassDefinition *>(record), true);
+}
+
+void PluginHost::onRegisterMethod(uintptr_t record) { globals_.push_back(reinterpret_cast<const MethodDefinition *>(record)); }
+
+void PluginHost::onUnlockObject(uintptr_t object) {
+    auto it = objectReferences_.find(object);
+    if (it == objectReferences_.end()) noteProblem("REALUnlockObject of something that is not a host object");
+    else if (--it->second < 0) noteProblem("REALUnlockObject released an object once too often");
+}
+
+void PluginHost::onUnlockString(uintptr_t string) {
+    auto it = strings_.find(string);
+    if (it == strings_.end()) noteProblem("REALUnlockString of something that is not a host string");
+    else if (--it->second->references < 0) noteProblem("REALUnlockString released a string once too often");
+}
+
+int32_t PluginHost::onGetWindowHandle(uintptr_t object) {
+    auto it = windows_.find(object);
+    if (it == windows_.end()) {
+        noteProblem("REALGetWindowHandle of something that is not a window");
+        return -1;
+    }
+    return it->second;
+}
+
+// ---- Provided entry points -----------------------------------------------------------------------
+
+void PluginHost::takeProvidedSlot(const std::string &name, std::shared_ptr<void> function, void *const *trampolines) {
+    std::vector<size_t> &slots = providedBySignature_[trampolines];
+    if (slots.size() >= MostProvidedPerSignature) {
+        noteProblem("provide(" + name + "): every entry point of that signature is taken");
+        return;
+    }
+    void *address = trampolines[slots.size()];
+    slots.push_back(provided_.size());
+    providedByName_[name] = provided_.size();
+    provided_.push_back({name, std::move(function), address});
+}
+
+size_t PluginHost::providedEntryAt(void *const *trampolines, size_t slot) const {
+    auto it = providedBySignature_.find(trampolines);
+    if (it == providedBySignature_.end() || slot >= it->second.size()) return NoEntry;
+    return it->second[slot];
+}
+
+void PluginHost::recordProvided(size_t entry, std::vector<uint32_t> words) {
+    uintptr_t first = words.empty() ? 0 : words[0];
+    calls_.push_back({HostCall::Provided, first, provided_[entry].name, std::move(words)});
+}
+
+std::vector<std::string> PluginHost::providedNames() const {
+    std::vector<std::string> names;
+    for (const auto &[name, entry] : providedByName_) names.push_back(name);
+    return names;
+}
+
+std::vector<HostCall> PluginHost::callsTo(const std::string &name) const {
+    std::vector<HostCall> out;
+    for (const HostCall &c : calls_)
+        if (c.name == name) out.push_back(c);
+    return out;
+}
+
+// ---- Registration --------------------------------------------------------------------------------
 
 // Writes a distinct non-zero dataOffset into every class record, so that a function reading no
 // offset, or another class's offset, misses its data.
@@ -181,24 +252,72 @@ const RegisteredClass *PluginHost::findClass(const std::string &name) const {
     return nullptr;
 }
 
+void PluginHost::lookupFailed(const std::string &what) {
+    noteProblem(what);
+    throw LookupError(what);
+}
+
 ClassDefinition &PluginHost::classNamed(const std::string &name) {
     const RegisteredClass *found = findClass(name);
-    if (!found || found->extension) {
-        static ClassDefinition none{};
-        noteProblem("no class named " + name + " was registered");
-        none = ClassDefinition{};
-        return none;
-    }
+    if (!found || found->extension) lookupFailed("no class named " + name + " was registered");
     return *found->record;
 }
 
 ClassDefinition &PluginHost::extension(const std::string &hostClass) {
     for (auto it = classes_.rbegin(); it != classes_.rend(); ++it)
         if (it->inModule && it->extension && it->record->name && hostClass == it->record->name) return *it->record;
-    static ClassDefinition none{};
-    noteProblem("no extension of " + hostClass + " was registered");
-    none = ClassDefinition{};
-    return none;
+    lookupFailed("no extension of " + hostClass + " was registered");
+}
+
+ClassDefinition &PluginHost::classOrExtension(const std::string &name) {
+    const RegisteredClass *found = findClass(name);
+    if (!found || found->extension) return extension(name);
+    return *found->record;
+}
+
+const PropertyDefinition &PluginHost::property(const std::string &className, const std::string &propertyName) {
+    const ClassDefinition &cls = classNamed(className);
+    for (uint32_t i = 0; cls.properties && i < cls.propertyCount; ++i)
+        if (cls.properties[i].name && propertyName == cls.properties[i].name) return cls.properties[i];
+    lookupFailed(className + " has no property " + propertyName);
+}
+
+namespace {
+
+// The record whose declaration is `text`, or else the one record that declares the name `text`;
+// null when there is no such record or more than one.
+template <typename Records>
+const MethodDefinition *findMethod(const Records &records, const std::string &text, bool &ambiguous) {
+    const MethodDefinition *byName = nullptr;
+    int named = 0;
+    ambiguous = false;
+    for (const MethodDefinition *m : records) {
+        if (!m->declaration) continue;
+        if (text == m->declaration) return m;
+        if (text == declaredName(m->declaration)) {
+            byName = m;
+            ++named;
+        }
+    }
+    ambiguous = named > 1;
+    return named == 1 ? byName : nullptr;
+}
+
+}  // namespace
+
+const MethodDefinition &PluginHost::method(const std::string &className, const std::string &text) {
+    const ClassDefinition &cls = classOrExtension(className);
+    std::vector<const MethodDefinition *> records;
+    for (uint32_t i = 0; cls.methods && i < cls.methodCount; ++i) records.push_back(&cls.methods[i]);
+    bool ambiguous;
+    if (const MethodDefinition *m = findMethod(records, text, ambiguous)) return *m;
+    lookupFailed(className + (ambiguous ? " declares more than one method named " : " has no method ") + text);
+}
+
+const MethodDefinition &PluginHost::globalMethod(const std::string &text) {
+    bool ambiguous;
+    if (const MethodDefinition *m = findMethod(globals_, text, ambiguous)) return *m;
+    lookupFailed((ambiguous ? "more than one global method is named " : "no global method ") + text);
 }
 
 std::vector<HostCall> PluginHost::callsOf(HostCall::Kind kind) const {
@@ -338,16 +457,6 @@ HostObject PluginHost::newWindowWithoutHandle() {
     HostObject object = newObject();
     windows_[reinterpret_cast<uintptr_t>(object)] = -1;
     return object;
-}
-
-int32_t PluginHost::windowHandleOf(uintptr_t object) {
-    calls_.push_back({HostCall::GetWindowHandle, object});
-    auto it = windows_.find(object);
-    if (it == windows_.end()) {
-        noteProblem("REALGetWindowHandle of something that is not a window");
-        return -1;
-    }
-    return it->second;
 }
 
 }  // namespace testhost

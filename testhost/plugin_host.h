@@ -6,33 +6,47 @@
 //
 //     testhost::PluginHost host("VRKWindowPlugin.dll");
 //     host.start();
-//     const ClassDefinition &window = host.extension("window");
+//     const MethodDefinition &zoomed = host.method("window", "IsZoomedVRK");
 //     HostObject w = host.newWindow(hwnd);
-//     bool zoomed = testhost::callBoolean(window.methods[25].function, w);
+//     bool isZoomed = testhost::callBoolean(zoomed.function, w);
+//
+// The host plays the entry points of testhost/entry_points.h; a test gives any other entry point
+// by name with provide(), and calls through it are recorded like the others.
 //
 // One PluginHost is active at a time in a process (the resolver is a plain function with no
-// context); creating a second one while the first is alive is reported as a problem.
+// context): creating a second one while the first is alive is reported as a problem, and the
+// second stays the active one until it goes.
 #pragma once
 
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "host/host_resolver.h"
 #include "host/records.h"
+#include "testhost/entry_points.h"
 
 namespace testhost {
 
-// The entry points a host offers to plugins, and the names the plugins ask the resolver for.
+class PluginHost;
+
+// The names of the entry points the host plays, as plugins ask the resolver for them.
 inline constexpr const char *HostEntryNames[] = {
-    "RegisterPluginVersion", "PluginRegisterClass", "PluginRegisterClassExtension",
-    "PluginRegisterMethod",  "REALUnlockObject",    "REALUnlockString",
-    "REALGetWindowHandle",
+#define TESTHOST_ENTRY_NAME(kind, name, Result) #name,
+    TESTHOST_ENTRY_POINTS(TESTHOST_ENTRY_NAME)
+#undef TESTHOST_ENTRY_NAME
 };
 
 // Decides what the resolver answers, and counts what it is asked.
@@ -40,7 +54,7 @@ class Resolver {
 public:
     // Answer null for `name` from now on (until granted again).
     void withhold(const std::string &name) { withheld_.insert(name); }
-    // Answer null for every name.
+    // Answer null for every name the host plays or was given so far.
     void withholdAll();
     // Answer the host's entry for `name` from now on.
     void grant(const std::string &name) { withheld_.erase(name); }
@@ -53,18 +67,35 @@ public:
     void *resolve(const char *name);  // what the plugin's resolver call reaches
 
 private:
+    friend class PluginHost;
+    explicit Resolver(PluginHost &host) : host_(host) {}
+    PluginHost &host_;
     std::set<std::string> withheld_;
     std::vector<std::string> log_;
 };
 
 // One call the plugin made into the host, in the order made.
 struct HostCall {
-    enum Kind { RegisterPluginVersion, RegisterClass, RegisterClassExtension, RegisterMethod,
-                UnlockObject, UnlockString, GetWindowHandle };
+    enum Kind {
+#define TESTHOST_ENTRY_KIND(kind, name, Result) kind,
+        TESTHOST_ENTRY_POINTS(TESTHOST_ENTRY_KIND)
+#undef TESTHOST_ENTRY_KIND
+        Provided,  // through an entry point a test gave with PluginHost::provide
+    };
     Kind kind;
-    uintptr_t argument;  // the version, or the address of the record, string or object
+    uintptr_t argument;               // the first argument word: the version, or an address
+    std::string name;                 // the entry point's name, as the resolver was asked for it
+    std::vector<uint32_t> arguments;  // every argument word, in order
 };
+// The entry point's name for a built-in kind; "provided entry point" for Provided.
 const char *kindName(HostCall::Kind kind);
+
+// A class, extension, property or method that a lookup by name did not find. The text says what
+// was looked for; the host notes it among its problems too.
+class LookupError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // A class record as the host took it, with the dataOffset word as the plugin had built it.
 struct RegisteredClass {
@@ -110,9 +141,34 @@ public:
     // The records handed over, in order. Records handed over again by a later start appear again.
     const std::vector<RegisteredClass> &classes() const { return classes_; }
     const std::vector<const MethodDefinition *> &globalMethods() const { return globals_; }
-    // The latest class or extension record of that name; a problem is noted when there is none.
+
+    // ---- Records by name --------------------------------------------------------------------
+    // Each finds the latest record handed over; a miss throws LookupError and is noted as a
+    // problem. A method is named by its whole declaration, or by the name it declares when only
+    // one method of the table declares that name.
     ClassDefinition &classNamed(const std::string &name);
     ClassDefinition &extension(const std::string &hostClass);
+    // The class of that name, or else the extension of the host class of that name.
+    ClassDefinition &classOrExtension(const std::string &name);
+    const PropertyDefinition &property(const std::string &className, const std::string &propertyName);
+    const MethodDefinition &method(const std::string &className, const std::string &method);
+    const MethodDefinition &globalMethod(const std::string &method);
+
+    // ---- Entry points beyond the built-in list ------------------------------------------------
+    // From now on the resolver answers `name` (any name, a built-in one too) with an entry point
+    // that records each call, as HostCall::Provided with the name and the argument words, and
+    // then calls `function` with the arguments and gives back its result. `Signature` is the
+    // entry point's C signature as the plugin calls it (cdecl), for instance
+    //
+    //     host.provide<int32_t(HostObject, const char *)>("HostFindValue", [&](HostObject o, const char *key) { ... });
+    //
+    // Every argument and the result must be a 32-bit value (integer, pointer, float) or a
+    // double. A name given again takes the new function; an address the plugin kept from before
+    // goes on calling the old one.
+    template <typename Signature, typename Function>
+    void provide(const std::string &name, Function function);
+    // The calls made through the entry point given as `name`.
+    std::vector<HostCall> callsTo(const std::string &name) const;
 
     // ---- Instances of plugin classes --------------------------------------------------------
     // A new instance of a registered class: plugin data zero-filled for the class and its
@@ -147,30 +203,56 @@ public:
     HostObject newWindowWithoutHandle();
 
     // Everything the host found wrong: a release too many, an unknown reference, a guard
-    // overwritten, a second active host, a missing record. Empty when all went well.
+    // overwritten, a second active host, a record looked for and not found. Empty when all went
+    // well.
     const std::vector<std::string> &problems() const { return problems_; }
-    void noteProblem(std::string text) { problems_.push_back(std::move(text)); }
 
     // Whether `size` bytes at `address` lie inside the plugin's mapped image.
     bool insideModule(const void *address, size_t size) const;
 
-    // The host's entry points, as the resolver hands them out.
-    void *entryPoint(const std::string &name) const;
-
-    // Internal: what the entry points do.
-    void onCall(HostCall::Kind kind, uintptr_t argument);
-    int32_t windowHandleOf(uintptr_t object);
-
 private:
+    friend class Resolver;
+    struct Entries;  // the trampolines of the built-in entry points
+    template <typename Signature> struct ProvidedEntries;
     struct CountedString;
+    struct ProvidedEntry {
+        std::string name;
+        std::shared_ptr<void> function;  // a std::function of the entry's signature
+        void *address;                   // the trampoline the resolver hands out
+    };
+    // How many entry points of one signature a host can be given.
+    static constexpr size_t MostProvidedPerSignature = 32;
+
+    // The host whose entry points the plugin reaches now; null when there is none.
+    static PluginHost *active();
+
+    // What the built-in entry points do, one function per row of the list.
+#define TESTHOST_ENTRY_HANDLER(kind, name, Result) Result on##kind(uintptr_t argument);
+    TESTHOST_ENTRY_POINTS(TESTHOST_ENTRY_HANDLER)
+#undef TESTHOST_ENTRY_HANDLER
+
+    void noteProblem(std::string text) { problems_.push_back(std::move(text)); }
+    void record(HostCall::Kind kind, const char *name, uintptr_t argument);
+    [[noreturn]] void lookupFailed(const std::string &what);
+    // The entry point the resolver hands out for `name`: a provided one first, then a built-in.
+    void *entryPoint(const std::string &name) const;
+    std::vector<std::string> providedNames() const;
+    // Gives `name` the next free trampoline of a signature's table; a problem when all are taken.
+    void takeProvidedSlot(const std::string &name, std::shared_ptr<void> function, void *const *trampolines);
+    // The index into provided_ that a signature's trampoline serves; NoEntry when it serves none.
+    static constexpr size_t NoEntry = static_cast<size_t>(-1);
+    size_t providedEntryAt(void *const *trampolines, size_t slot) const;
+    void recordProvided(size_t entry, std::vector<uint32_t> words);
+
     void registerClass(ClassDefinition *record, bool extension);
     const RegisteredClass *findClass(const std::string &name) const;
     std::vector<ClassDefinition *> lineageOf(ClassDefinition *cls);  // root first
 
+    PluginHost *previous_ = nullptr;  // the host that was active before this one
     HMODULE module_ = nullptr;
-    void (*main_)(void *(*)(const char *)) = nullptr;
+    void (*main_)(HostResolver) = nullptr;
     std::string loadError_;
-    Resolver resolver_;
+    Resolver resolver_{*this};
     std::vector<HostCall> calls_;
     std::vector<RegisteredClass> classes_;
     std::vector<const MethodDefinition *> globals_;
@@ -181,8 +263,67 @@ private:
     std::map<uintptr_t, int> objectReferences_;
     std::vector<std::unique_ptr<uint64_t[]>> plainObjects_;
     std::map<uintptr_t, int32_t> windows_;
+    std::vector<ProvidedEntry> provided_;        // every entry point given, in the order given
+    std::map<std::string, size_t> providedByName_;  // the latest of each name
+    std::map<void *const *, std::vector<size_t>> providedBySignature_;  // by trampoline table, by slot
     std::vector<std::string> problems_;
 };
+
+// ---- Provided entry points ---------------------------------------------------------------------
+
+namespace detail {
+
+// Appends the argument words a value occupies on the stack: one for a 32-bit value or anything
+// narrower, two for a double.
+template <typename T>
+void appendWords(std::vector<uint32_t> &words, const T &value) {
+    if constexpr (sizeof(T) < 4) {
+        static_assert(std::is_integral_v<T> || std::is_enum_v<T>, "a narrow argument must be an integer");
+        words.push_back(static_cast<uint32_t>(value));
+    } else {
+        static_assert(sizeof(T) % 4 == 0 && std::is_trivially_copyable_v<T>, "arguments are whole 32-bit words");
+        uint32_t w[sizeof(T) / 4];
+        std::memcpy(w, &value, sizeof w);
+        words.insert(words.end(), w, w + sizeof(T) / 4);
+    }
+}
+
+}  // namespace detail
+
+// One table of trampolines per signature. Trampoline `Slot` serves the slot-th entry point of
+// that signature that this host was given.
+template <typename Result, typename... Args>
+struct PluginHost::ProvidedEntries<Result(Args...)> {
+    using Function = std::function<Result(Args...)>;
+
+    template <size_t Slot>
+    static Result __cdecl trampoline(Args... args) {
+        PluginHost *host = PluginHost::active();
+        size_t entry = host ? host->providedEntryAt(trampolines(), Slot) : NoEntry;
+        if (entry == NoEntry) return Result();
+        std::vector<uint32_t> words;
+        (detail::appendWords(words, args), ...);
+        host->recordProvided(entry, std::move(words));
+        return (*static_cast<Function *>(host->provided_[entry].function.get()))(args...);
+    }
+
+    template <size_t... Slot>
+    static std::array<void *, sizeof...(Slot)> makeTable(std::index_sequence<Slot...>) {
+        return {reinterpret_cast<void *>(&trampoline<Slot>)...};
+    }
+    static void *const *trampolines() {
+        static const std::array<void *, MostProvidedPerSignature> table =
+            makeTable(std::make_index_sequence<MostProvidedPerSignature>());
+        return table.data();
+    }
+};
+
+template <typename Signature, typename Function>
+void PluginHost::provide(const std::string &name, Function function) {
+    using Entries = ProvidedEntries<Signature>;
+    auto stored = std::make_shared<typename Entries::Function>(std::move(function));
+    takeProvidedSlot(name, std::move(stored), Entries::trampolines());
+}
 
 // ---- Calling plugin functions in the host's calling shapes ---------------------------------------
 // Every argument is one 32-bit word except a double (two). The plugin functions are cdecl: the

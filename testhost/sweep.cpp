@@ -9,9 +9,7 @@ namespace testhost {
 
 namespace {
 
-int swept = 0;
-
-using Words = std::array<uint32_t, 16>;
+using Words = std::array<uint32_t, MostSweptArgumentWords>;
 using W = uint32_t;
 
 template <typename R>
@@ -29,10 +27,16 @@ uint16_t fpuStatus() {
 void clearFpuExceptions() { __asm__ volatile("fnclex"); }
 constexpr uint16_t FpuTop = 0x3800, FpuStackFault = 0x0040, FpuInvalid = 0x0001;
 
+// The argument words of one call. Words beyond MostSweptArgumentWords are counted, not kept, so
+// that a declaration too long for the call is found before the call is made.
 struct Arguments {
     Words words{};
     int count = 0;
-    void push(uint32_t w) { words[count++] = w; }
+    void push(uint32_t w) {
+        if (count < MostSweptArgumentWords) words[count] = w;
+        ++count;
+    }
+    bool fits() const { return count <= MostSweptArgumentWords; }
 };
 
 // The non-zero value of each kind; Double takes two words.
@@ -67,27 +71,33 @@ void pushValue(PluginHost &host, Arguments &args, ValueKind kind, bool nonZero) 
 }
 
 struct Target {
-    std::string where;
-    PluginFunction fn;
-    bool hasInstance;
-    ClassDefinition *cls;            // the class whose instance the function gets; null for a global
-    bool extension;
-    std::vector<ValueKind> parameters;  // after the instance (and a property's param word)
-    ValueKind result;
-    Behaviour::Reading expected;
-    int32_t integer;
+    std::string where{};
+    PluginFunction fn = nullptr;
+    bool hasInstance = false;
+    ClassDefinition *cls = nullptr;     // the class whose instance the function gets; null for a global
+    bool extension = false;
+    std::vector<ValueKind> parameters{};  // after the instance (and a property's param word)
+    ValueKind result = ValueKind::None;
+    Behaviour::Reading expected = Behaviour::Unknown;
+    int32_t integer = 0;
     bool property = false;
     uint32_t param = 0;  // a property accessor's second argument
 };
 
+// The latest registered class record of that name, or null; a sweep never stops at a miss.
+ClassDefinition *registeredClass(const PluginHost &host, const char *name) {
+    const auto &classes = host.classes();
+    for (auto it = classes.rbegin(); it != classes.rend(); ++it)
+        if (it->inModule && !it->extension && it->record->name && std::strcmp(it->record->name, name) == 0)
+            return it->record;
+    return nullptr;
+}
+
 // Everything the function may not change: the plugin data of the instance's classes.
 std::vector<std::vector<unsigned char>> snapshot(PluginHost &host, HostObject instance, ClassDefinition *cls) {
     std::vector<std::vector<unsigned char>> out;
-    for (ClassDefinition *c = cls; c;) {
+    for (ClassDefinition *c = cls; c && out.size() < 64; c = c->superclass ? registeredClass(host, c->superclass) : nullptr)
         out.push_back(host.dataBytes(instance, *c));
-        if (!c->superclass) break;
-        c = &host.classNamed(c->superclass);
-    }
     return out;
 }
 
@@ -101,6 +111,11 @@ void callOnce(PluginHost &host, const Target &t, bool nonZero, std::vector<std::
     if (t.hasInstance) args.push(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(instance)));
     if (t.property) args.push(t.param);
     for (ValueKind k : t.parameters) pushValue(host, args, k, nonZero);
+    if (!args.fits()) {
+        fail("takes " + std::to_string(args.count) + " argument words, more than the " +
+             std::to_string(MostSweptArgumentWords) + " the sweep passes");
+        return;
+    }
 
     bool ownData = t.hasInstance && t.cls && !t.extension;
     auto before = ownData ? snapshot(host, instance, t.cls) : std::vector<std::vector<unsigned char>>{};
@@ -151,7 +166,7 @@ void callOnce(PluginHost &host, const Target &t, bool nonZero, std::vector<std::
     uint16_t statusAfter = fpuStatus();
     if (!resultOk) fail("gave " + got);
     if ((statusAfter & FpuTop) != (statusBefore & FpuTop) || (statusAfter & (FpuStackFault | FpuInvalid)))
-        fail("left the x87 register stack unbalanced for a " + std::string(kindName(t.result)) + " result");
+        fail("left the x87 register stack unbalanced (" + std::string(kindName(t.result)) + " result)");
     if (host.calls().size() != callsBefore) fail("called the host");
     if (ownData) {
         if (snapshot(host, instance, t.cls) != before) fail("changed the instance's plugin data");
@@ -173,15 +188,13 @@ bool readingMatchesResult(Behaviour::Reading reading, ValueKind result) {
 
 }  // namespace
 
-int sweptFunctionCount() { return swept; }
-
-std::vector<std::string> sweepFixedResults(PluginHost &host, const std::vector<DescribedLine> &described,
-                                           const std::vector<ExpectedLine> &expected) {
-    std::vector<std::string> findings;
-    swept = 0;
+SweepResult sweepFixedResults(PluginHost &host, const std::vector<DescribedLine> &described,
+                              const std::vector<ExpectedLine> &expected) {
+    SweepResult result;
+    std::vector<std::string> &findings = result.findings;
     if (described.size() != expected.size()) {
         findings.push_back("the registered interface and the expected file differ in length");
-        return findings;
+        return result;
     }
     for (size_t i = 0; i < described.size(); ++i) {
         const RecordRef &r = described[i].record;
@@ -208,11 +221,14 @@ std::vector<std::string> sweepFixedResults(PluginHost &host, const std::vector<D
         if (r.kind == RecordRef::Property) {
             ValueKind type = kindOfType(r.property->type ? r.property->type : "");
             if (!isStandardAccessor(r.property->getter))
-                targets.push_back({where + " getter", r.property->getter, true, r.cls, extension, {}, type,
-                                   b.reading, b.integer, true, r.property->param});
+                targets.push_back({.where = where + " getter", .fn = r.property->getter, .hasInstance = true,
+                                   .cls = r.cls, .extension = extension, .result = type, .expected = b.reading,
+                                   .integer = b.integer, .property = true, .param = r.property->param});
             if (r.property->setter && !isStandardAccessor(r.property->setter) && b.assignmentDoesNothing)
-                targets.push_back({where + " setter", r.property->setter, true, r.cls, extension, {type},
-                                   ValueKind::None, Behaviour::DoesNothing, 0, true, r.property->param});
+                targets.push_back({.where = where + " setter", .fn = r.property->setter, .hasInstance = true,
+                                   .cls = r.cls, .extension = extension, .parameters = {type},
+                                   .result = ValueKind::None, .expected = Behaviour::DoesNothing,
+                                   .property = true, .param = r.property->param});
         } else {
             Declaration d = parseDeclaration(r.method->declaration ? r.method->declaration : "");
             if (!d.valid) {
@@ -227,16 +243,19 @@ std::vector<std::string> sweepFixedResults(PluginHost &host, const std::vector<D
                 findings.push_back(where + (r.method->function ? ": has a function the note says nothing of"
                                                                : ": has no function, which the note does not say"));
             else if (r.method->function)
-                targets.push_back({where, r.method->function, hasInstance, r.cls, extension, params, result,
-                                   b.reading, b.integer});
+                targets.push_back({.where = where, .fn = r.method->function, .hasInstance = hasInstance,
+                                   .cls = r.cls, .extension = extension, .parameters = params, .result = result,
+                                   .expected = b.reading, .integer = b.integer});
             if (r.method->assignFunction) {
                 if (!b.assignmentDoesNothing) {
                     findings.push_back(where + ": has an assignment function the note says nothing of");
                 } else {
                     std::vector<ValueKind> withValue = params;
                     withValue.push_back(result);
-                    targets.push_back({where + " assignment", r.method->assignFunction, hasInstance, r.cls,
-                                       extension, withValue, ValueKind::None, Behaviour::DoesNothing, 0});
+                    targets.push_back({.where = where + " assignment", .fn = r.method->assignFunction,
+                                       .hasInstance = hasInstance, .cls = r.cls, .extension = extension,
+                                       .parameters = withValue, .result = ValueKind::None,
+                                       .expected = Behaviour::DoesNothing});
                 }
             }
         }
@@ -245,12 +264,12 @@ std::vector<std::string> sweepFixedResults(PluginHost &host, const std::vector<D
                 findings.push_back(t.where + ": the note does not fit a " + kindName(t.result) + " result");
                 continue;
             }
-            ++swept;
+            ++result.functionsCalled;
             callOnce(host, t, false, findings);
             callOnce(host, t, true, findings);
         }
     }
-    return findings;
+    return result;
 }
 
 }  // namespace testhost

@@ -16,12 +16,17 @@
 
 namespace testhost {
 
-// `described` and `expected` must already agree line for line (compare their texts first).
-// Returns one text per finding; empty when every function behaved as its note says.
-std::vector<std::string> sweepFixedResults(PluginHost &host, const std::vector<DescribedLine> &described,
-                                           const std::vector<ExpectedLine> &expected);
+// The most argument words the sweep passes to one function (a Double takes two); a function
+// whose declaration needs more is a finding and is not called.
+inline constexpr int MostSweptArgumentWords = 16;
 
-// How many functions the last sweep called (each with both argument sets).
-int sweptFunctionCount();
+struct SweepResult {
+    std::vector<std::string> findings;  // one text per finding; empty when all behaved as noted
+    int functionsCalled = 0;            // each called with both argument sets
+};
+
+// `described` and `expected` must already agree line for line (compare their texts first).
+SweepResult sweepFixedResults(PluginHost &host, const std::vector<DescribedLine> &described,
+                              const std::vector<ExpectedLine> &expected);
 
 }  // namespace testhost

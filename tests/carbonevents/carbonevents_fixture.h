@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstring>
 #include <string>
 
 #include "testhost/plugin_host.h"
@@ -32,20 +31,13 @@ protected:
 
     ClassDefinition &cls(const char *name) { return host.classNamed(name); }
 
-    // The property record of that name; a failure and an empty record when there is none.
-    const PropertyDefinition &property(const ClassDefinition &c, const char *name) {
-        for (uint32_t i = 0; i < c.propertyCount; ++i)
-            if (c.properties[i].name && std::strcmp(c.properties[i].name, name) == 0) return c.properties[i];
-        ADD_FAILURE() << c.name << " has no property " << name;
-        static const PropertyDefinition none{};
-        return none;
-    }
-    // A method record by its place in the table (1-based).
+    // The property record of that name; a miss fails the test.
+    const PropertyDefinition &property(const ClassDefinition &c, const char *name) { return host.property(c.name, name); }
+    // A method record by its place in the table (1-based); a place outside the table fails the test.
     const MethodDefinition &method(const ClassDefinition &c, uint32_t n) {
-        if (n >= 1 && n <= c.methodCount) return c.methods[n - 1];
-        ADD_FAILURE() << c.name << " has no method " << n;
-        static const MethodDefinition none{};
-        return none;
+        if (n < 1 || n > c.methodCount)
+            throw LookupError(std::string(c.name) + " has no method " + std::to_string(n));
+        return c.methods[n - 1];
     }
 
     // A StandardAccessor property, read and written as the host does.

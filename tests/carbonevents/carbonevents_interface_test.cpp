@@ -1,12 +1,8 @@
-// What the Carbon events library registers, compared with the expected interface; the fixed
-// results of the scrap's methods and of "CreateTypeStringWithOSType"; a host without
-// PluginRegisterClass.
+// The Carbon events library's start against a host without PluginRegisterClass. What it registers
+// with a full host is checked, with the other libraries, in tests/interface.
 #include <gtest/gtest.h>
 
-#include "testhost/interface_text.h"
 #include "testhost/plugin_host.h"
-#include "testhost/sweep.h"
-#include "tests/support/paths.h"
 
 using namespace testhost;
 
@@ -14,30 +10,9 @@ namespace {
 
 constexpr const char *Plugin = "VRKCarbonEventsPlugin.dll";
 
-TEST(CarbonEventsInterface, StartUpRegistersExactlyTheExpectedRecordsInOrder) {
-    PluginHost host(Plugin);
-    ASSERT_TRUE(host.loaded()) << host.loadError();
-    host.start();
-    EXPECT_EQ(joinLines(describeInterface(host)), joinLines(testsupport::expectedInterface("VRKCarbonEventsPlugin.txt")));
-    EXPECT_TRUE(host.problems().empty()) << joinLines(host.problems());
-    // The start asks for nothing but the version entry and the class registration, once.
-    EXPECT_EQ(host.resolver().requestLog(), (std::vector<std::string>{"RegisterPluginVersion", "PluginRegisterClass"}));
-}
-
-TEST(CarbonEventsInterface, FixedMethodsGiveTheirResultsAndChangeNothing) {
-    PluginHost host(Plugin);
-    host.start();
-    auto expected = testsupport::expectedInterface("VRKCarbonEventsPlugin.txt");
-    auto described = describeInterface(host);
-    ASSERT_EQ(joinLines(described), joinLines(expected));
-    auto findings = sweepFixedResults(host, described, expected);
-    EXPECT_TRUE(findings.empty()) << joinLines(findings);
-    // The scrap's 14 methods and the application listener's "CreateTypeStringWithOSType".
-    EXPECT_EQ(sweptFunctionCount(), 15);
-}
-
 TEST(CarbonEventsInterface, StartCompletesWithoutPluginRegisterClass) {
     PluginHost host(Plugin);
+    ASSERT_TRUE(host.loaded()) << host.loadError();
     host.resolver().withhold("PluginRegisterClass");
     host.start();
     EXPECT_TRUE(host.classes().empty());

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -28,15 +25,9 @@ protected:
 
     ClassDefinition &alertClass() { return host.classNamed("StandardAlertVRK"); }
 
-    // Aborts when the name is not registered: writing through a wrong record would hand the
-    // plugin garbage for a string.
-    const PropertyDefinition &property(const char *name) {
-        const ClassDefinition &cls = alertClass();
-        for (uint32_t i = 0; i < cls.propertyCount; ++i)
-            if (std::strcmp(cls.properties[i].name, name) == 0) return cls.properties[i];
-        std::fprintf(stderr, "StandardAlertVRK has no property %s\n", name);
-        std::abort();
-    }
+    // A miss fails the test: writing through a wrong record would hand the plugin garbage for a
+    // string.
+    const PropertyDefinition &property(const char *name) { return host.property("StandardAlertVRK", name); }
 
     void set(const char *name, uint32_t value) { host.writeSlot(alert, alertClass(), property(name), value); }
     int32_t get(const char *name) { return host.readSlot(alert, alertClass(), property(name)); }

@@ -51,18 +51,6 @@ HGLOBAL WINAPI recordGlobalFree(HGLOBAL block) {
     return original<decltype(&::GlobalFree)>(originalGlobalFree)(block);
 }
 
-struct Row {
-    const char *dll;
-    const char *name;
-    void *recorder;
-    void **original;
-};
-const Row rows[] = {
-    {"kernel32.dll", "GlobalAlloc", reinterpret_cast<void *>(&recordGlobalAlloc), &originalGlobalAlloc},
-    {"user32.dll", "MessageBoxA", reinterpret_cast<void *>(&recordMessageBoxA), &originalMessageBoxA},
-    {"kernel32.dll", "GlobalFree", reinterpret_cast<void *>(&recordGlobalFree), &originalGlobalFree},
-};
-
 }  // namespace
 
 const char *functionName(WindowsCall::Function f) {
@@ -74,27 +62,21 @@ const char *functionName(WindowsCall::Function f) {
     return "?";
 }
 
-AlertWindowsCalls::AlertWindowsCalls(HMODULE plugin) {
+AlertWindowsCalls::AlertWindowsCalls(HMODULE plugin)
+    : hooks_(plugin, {
+          {"kernel32.dll", "GlobalAlloc", reinterpret_cast<void *>(&recordGlobalAlloc), &originalGlobalAlloc},
+          {"user32.dll", "MessageBoxA", reinterpret_cast<void *>(&recordMessageBoxA), &originalMessageBoxA},
+          {"kernel32.dll", "GlobalFree", reinterpret_cast<void *>(&recordGlobalFree), &originalGlobalFree},
+      }) {
     recorded.clear();
     failing = false;
     answerButton = IDOK;
     duringBox = nullptr;
-    for (const Row &row : rows) {
-        hooks_.push_back(std::make_unique<testhost::ImportHook>(plugin, row.dll, row.name, row.recorder));
-        *row.original = hooks_.back()->original();
-    }
 }
 
-AlertWindowsCalls::~AlertWindowsCalls() {
-    hooks_.clear();
-    duringBox = nullptr;
-}
+AlertWindowsCalls::~AlertWindowsCalls() { duringBox = nullptr; }
 
-bool AlertWindowsCalls::installed() const {
-    for (const auto &hook : hooks_)
-        if (!hook->installed()) return false;
-    return true;
-}
+bool AlertWindowsCalls::installed() const { return hooks_.installed(); }
 
 const std::vector<WindowsCall> &AlertWindowsCalls::calls() const { return recorded; }
 

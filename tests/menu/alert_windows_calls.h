@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,7 +51,7 @@ public:
     void whileBoxIsUp(std::function<void()> action);
 
 private:
-    std::vector<std::unique_ptr<testhost::ImportHook>> hooks_;
+    testhost::ImportHooks hooks_;
 };
 
 }  // namespace menutest

@@ -40,38 +40,22 @@ BOOL WINAPI recordSetMenu(HWND w, HMENU menu) {
     return original<decltype(&SetMenu)>(originalSetMenu)(w, menu);
 }
 
-struct Row {
-    const char *name;
-    void *recorder;
-    void **original;
-};
-const Row rows[] = {
-    {"GetWindowLongA", reinterpret_cast<void *>(&recordGetWindowLongA), &originalGetWindowLongA},
-    {"SetWindowLongA", reinterpret_cast<void *>(&recordSetWindowLongA), &originalSetWindowLongA},
-    {"ShowWindow", reinterpret_cast<void *>(&recordShowWindow), &originalShowWindow},
-    {"IsIconic", reinterpret_cast<void *>(&recordIsIconic), &originalIsIconic},
-    {"IsZoomed", reinterpret_cast<void *>(&recordIsZoomed), &originalIsZoomed},
-    {"GetMenu", reinterpret_cast<void *>(&recordGetMenu), &originalGetMenu},
-    {"SetMenu", reinterpret_cast<void *>(&recordSetMenu), &originalSetMenu},
-};
-
 }  // namespace
 
-User32Recorder::User32Recorder(HMODULE plugin) {
+User32Recorder::User32Recorder(HMODULE plugin)
+    : hooks_(plugin, {
+          {"user32.dll", "GetWindowLongA", reinterpret_cast<void *>(&recordGetWindowLongA), &originalGetWindowLongA},
+          {"user32.dll", "SetWindowLongA", reinterpret_cast<void *>(&recordSetWindowLongA), &originalSetWindowLongA},
+          {"user32.dll", "ShowWindow", reinterpret_cast<void *>(&recordShowWindow), &originalShowWindow},
+          {"user32.dll", "IsIconic", reinterpret_cast<void *>(&recordIsIconic), &originalIsIconic},
+          {"user32.dll", "IsZoomed", reinterpret_cast<void *>(&recordIsZoomed), &originalIsZoomed},
+          {"user32.dll", "GetMenu", reinterpret_cast<void *>(&recordGetMenu), &originalGetMenu},
+          {"user32.dll", "SetMenu", reinterpret_cast<void *>(&recordSetMenu), &originalSetMenu},
+      }) {
     recorded.clear();
-    for (const Row &row : rows) {
-        hooks_.push_back(std::make_unique<testhost::ImportHook>(plugin, "user32.dll", row.name, row.recorder));
-        *row.original = hooks_.back()->original();
-    }
 }
 
-User32Recorder::~User32Recorder() { hooks_.clear(); }
-
-bool User32Recorder::installed() const {
-    for (const auto &hook : hooks_)
-        if (!hook->installed()) return false;
-    return true;
-}
+User32Recorder::~User32Recorder() = default;
 
 const std::vector<User32Call> &User32Recorder::calls() const { return recorded; }
 void User32Recorder::clear() { recorded.clear(); }

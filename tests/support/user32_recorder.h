@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,13 +21,15 @@ class User32Recorder {
 public:
     explicit User32Recorder(HMODULE plugin);
     ~User32Recorder();
+    User32Recorder(const User32Recorder &) = delete;
+    User32Recorder &operator=(const User32Recorder &) = delete;
     // Whether every import slot of the seven functions was found and swapped.
-    bool installed() const;
+    bool installed() const { return hooks_.installed(); }
     const std::vector<User32Call> &calls() const;
     void clear();
 
 private:
-    std::vector<std::unique_ptr<testhost::ImportHook>> hooks_;
+    testhost::ImportHooks hooks_;
 };
 
 }  // namespace testsupport

@@ -1,3 +1,4 @@
+// Reads the expected-interface files of the test tree (tests/interface/<Plugin>.txt).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 
 namespace testsupport {
 
-// An expected-interface file of the test tree.
+// The path of an expected-interface file of the test tree.
 inline std::string interfaceFile(const std::string &name) { return std::string(VRK_INTERFACE_DIR) + "/" + name; }
 
 // The lines of an expected-interface file; a file that cannot be read fails the test.

@@ -1,0 +1,113 @@
+// What each plugin registers, against its expected-interface file: the records in order, the host
+// entries its start asks for, the fixed result of every function the file marks as fixed, and
+// which functions the records share.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testhost/interface_text.h"
+#include "testhost/plugin_host.h"
+#include "testhost/sweep.h"
+#include "tests/support/expected_interface.h"
+
+using namespace testhost;
+
+namespace {
+
+struct PluginInterface {
+    const char *dll;
+    const char *expectedFile;
+    std::vector<std::string> startRequests;  // what a start asks the resolver for, in order
+    int fixedFunctions;                      // the functions the sweep calls
+};
+
+const PluginInterface plugins[] = {
+    // 21 readings, 17 do-nothing assignments, 5 globals.
+    {"VRKWindowPlugin.dll", "VRKWindowPlugin.txt",
+     {"RegisterPluginVersion", "PluginRegisterClassExtension", "PluginRegisterMethod"}, 43},
+    // MenuVRK 31 readings and 23 assignments, MenuBarVRK 18 and 15, "PopupMenu" 1, "application" 2.
+    {"VRKMenuPlugin.dll", "VRKMenuPlugin.txt",
+     {"RegisterPluginVersion", "PluginRegisterClass", "PluginRegisterClassExtension"}, 90},
+    // 71 globals; 195 functions of the classes: 13 getters, 172 methods, and the 10 assignments of
+    // CFStringVRK methods 1 to 10.
+    {"VRKCFPlugin.dll", "VRKCFPlugin.txt", {"RegisterPluginVersion", "PluginRegisterClass", "PluginRegisterMethod"}, 266},
+    // The scrap's 14 methods and the application listener's "CreateTypeStringWithOSType".
+    {"VRKCarbonEventsPlugin.dll", "VRKCarbonEventsPlugin.txt", {"RegisterPluginVersion", "PluginRegisterClass"}, 15},
+};
+
+class RegisteredInterface : public ::testing::TestWithParam<PluginInterface> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.loaded()) << host.loadError();
+        host.start();
+        expected = testsupport::expectedInterface(GetParam().expectedFile);
+        ASSERT_FALSE(expected.empty());
+        described = describeInterface(host);
+    }
+    void TearDown() override {
+        for (const std::string &p : host.problems()) ADD_FAILURE() << "host: " << p;
+    }
+
+    PluginHost host{GetParam().dll};
+    std::vector<ExpectedLine> expected;
+    std::vector<DescribedLine> described;
+};
+
+TEST_P(RegisteredInterface, StartUpRegistersExactlyTheExpectedRecordsInOrder) {
+    EXPECT_EQ(joinLines(described), joinLines(expected));
+}
+
+// Each entry the start uses is asked for once; the version entry first.
+TEST_P(RegisteredInterface, StartUpAsksForEachOfItsEntriesOnce) {
+    EXPECT_EQ(host.resolver().requestLog(), GetParam().startRequests);
+}
+
+// The fixed functions ask the host for nothing, not even an entry point.
+TEST_P(RegisteredInterface, FixedFunctionsGiveTheirResultsAndChangeNothing) {
+    ASSERT_EQ(joinLines(described), joinLines(expected));
+    SweepResult sweep = sweepFixedResults(host, described, expected);
+    EXPECT_TRUE(sweep.findings.empty()) << joinLines(sweep.findings);
+    EXPECT_EQ(sweep.functionsCalled, GetParam().fixedFunctions);
+    EXPECT_EQ(host.resolver().requestLog(), GetParam().startRequests);
+}
+
+// Every function word of a class or extension record and its tables belongs to that record alone;
+// globals use none of the classes' functions. Repeats within one record are the "same as" words of
+// the interface file.
+TEST_P(RegisteredInterface, NoFunctionServesTwoClasses) {
+    std::map<PluginFunction, std::set<std::string>> owners;
+    auto note = [&](PluginFunction fn, const std::string &owner) {
+        if (fn && !isStandardAccessor(fn)) owners[fn].insert(owner);
+    };
+    for (const RegisteredClass &rc : host.classes()) {
+        const ClassDefinition &c = *rc.record;
+        std::string owner = std::string(rc.extension ? "extension " : "class ") + c.name;
+        note(c.constructor, owner);
+        note(c.destructor, owner);
+        for (uint32_t i = 0; i < c.propertyCount; ++i) {
+            note(c.properties[i].getter, owner);
+            note(c.properties[i].setter, owner);
+        }
+        for (uint32_t i = 0; i < c.methodCount; ++i) {
+            note(c.methods[i].function, owner);
+            note(c.methods[i].assignFunction, owner);
+        }
+    }
+    for (const MethodDefinition *m : host.globalMethods()) note(m->function, "global functions");
+    ASSERT_FALSE(owners.empty());
+    for (const auto &[fn, names] : owners) {
+        std::string list;
+        for (const std::string &n : names) list += " " + n;
+        EXPECT_EQ(names.size(), 1u) << "one function serves" << list;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, RegisteredInterface, ::testing::ValuesIn(plugins), [](const auto &info) {
+    std::string name = info.param.dll;
+    return name.substr(0, name.find('.'));
+});
+
+}  // namespace

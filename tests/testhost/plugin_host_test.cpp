@@ -1,0 +1,110 @@
+// The test host's own services: records found by name, a miss reported, entry points given by
+// name, and the one active host.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testhost/plugin_host.h"
+
+using namespace testhost;
+
+namespace {
+
+constexpr const char *Fixture = "well_behaved.dll";
+
+TEST(PluginHostLookups, FindRecordsByNameOrByDeclaration) {
+    PluginHost host(Fixture);
+    ASSERT_TRUE(host.loaded()) << host.loadError();
+    host.start();
+    ClassDefinition &cls = host.classNamed("MisbehavingVRK");
+    EXPECT_EQ(&host.property("MisbehavingVRK", "Owner"), &cls.properties[1]);
+    EXPECT_EQ(&host.method("MisbehavingVRK", "Measure"), &cls.methods[5]);
+    EXPECT_EQ(&host.method("MisbehavingVRK", "Measure as Integer"), &cls.methods[5]);
+    EXPECT_TRUE(host.problems().empty());
+}
+
+// A miss throws, so the test stops there instead of working on a record that is not the plugin's,
+// and is noted among the host's problems.
+TEST(PluginHostLookups, AMissThrowsAndIsNoted) {
+    PluginHost host(Fixture);
+    host.start();
+    struct Case {
+        const char *what;
+        std::function<void()> lookup;
+        const char *problem;
+    };
+    const Case cases[] = {
+        {"class", [&] { host.classNamed("NoSuchVRK"); }, "no class named NoSuchVRK was registered"},
+        {"extension", [&] { host.extension("window"); }, "no extension of window was registered"},
+        {"property", [&] { host.property("MisbehavingVRK", "Colour"); }, "MisbehavingVRK has no property Colour"},
+        {"method", [&] { host.method("MisbehavingVRK", "Measure as Double"); }, "MisbehavingVRK has no method Measure as Double"},
+        {"global", [&] { host.globalMethod("Greet"); }, "no global method Greet"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(c.lookup(), LookupError);
+        ASSERT_FALSE(host.problems().empty());
+        EXPECT_EQ(host.problems().back(), c.problem);
+    }
+}
+
+TEST(PluginHostLookups, ANameThatSeveralMethodsDeclareNeedsTheWholeDeclaration) {
+    PluginHost host("VRKCFPlugin.dll");
+    host.start();
+    EXPECT_THROW(host.method("CFStringVRK", "Compare"), LookupError);
+    EXPECT_EQ(host.problems().back(), "CFStringVRK declares more than one method named Compare");
+    EXPECT_EQ(&host.method("CFStringVRK", "Compare(other as CFStringVRK) as integer"),
+              &host.classNamed("CFStringVRK").methods[10]);
+}
+
+// A provided entry point answers in place of a built-in one too: the plugin's registration reaches
+// the test's function, and the call is recorded with its argument words.
+TEST(PluginHostEntries, AProvidedEntryPointIsRecordedAndReachesTheTestsFunction) {
+    PluginHost host(Fixture);
+    std::vector<const ClassDefinition *> taken;
+    host.provide<void(const ClassDefinition *)>("PluginRegisterClass", [&](const ClassDefinition *c) { taken.push_back(c); });
+    host.start();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_STREQ(taken[0]->name, "MisbehavingVRK");
+    EXPECT_TRUE(host.classes().empty()) << "the built-in entry was not called";
+    std::vector<HostCall> calls = host.callsTo("PluginRegisterClass");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, HostCall::Provided);
+    EXPECT_EQ(calls[0].arguments, std::vector<uint32_t>{static_cast<uint32_t>(reinterpret_cast<uintptr_t>(taken[0]))});
+
+    host.resolver().withholdAll();
+    EXPECT_EQ(host.resolver().resolve("PluginRegisterClass"), nullptr);
+}
+
+TEST(PluginHostEntries, ProvidedEntriesOfOneSignatureStayApart) {
+    PluginHost host(Fixture);
+    host.provide<int32_t(int32_t, double)>("First", [](int32_t a, double b) { return a + static_cast<int32_t>(b); });
+    host.provide<int32_t(int32_t, double)>("Second", [](int32_t a, double b) { return a * static_cast<int32_t>(b); });
+    auto first = reinterpret_cast<int32_t (*)(int32_t, double)>(host.resolver().resolve("First"));
+    auto second = reinterpret_cast<int32_t (*)(int32_t, double)>(host.resolver().resolve("Second"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(first(3, 4.0), 7);
+    EXPECT_EQ(second(3, 4.0), 12);
+    // A double is two argument words.
+    ASSERT_EQ(host.callsTo("Second").size(), 1u);
+    EXPECT_EQ(host.callsTo("Second")[0].arguments.size(), 3u);
+    EXPECT_EQ(host.resolver().resolve("Third"), nullptr);
+}
+
+// Only one host is active at a time: a second is reported, and when it goes the first is active
+// again.
+TEST(PluginHostEntries, ASecondHostIsReportedAndTheFirstIsActiveAgainWhenItGoes) {
+    PluginHost first(Fixture);
+    {
+        PluginHost second(Fixture);
+        ASSERT_EQ(second.problems().size(), 1u);
+        EXPECT_EQ(second.problems()[0], "a second PluginHost was created while another is active");
+    }
+    first.start();
+    EXPECT_EQ(first.classes().size(), 1u);
+}
+
+}  // namespace
