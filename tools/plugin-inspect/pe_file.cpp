@@ -1,7 +1,6 @@
 #include "tools/plugin-inspect/pe_file.h"
 
 #include <cstddef>
-
 #include <cstring>
 
 namespace inspect {

@@ -1,5 +1,6 @@
 #include "tools/plugin-inspect/supervisor.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <map>
 
