@@ -40,7 +40,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # Every record names a function of its own: never fold identical bodies into one address.
         -fno-ipa-icf
         # A larger frame would call __chkstk_ms, which only the C runtime has.
-        -Werror=frame-larger-than=4096)
+        -Werror=frame-larger-than=4096
+        # mingw-w64 GCC keeps a frame pointer even at -Os; nothing here walks frames.
+        -fomit-frame-pointer)
 elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # -ffreestanding already keeps clang from turning loops into library calls, and lld in its
     # MinGW mode folds no identical code.
