@@ -45,8 +45,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         -fomit-frame-pointer)
 elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # -ffreestanding already keeps clang from turning loops into library calls, and lld in its
-    # MinGW mode folds no identical code.
-    list(APPEND VRK_PLUGIN_COMPILE_OPTIONS -Wframe-larger-than=4096)
+    # MinGW mode folds no identical code. -fno-auto-import: no datum comes from another DLL (the
+    # link refuses auto-import), so clang reaches the records directly instead of through a
+    # pointer of its own for each (.refptr), which costs a load, 4 bytes and a relocation apiece.
+    list(APPEND VRK_PLUGIN_COMPILE_OPTIONS -Wframe-larger-than=4096 -fno-auto-import)
     # A DOS stub of 64 bytes instead of lld's 128: the headers then fit in one 512-byte block.
     set(VRK_DOS_STUB ${CMAKE_BINARY_DIR}/dos_stub.bin)
     execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/dos_stub.py ${VRK_DOS_STUB}
