@@ -3,14 +3,13 @@
 //   start-up    one start of the plugin against bench_baseline.dll's benchStart making the same
 //               calls: the one resolver request of "RegisterPluginVersion" and its call, then
 //               every registering call of the plugin's start, in order, with its arguments, to
-//               the same counting host stub;
+//               the same empty host stub;
 //   fixed call  a fixed Boolean reading of the plugin against bench_baseline.dll's reading of the
 //               same shape, built with the same compiler and flags;
 //   size        the DLL's file size against its data floor (the bytes of its records and texts,
 //               plus 4 bytes of relocation per pointer in them), and its sections.
-// Measured and baseline batches alternate, round after round, each round on the next processor
-// and at its own place of the stack (below), in both orders; a figure is the median of the
-// per-round ratios.
+// Measured and baseline batches alternate, on every processor in each round, each round at its
+// own place of the stack (below), in both orders; a figure is the median of the per-round ratios.
 // Usage: bench.exe COMPILER=DIR... -- PLUGIN.dll...
 //   DIR holds that build's plugins and its bench_baseline.dll.
 #include <windows.h>
@@ -105,14 +104,15 @@ double timed(F &&batch) {
     return now() - start;
 }
 
-// A ratio taken on one processor stays steady there but differs from one processor to another
-// (by up to a third on a shared virtual machine), and where the stack stands against the DLLs'
-// data changes it too. So the rounds go to every processor the process may use in turn, and each
-// round runs with the stack moved 16 bytes further, over one whole 4 KB page, each place twice
-// (once in each order): every run of the benchmark sees the same mix, wherever it starts.
+// A ratio taken on one processor of a shared machine is steady for a while, then moves (by up to a
+// third, as the load around it changes), and where the stack stands against the DLLs' data moves
+// it too. So a round takes its pairs of batches on every processor the process may use, one after
+// the other, and sets the sum of the measured times against the sum of the baseline times; and
+// each round runs with the stack 16 bytes further, over one whole 4 KB page. A round's ratio is
+// then a mean over the machine as it is at that moment, which moves far less than the ratio of
+// any one processor, and every run sees the same stack places, wherever its stack begins.
 constexpr int StackStep = 16;
-constexpr int StackPlaces = 4096 / StackStep;
-constexpr int Rounds = 2 * StackPlaces;
+constexpr int Rounds = 4096 / StackStep;
 
 template <typename F>
 __attribute__((noinline)) double timedAtStackOffset(size_t offset, F &batch) {
@@ -128,35 +128,43 @@ struct Comparison {
     double measuredBatch = 0;  // median time of one measured batch, in seconds
 };
 
-// One round: PairsPerRound short batches of each, alternating; each side's time is its fastest
-// batch, the one that no interrupt of the machine fell into.
-constexpr int PairsPerRound = 8;
+// On each processor PairsPerProcessor short batches of each side, alternating (the measured one
+// first in every other round); a side's time there is its fastest batch, the one that no
+// interrupt fell into.
+constexpr int PairsPerProcessor = 4;
 
 template <typename M, typename B>
 Comparison interleaved(M &&measured, B &&baseline) {
     measured();  // warm both: caches, branch predictors, the pages of both DLLs
     baseline();
-    std::vector<double> ratios, batches;
     // The processors the process may use, one mask each.
     DWORD_PTR processMask = 0, systemMask = 0;
     GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask);
     std::vector<DWORD_PTR> processors;
     for (unsigned bit = 0; bit < 8 * sizeof(DWORD_PTR); ++bit)
         if (processMask & (DWORD_PTR{1} << bit)) processors.push_back(DWORD_PTR{1} << bit);
+    if (processors.empty()) processors.push_back(0);  // no mask known: stay where the thread is
+
+    std::vector<double> ratios, batches;
     for (int round = 0; round < Rounds; ++round) {
-        if (!processors.empty()) SetThreadAffinityMask(GetCurrentThread(), processors[round % processors.size()]);
-        size_t offset = static_cast<size_t>(round % StackPlaces) * StackStep;
-        bool measuredFirst = round < StackPlaces;
-        double m = 1e30, b = 1e30;
-        for (int pair = 0; pair < PairsPerRound; ++pair) {
-            if (measuredFirst) m = std::min(m, timedAtStackOffset(offset, measured));
-            b = std::min(b, timedAtStackOffset(offset, baseline));
-            if (!measuredFirst) m = std::min(m, timedAtStackOffset(offset, measured));
+        size_t offset = static_cast<size_t>(round) * StackStep;
+        bool measuredFirst = round % 2 == 0;
+        double measuredSum = 0, baselineSum = 0;
+        for (DWORD_PTR processor : processors) {
+            if (processor) SetThreadAffinityMask(GetCurrentThread(), processor);
+            double m = 1e30, b = 1e30;
+            for (int pair = 0; pair < PairsPerProcessor; ++pair) {
+                if (measuredFirst) m = std::min(m, timedAtStackOffset(offset, measured));
+                b = std::min(b, timedAtStackOffset(offset, baseline));
+                if (!measuredFirst) m = std::min(m, timedAtStackOffset(offset, measured));
+            }
+            measuredSum += m;
+            baselineSum += b;
+            batches.push_back(m);
         }
-        ratios.push_back(m / b);
-        batches.push_back(m);
+        ratios.push_back(measuredSum / baselineSum);
     }
-    if (!processors.empty()) SetThreadAffinityMask(GetCurrentThread(), processMask);
+    if (processMask) SetThreadAffinityMask(GetCurrentThread(), processMask);
     std::sort(ratios.begin(), ratios.end());
     std::sort(batches.begin(), batches.end());
     return {ratios[ratios.size() / 2], ratios[ratios.size() / 4], ratios[ratios.size() * 3 / 4], batches[batches.size() / 2]};
@@ -401,7 +409,8 @@ int main(int argc, char **argv) {
         }
     }
 
-    std::printf("Ratios: the median of %d per-round ratios, measured / baseline, with the quartiles in brackets.\n"
+    std::printf("Ratios: the median of %d per-round ratios, measured / baseline, with the quartiles in brackets;\n"
+                "a round sets the measured against the baseline time summed over every processor.\n"
                 "start-up: one start against bench_baseline.dll making the same calls (the request of\n"
                 "\"RegisterPluginVersion\" and its call, then the start's registering calls) to the same host stub;\n"
                 "fixed call: a fixed Boolean reading against one of the same shape in bench_baseline.dll.\n"

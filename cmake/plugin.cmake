@@ -40,11 +40,15 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # Every record names a function of its own: never fold identical bodies into one address.
         -fno-ipa-icf
         # A larger frame would call __chkstk_ms, which only the C runtime has.
-        -Werror=frame-larger-than=4096)
+        -Werror=frame-larger-than=4096
+        # mingw-w64 GCC keeps a frame pointer even at -Os; nothing here walks frames.
+        -fomit-frame-pointer)
 elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # -ffreestanding already keeps clang from turning loops into library calls, and lld in its
-    # MinGW mode folds no identical code.
-    list(APPEND VRK_PLUGIN_COMPILE_OPTIONS -Wframe-larger-than=4096)
+    # MinGW mode folds no identical code. -fno-auto-import: no datum comes from another DLL (the
+    # link refuses auto-import), so clang reaches the records directly instead of through a
+    # pointer of its own for each (.refptr), which costs a load, 4 bytes and a relocation apiece.
+    list(APPEND VRK_PLUGIN_COMPILE_OPTIONS -Wframe-larger-than=4096 -fno-auto-import)
     # A DOS stub of 64 bytes instead of lld's 128: the headers then fit in one 512-byte block.
     set(VRK_DOS_STUB ${CMAKE_BINARY_DIR}/dos_stub.bin)
     execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/dos_stub.py ${VRK_DOS_STUB}
