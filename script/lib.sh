@@ -5,6 +5,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Every build tree lives under one directory: VRK_BUILD_DIR, or build/ in the checkout. It holds
 # one tree per compiler; BUILD_DIR is the release compiler's, the one the other scripts use.
 BUILD_ROOT="${VRK_BUILD_DIR:-$ROOT/build}"
+case "$BUILD_ROOT" in /*) ;; *) BUILD_ROOT="$PWD/$BUILD_ROOT" ;; esac
 # The compilers that build and test everything, the release compiler first; the release DLLs in
 # dist/ come from clang and lld (the same choice as VRK_RELEASE_COMPILER in CMakeLists.txt).
 COMPILERS=(clang gcc)
