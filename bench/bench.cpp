@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -107,12 +108,19 @@ double timed(F &&batch) {
 // A ratio taken on one processor of a shared machine is steady for a while, then moves (by up to a
 // third, as the load around it changes), and where the stack stands against the DLLs' data moves
 // it too. So a round takes its pairs of batches on every processor the process may use, one after
-// the other, and sets the sum of the measured times against the sum of the baseline times; and
-// each round runs with the stack 16 bytes further, over one whole 4 KB page. A round's ratio is
-// then a mean over the machine as it is at that moment, which moves far less than the ratio of
-// any one processor, and every run sees the same stack places, wherever its stack begins.
+// the other, and sets the sum of the measured times against the sum of the baseline times; each
+// round runs with the stack 16 bytes further, over one whole 4 KB page; and the rounds of all the
+// plugins of one build take turns, processor by processor, so that each plugin's rounds spread
+// over the whole run. A round's ratio is then a mean over the machine as it is at that moment,
+// which moves far less than the ratio of any one processor, and every run sees the same stack
+// places, wherever its stack begins.
 constexpr int StackStep = 16;
 constexpr int Rounds = 4096 / StackStep;
+
+// On each processor PairsPerProcessor short batches of each side, alternating (the measured one
+// first in every other round); a side's time there is its fastest batch, the one that no
+// interrupt fell into.
+constexpr int PairsPerProcessor = 4;
 
 template <typename F>
 __attribute__((noinline)) double timedAtStackOffset(size_t offset, F &batch) {
@@ -121,53 +129,75 @@ __attribute__((noinline)) double timedAtStackOffset(size_t offset, F &batch) {
     return timed(batch);
 }
 
+// One measured side against its baseline: the sums of one round, and the ratios of all rounds.
 struct Comparison {
-    double ratio = 0;          // median of the per-round ratios, measured / baseline
-    double lowQuartile = 0;    // of the per-round ratios
-    double highQuartile = 0;
-    double measuredBatch = 0;  // median time of one measured batch, in seconds
+    std::function<void()> measured, baseline;
+    double measuredSum = 0, baselineSum = 0;
+    std::vector<double> ratios, measuredBatches;
+
+    // The fastest of PairsPerProcessor pairs on the processor the thread is on, added to the sums.
+    void pairsHere(size_t offset, bool measuredFirst) {
+        double m = 1e30, b = 1e30;
+        for (int pair = 0; pair < PairsPerProcessor; ++pair) {
+            if (measuredFirst) m = std::min(m, timedAtStackOffset(offset, measured));
+            b = std::min(b, timedAtStackOffset(offset, baseline));
+            if (!measuredFirst) m = std::min(m, timedAtStackOffset(offset, measured));
+        }
+        measuredSum += m;
+        baselineSum += b;
+        measuredBatches.push_back(m);
+    }
+    void endRound() {
+        ratios.push_back(measuredSum / baselineSum);
+        measuredSum = baselineSum = 0;
+    }
+    double quantile(double q) const {
+        std::vector<double> sorted = ratios;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[static_cast<size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5)];
+    }
+    double medianBatch() const {
+        std::vector<double> sorted = measuredBatches;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+    // "1.234x [1.200-1.250]": the median ratio and its quartiles.
+    std::string text() const {
+        char t[48];
+        std::snprintf(t, sizeof t, "%5.3fx [%5.3f-%5.3f]", quantile(0.5), quantile(0.25), quantile(0.75));
+        return t;
+    }
 };
 
-// On each processor PairsPerProcessor short batches of each side, alternating (the measured one
-// first in every other round); a side's time there is its fastest batch, the one that no
-// interrupt fell into.
-constexpr int PairsPerProcessor = 4;
-
-template <typename M, typename B>
-Comparison interleaved(M &&measured, B &&baseline) {
-    measured();  // warm both: caches, branch predictors, the pages of both DLLs
-    baseline();
-    // The processors the process may use, one mask each.
-    DWORD_PTR processMask = 0, systemMask = 0;
+// The processors the process may use, one mask each; a null mask when none is known.
+std::vector<DWORD_PTR> usableProcessors(DWORD_PTR &processMask) {
+    DWORD_PTR systemMask = 0;
+    processMask = 0;
     GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask);
     std::vector<DWORD_PTR> processors;
     for (unsigned bit = 0; bit < 8 * sizeof(DWORD_PTR); ++bit)
         if (processMask & (DWORD_PTR{1} << bit)) processors.push_back(DWORD_PTR{1} << bit);
-    if (processors.empty()) processors.push_back(0);  // no mask known: stay where the thread is
+    if (processors.empty()) processors.push_back(0);
+    return processors;
+}
 
-    std::vector<double> ratios, batches;
+// Runs every round of every comparison, the comparisons taking turns on each processor.
+void runRounds(const std::vector<Comparison *> &comparisons) {
+    for (Comparison *c : comparisons) {  // warm both sides: caches, predictors, the DLLs' pages
+        c->measured();
+        c->baseline();
+    }
+    DWORD_PTR processMask = 0;
+    std::vector<DWORD_PTR> processors = usableProcessors(processMask);
     for (int round = 0; round < Rounds; ++round) {
         size_t offset = static_cast<size_t>(round) * StackStep;
-        bool measuredFirst = round % 2 == 0;
-        double measuredSum = 0, baselineSum = 0;
         for (DWORD_PTR processor : processors) {
             if (processor) SetThreadAffinityMask(GetCurrentThread(), processor);
-            double m = 1e30, b = 1e30;
-            for (int pair = 0; pair < PairsPerProcessor; ++pair) {
-                if (measuredFirst) m = std::min(m, timedAtStackOffset(offset, measured));
-                b = std::min(b, timedAtStackOffset(offset, baseline));
-                if (!measuredFirst) m = std::min(m, timedAtStackOffset(offset, measured));
-            }
-            measuredSum += m;
-            baselineSum += b;
-            batches.push_back(m);
+            for (Comparison *c : comparisons) c->pairsHere(offset, round % 2 == 0);
         }
-        ratios.push_back(measuredSum / baselineSum);
+        for (Comparison *c : comparisons) c->endRound();
     }
     if (processMask) SetThreadAffinityMask(GetCurrentThread(), processMask);
-    std::sort(ratios.begin(), ratios.end());
-    std::sort(batches.begin(), batches.end());
-    return {ratios[ratios.size() / 2], ratios[ratios.size() / 4], ratios[ratios.size() * 3 / 4], batches[batches.size() / 2]};
 }
 
 // ---- The data floor ----------------------------------------------------------------------------
@@ -308,23 +338,34 @@ std::string pathIn(const Build &build, const std::string &file) { return build.d
 
 constexpr long CallsPerBatch = 5000;  // host calls in one start-up batch, readings in one fixed-call batch
 
-void benchPlugin(const Build &build, const std::string &dll, std::vector<std::string> &sizeLines) {
-    std::string path = pathIn(build, dll);
-    // The records first, through the recording host: the data floor and a fixed reading.
+struct Subject {
+    const Build *build = nullptr;
+    std::string dll, problem;
+    HMODULE module = nullptr;
     Floor floor;
+    std::vector<BenchCall> calls;
+    long callsPerStart = 0;
+    int starts = 0;
+    Reading fixed = nullptr;
+    Comparison startUp, fixedCall;
+};
+
+// Loads the plugin and gets it ready for the timed rounds: its data floor, a fixed reading, and
+// the host calls of one start, recorded on a load of its own.
+void prepare(Subject &s) {
+    std::string path = pathIn(*s.build, s.dll);
     uintptr_t fixedOffset = 0;
     {
         testhost::PluginHost host(path);
         if (!host.loaded()) {
-            std::printf("%-6s %-26s %s\n", build.compiler.c_str(), dll.c_str(), host.loadError().c_str());
+            s.problem = host.loadError();
             return;
         }
         host.start();
-        floor = dataFloor(host);
+        s.floor = dataFloor(host);
         if (Reading r = someFixedReading(host))
             fixedOffset = reinterpret_cast<uintptr_t>(r) - reinterpret_cast<uintptr_t>(host.module());
     }
-    // Then the registering calls of one start, in order, with their arguments.
     recordedArguments.clear();
     versionCalls = 0;
     {
@@ -333,46 +374,50 @@ void benchPlugin(const Build &build, const std::string &dll, std::vector<std::st
         if (main) main(&recordingResolver);
         FreeLibrary(module);
     }
-    std::vector<BenchCall> calls;
-    for (uintptr_t argument : recordedArguments) calls.push_back({&hostStub, argument});
-
-    long callsPerStart = versionCalls + static_cast<long>(calls.size());
-    if (versionCalls != 1 || calls.empty()) {
-        std::printf("%-6s %-26s the start made %ld version calls and %zu registering calls\n", build.compiler.c_str(),
-                    dll.c_str(), versionCalls, calls.size());
+    for (uintptr_t argument : recordedArguments) s.calls.push_back({&hostStub, argument});
+    s.callsPerStart = versionCalls + static_cast<long>(s.calls.size());
+    if (versionCalls != 1 || s.calls.empty()) {
+        s.problem = "the start made " + std::to_string(versionCalls) + " version calls and " +
+                    std::to_string(s.calls.size()) + " registering calls";
         return;
     }
 
     // A fresh load for the timed starts: the wrappers find and cache the host stub.
-    HMODULE module = LoadLibraryA(path.c_str());
-    auto main = reinterpret_cast<PluginMain>(reinterpret_cast<void *>(GetProcAddress(module, "REALPluginMain")));
-
-    const int starts = static_cast<int>(std::max(1L, CallsPerBatch / callsPerStart));
-    const BenchCall *callTable = calls.data();
-    uint32_t callCount = static_cast<uint32_t>(calls.size());
-    Comparison startUp = interleaved([&] { startMany(main, starts); },
-                                     [&] { baselineStartMany(build.baselineStart, callTable, callCount, starts); });
-
-    char fixedText[64] = "n/a (no fixed Boolean reading)";
+    s.module = LoadLibraryA(path.c_str());
+    auto main = reinterpret_cast<PluginMain>(reinterpret_cast<void *>(GetProcAddress(s.module, "REALPluginMain")));
+    s.starts = static_cast<int>(std::max(1L, CallsPerBatch / s.callsPerStart));
+    const Build *build = s.build;
+    const BenchCall *calls = s.calls.data();
+    uint32_t count = static_cast<uint32_t>(s.calls.size());
+    int starts = s.starts;
+    s.startUp.measured = [=] { startMany(main, starts); };
+    s.startUp.baseline = [=] { baselineStartMany(build->baselineStart, calls, count, starts); };
     if (fixedOffset) {
-        auto fixed = reinterpret_cast<Reading>(reinterpret_cast<uintptr_t>(module) + fixedOffset);
-        Comparison fixedCall = interleaved([&] { readMany(fixed, CallsPerBatch); },
-                                           [&] { readMany(build.baselineReading, CallsPerBatch); });
-        std::snprintf(fixedText, sizeof fixedText, "%5.3fx [%5.3f-%5.3f]", fixedCall.ratio, fixedCall.lowQuartile,
-                      fixedCall.highQuartile);
+        Reading fixed = reinterpret_cast<Reading>(reinterpret_cast<uintptr_t>(s.module) + fixedOffset);
+        s.fixed = fixed;
+        s.fixedCall.measured = [=] { readMany(fixed, CallsPerBatch); };
+        s.fixedCall.baseline = [=] { readMany(build->baselineReading, CallsPerBatch); };
     }
-    FreeLibrary(module);
+}
 
-    double nsPerCall = startUp.measuredBatch / starts / static_cast<double>(callsPerStart) * 1e9;
-    std::printf("%-6s %-26s start-up %5.3fx [%5.3f-%5.3f] (%3ld calls, %4.1f ns per call)   fixed call %s\n",
-                build.compiler.c_str(), dll.c_str(), startUp.ratio, startUp.lowQuartile, startUp.highQuartile,
-                callsPerStart, nsPerCall, fixedText);
+void reportTimes(const Subject &s) {
+    const char *compiler = s.build->compiler.c_str();
+    if (!s.problem.empty()) {
+        std::printf("%-6s %-26s %s\n", compiler, s.dll.c_str(), s.problem.c_str());
+        return;
+    }
+    double nsPerCall = s.startUp.medianBatch() / s.starts / static_cast<double>(s.callsPerStart) * 1e9;
+    std::printf("%-6s %-26s start-up %s (%3ld calls, %4.1f ns per call)   fixed call %s\n", compiler, s.dll.c_str(),
+                s.startUp.text().c_str(), s.callsPerStart, nsPerCall,
+                s.fixed ? s.fixedCall.text().c_str() : "n/a (no fixed Boolean reading)");
+}
 
-    FileLayout layout = fileLayout(path);
-    char line[160];
-    std::snprintf(line, sizeof line, "%-6s %-26s %6zu / floor %6zu = %4.2fx   ", build.compiler.c_str(), dll.c_str(),
-                  layout.size, floor.total(), static_cast<double>(layout.size) / static_cast<double>(floor.total()));
-    sizeLines.push_back(line + describe(layout));
+void reportSize(const Subject &s) {
+    if (!s.problem.empty()) return;
+    FileLayout layout = fileLayout(pathIn(*s.build, s.dll));
+    std::printf("%-6s %-26s %6zu / floor %6zu = %4.2fx   %s\n", s.build->compiler.c_str(), s.dll.c_str(), layout.size,
+                s.floor.total(), static_cast<double>(layout.size) / static_cast<double>(s.floor.total()),
+                describe(layout).c_str());
 }
 
 }  // namespace
@@ -416,13 +461,33 @@ int main(int argc, char **argv) {
                 "fixed call: a fixed Boolean reading against one of the same shape in bench_baseline.dll.\n"
                 "Each baseline is built by the same compiler with the same flags as the plugins it is set against.\n\n",
                 Rounds);
-    std::vector<std::string> sizeLines;
-    for (const Build &b : builds)
-        for (const std::string &dll : dlls) benchPlugin(b, dll, sizeLines);
+    // One build after the other (its plugins share their names with the other build's), all the
+    // plugins of a build measured together.
+    std::vector<Subject> subjects;
+    subjects.reserve(builds.size() * dlls.size());
+    for (const Build &b : builds) {
+        size_t first = subjects.size();
+        std::vector<Comparison *> comparisons;
+        for (const std::string &dll : dlls) {
+            subjects.push_back({});
+            Subject &s = subjects.back();
+            s.build = &b;
+            s.dll = dll;
+            prepare(s);
+            if (s.problem.empty()) comparisons.push_back(&s.startUp);
+            if (s.problem.empty() && s.fixed) comparisons.push_back(&s.fixedCall);
+        }
+        runRounds(comparisons);
+        for (size_t i = first; i < subjects.size(); ++i) {
+            reportTimes(subjects[i]);
+            if (subjects[i].module) FreeLibrary(subjects[i].module);
+            subjects[i].module = nullptr;
+        }
+    }
 
     std::printf("\nSizes: the file against its data floor (records, texts, 4 relocation bytes per pointer), then its\n"
                 "headers and sections, in file bytes, with their access (r, w, x):\n\n");
-    for (const std::string &line : sizeLines) std::printf("%s\n", line.c_str());
+    for (const Subject &s : subjects) reportSize(s);
     for (Build &b : builds) FreeLibrary(b.baseline);
     return 0;
 }

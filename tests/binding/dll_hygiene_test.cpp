@@ -110,7 +110,7 @@ TEST_P(DllHygiene, FileIsNoLargerThanItsCompilersLimit) {
 
 // The export directory, and with lld the import and resource data too, lie in read-only sections.
 // GNU ld makes its .idata and .rsrc sections writable whatever its input says, and fills the
-// import and resource directories only from sections of those names.
+// resource directory only from a section of that name.
 TEST_P(DllHygiene, ExportImportAndResourceDataAreReadOnly) {
     struct Directory {
         int entry;
