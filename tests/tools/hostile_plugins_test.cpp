@@ -55,6 +55,8 @@ const Hostile hostileCases[] = {
     {"hostile_writes_stdout", "", 0, "", nullptr, 0},
     {"hostile_closes_stdout", "", 0, "", nullptr, 0},
     {"hostile_eight_bit_texts", "", 0, "", nullptr, 0},
+    // An exception the plugin handles itself is no fault.
+    {"hostile_handled_exception", "", 0, "", nullptr, 0},
     // Records that do not hold together: named, and the report still printed.
     {"hostile_superclass_loop", "", 7, "records do not hold together: the superclasses of \"EggVRK\" form a loop: EggVRK -> ChickenVRK -> EggVRK", nullptr, 1},
     {"hostile_unknown_superclass", "", 7, "class \"OrphanVRK\" has the superclass \"NoSuchParentVRK\", which is neither registered by the plugin nor a host class", nullptr, 1},
