@@ -10,6 +10,8 @@ root=$1
 bin=$2/bin
 build=$2
 
+[ -f "$build/wineprefix/.prepared-2" ] || { echo "FAIL: no Wine prefix in $build: run the suite through script/test"; exit 1; }
+
 # A build directory for these runs: the suite's plugins and programs, and a copy of its Wine
 # prefix (hard links, but registry files copied, since Wine rewrites those).
 work=$(mktemp -d "$build/scripts-test.XXXXXX")
