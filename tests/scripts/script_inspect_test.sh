@@ -42,5 +42,13 @@ code=0
 "$root/script/inspect" --summary "$bin/VRKCFPlugin.dll" >/dev/full 2>"$err" || code=$?
 [ "$code" = 9 ] || { echo "FAIL: a report written to a full disk exited $code, not 9: $(cat "$err")"; failures=$((failures + 1)); }
 
+# The worker's own Wine diagnostics never reach plugin-inspect's error output, even when Wine's
+# are on for plugin-inspect itself (as they are for the suite).
+code=0
+(cd "$bin" && WINEPREFIX="$2/wineprefix" WINEDEBUG=-all,err+module wine plugin-inspect.exe hostile_missing_import.dll </dev/null) \
+    >"$out" 2>"$err" || code=$?
+[ "$code" = 3 ] && [ "$(wc -l <"$err")" = 1 ] \
+    || { echo "FAIL: the worker's Wine messages reached stderr (exit $code): $(cat "$err")"; failures=$((failures + 1)); }
+
 [ "$failures" = 0 ] || exit 1
 echo "all script/inspect checks passed"
