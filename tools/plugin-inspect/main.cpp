@@ -291,7 +291,8 @@ int wmain(int argc, wchar_t **argv) {
             fail(5, "loading (in DllMain) faulted: " +
                         inspect::describeException(w.lastException, w.lastExceptionCaller, w.pluginBase, w.pluginSize, name) +
                         "; the loader refused the plugin");
-        fail(static_cast<int>(r.refusalCode), r.refusal);
+        int code = r.refusalCode == 3 || r.refusalCode == 4 ? static_cast<int>(r.refusalCode) : 5;
+        fail(code, r.refusal);
     }
     if (r.finalKind == inspect::MessageKind::RecordFaults) {
         for (const std::string &f : r.faults) complain("records do not hold together: " + f);
