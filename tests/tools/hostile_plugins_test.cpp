@@ -44,6 +44,7 @@ const Hostile hostileCases[] = {
     {"hostile_cxx_throw", "", 5, "start-up faulted: a C++ exception (0xE06D7363) at ", ", called from hostile_cxx_throw.dll+0x", 1},
     {"hostile_float_trap", "", 5, "start-up faulted: a floating-point division by zero (0xC000008E) at hostile_float_trap.dll+0x", nullptr, 1},
     {"hostile_fastfail", "", 5, "start-up faulted: a fast fail (__fastfail) (0xC0000409) with code 7 at hostile_fastfail.dll+0x", nullptr, 1},
+    {"hostile_hides_debugger", "", 5, "start-up faulted: an access violation (0xC0000005) writing 0x00000010 at hostile_hides_debugger.dll+0x", " (after hiding the debugger)", 1},
     {"hostile_dllmain_int3", "", 5, "loading (in DllMain) faulted: a breakpoint (int3) (0x80000003) at hostile_dllmain_int3.dll+0x", "; the loader refused the plugin", 1},
     // Hangs: the time-out covers loading too.
     {"hostile_dllmain_loop", "--timeout-ms 500", 6, "loading did not finish within 500 ms (DllMain did not return); the worker was ended", nullptr, 1},
@@ -55,6 +56,8 @@ const Hostile hostileCases[] = {
     {"hostile_writes_stdout", "", 0, "", nullptr, 0},
     {"hostile_closes_stdout", "", 0, "", nullptr, 0},
     {"hostile_eight_bit_texts", "", 0, "", nullptr, 0},
+    // An exception the plugin handles itself is no fault.
+    {"hostile_handled_exception", "", 0, "", nullptr, 0},
     // Records that do not hold together: named, and the report still printed.
     {"hostile_superclass_loop", "", 7, "records do not hold together: the superclasses of \"EggVRK\" form a loop: EggVRK -> ChickenVRK -> EggVRK", nullptr, 1},
     {"hostile_unknown_superclass", "", 7, "class \"OrphanVRK\" has the superclass \"NoSuchParentVRK\", which is neither registered by the plugin nor a host class", nullptr, 1},

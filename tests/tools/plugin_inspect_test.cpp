@@ -91,6 +91,7 @@ TEST(PluginInspect, BadInputGetsOneLineAndANonZeroExit) {
     };
     const Case cases[] = {
         {"no_such_plugin.dll", 3, "no_such_plugin.dll: cannot open the file"},
+        {".", 3, ".: is a folder, not a file"},
         {"not_a_dll.txt", 3, "not a PE32 DLL (no MZ signature)"},
         {"tiny.dll", 3, "not a PE32 DLL (too short for a DOS header)"},
         {"truncated_plugin.dll", 3, "truncated"},

@@ -233,6 +233,9 @@ std::string during(inspect::Stage stage) {
     }
     if (w.faulted)
         fail(5, phase + " faulted: " + inspect::describeException(w.fault, w.lastExceptionCaller, w.pluginBase, w.pluginSize, pluginName));
+    if (r.final && r.finalKind == inspect::MessageKind::HiddenFault)
+        fail(5, phase + " faulted: " + inspect::describeException(r.hiddenFault, 0, w.pluginBase, w.pluginSize, pluginName) +
+                    " (after hiding the debugger)");
     if (r.final && r.finalKind == inspect::MessageKind::ThreadEnded)
         fail(5, phase + " ended its thread (ExitThread) instead of returning; no report");
     if (w.exited && w.sawException && w.exitCode == w.lastException.ExceptionCode)
@@ -279,7 +282,8 @@ int wmain(int argc, wchar_t **argv) {
     inspect::WorkerOutcome w = inspect::superviseWorker(fullPath, options.timeoutMs);
     if (!w.startError.empty()) fail(5, w.startError);
     const inspect::WorkerReport &r = w.report;
-    if (!r.final || r.finalKind == inspect::MessageKind::ThreadEnded) explainEnd(w, options.timeoutMs, name);
+    if (!r.final || r.finalKind == inspect::MessageKind::ThreadEnded || r.finalKind == inspect::MessageKind::HiddenFault)
+        explainEnd(w, options.timeoutMs, name);
     if (r.finalKind == inspect::MessageKind::Refusal) {
         // A load refused because DllMain raised an exception is a fault of the plugin's.
         if (r.stage == inspect::Stage::Loading && r.refusalError && w.sawException &&
@@ -287,7 +291,8 @@ int wmain(int argc, wchar_t **argv) {
             fail(5, "loading (in DllMain) faulted: " +
                         inspect::describeException(w.lastException, w.lastExceptionCaller, w.pluginBase, w.pluginSize, name) +
                         "; the loader refused the plugin");
-        fail(static_cast<int>(r.refusalCode), r.refusal);
+        int code = r.refusalCode == 3 || r.refusalCode == 4 ? static_cast<int>(r.refusalCode) : 5;
+        fail(code, r.refusal);
     }
     if (r.finalKind == inspect::MessageKind::RecordFaults) {
         for (const std::string &f : r.faults) complain("records do not hold together: " + f);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cwchar>
 #include <map>
 
 #include "tools/plugin-inspect/pe_file.h"
@@ -42,6 +43,22 @@ HANDLE inheritableNul(DWORD access) {
 }
 
 ULONGLONG now() { return GetTickCount64(); }
+
+// This program's environment for the worker, with Wine's diagnostics turned off: under Wine a
+// child process writes them to the error output it inherits at the Unix level, which is ours,
+// whatever handles it is given. (On Windows the variable means nothing.)
+std::vector<wchar_t> workerEnvironment() {
+    std::vector<wchar_t> block;
+    if (wchar_t *strings = GetEnvironmentStringsW()) {
+        for (const wchar_t *p = strings; *p; p += wcslen(p) + 1)
+            if (_wcsnicmp(p, L"WINEDEBUG=", 10) != 0) block.insert(block.end(), p, p + wcslen(p) + 1);
+        FreeEnvironmentStringsW(strings);
+    }
+    const wchar_t quiet[] = L"WINEDEBUG=-all";
+    block.insert(block.end(), quiet, quiet + sizeof quiet / sizeof *quiet);
+    block.push_back(L'\0');
+    return block;
+}
 
 // For an exception raised outside the plugin (RaiseException in a system DLL, say): the nearest
 // return address on the thread's stack that leads back into the plugin; 0 when none does.
@@ -101,8 +118,10 @@ WorkerOutcome superviseWorker(const std::wstring &pluginPath, DWORD timeoutMs) {
     si.hStdError = nulErr;
     PROCESS_INFORMATION pi{};
     ULONGLONG deadline = now() + timeoutMs;
+    std::vector<wchar_t> environment = workerEnvironment();
     BOOL started = CreateProcessW(self.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                  DEBUG_ONLY_THIS_PROCESS | CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+                                  DEBUG_ONLY_THIS_PROCESS | CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                                  environment.data(), nullptr, &si, &pi);
     CloseHandle(writeEnd);
     CloseHandle(nulIn);
     CloseHandle(nulOut);

@@ -254,6 +254,27 @@ DWORD WINAPI runPlugin(void *) {
     finish(MessageKind::Registration, encode(record(*host, name, file.size)));
 }
 
+// The debugger sees the plugin's exceptions only while the process says a debugger is attached.
+// A plugin that clears that flag has its next exception reported from here instead, and the
+// worker ends: a plugin hiding from its debugger is not believed to handle its faults.
+LONG CALLBACK reportWhenHidden(EXCEPTION_POINTERS *info) {
+    // The process environment block: word 0x30 of the thread's block, which FS addresses; its
+    // third byte is the flag.
+    volatile unsigned char *environmentBlock;
+    __asm__ volatile("movl %%fs:0x30, %0" : "=r"(environmentBlock));
+    if (environmentBlock[2]) return EXCEPTION_CONTINUE_SEARCH;
+    environmentBlock[2] = 1;
+    const EXCEPTION_RECORD &e = *info->ExceptionRecord;
+    ByteWriter w;
+    w.u32(e.ExceptionCode);
+    w.u32(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e.ExceptionAddress)));
+    w.u32(e.NumberParameters > 2 ? 2 : e.NumberParameters);
+    for (DWORD i = 0; i < e.NumberParameters && i < 2; ++i) w.u32(static_cast<uint32_t>(e.ExceptionInformation[i]));
+    if (InterlockedExchange(&finalMessageSent, 1) == 0) send(MessageKind::HiddenFault, w.bytes);
+    TerminateProcess(GetCurrentProcess(), e.ExceptionCode);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 // An exception nobody handles ends the worker at once, with its code as the exit code, so that
 // no debugger or crash dialog is ever started for it.
 LONG WINAPI endOnUnhandledException(EXCEPTION_POINTERS *info) {
@@ -311,6 +332,25 @@ WorkerReport readWorkerMessages(const std::string &bytes) {
             break;
         }
         case MessageKind::ThreadEnded: break;
+        case MessageKind::HiddenFault: {
+            uint32_t code, address, count;
+            if (!p.u32(code) || !p.u32(address) || !p.u32(count) || count > 2) {
+                report.garbled = true;
+                return report;
+            }
+            report.hiddenFault.ExceptionCode = code;
+            report.hiddenFault.ExceptionAddress = reinterpret_cast<void *>(static_cast<uintptr_t>(address));
+            report.hiddenFault.NumberParameters = count;
+            for (uint32_t i = 0; i < count; ++i) {
+                uint32_t v;
+                if (!p.u32(v)) {
+                    report.garbled = true;
+                    return report;
+                }
+                report.hiddenFault.ExceptionInformation[i] = v;
+            }
+            break;
+        }
         default: report.garbled = true; return report;
         }
         if (static_cast<MessageKind>(kind) != MessageKind::StageReached) {
@@ -324,6 +364,7 @@ WorkerReport readWorkerMessages(const std::string &bytes) {
 void runWorker(HANDLE pipe, const std::wstring &path) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(endOnUnhandledException);
+    AddVectoredExceptionHandler(1, reportWhenHidden);
     reportPipe = pipe;
     pluginPath = path;
     // Nothing the plugin starts inherits the pipe.

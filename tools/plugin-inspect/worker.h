@@ -29,6 +29,7 @@ enum class MessageKind : uint32_t {
     Refusal = 3,       // final: the exit code the inspector should use, the Windows error, one line why
     RecordFaults = 4,  // final: the records point where they must not; one text per fault
     ThreadEnded = 5,   // final: the thread running the plugin ended without coming back
+    HiddenFault = 6,   // final: an exception raised after the plugin hid the debugger (code, address, details)
 };
 
 // Everything the worker sent, as the inspector read it.
@@ -42,6 +43,7 @@ struct WorkerReport {
     uint32_t refusalError = 0;                // the Windows error behind a refused load
     std::string refusal;
     std::vector<std::string> faults;
+    EXCEPTION_RECORD hiddenFault{};
     bool garbled = false;                     // bytes that are not messages
 };
 WorkerReport readWorkerMessages(const std::string &bytes);

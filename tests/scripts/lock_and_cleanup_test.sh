@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The scripts' shared functions (script/lib.sh) in a build directory of this test's own:
+#   - two runs started together take turns (the second says it waits) and both succeed, with a
+#     script nested inside each (script/inspect) going ahead under its run's lock and server;
+#   - a run interrupted (SIGINT, SIGTERM) leaves no Wine process behind;
+#   - a run killed outright (SIGKILL) leaves its Wine server, and the next run ends it.
+# Usage: lock_and_cleanup_test.sh SOURCE_DIR BINARY_DIR
+set -euo pipefail
+root=$1
+bin=$2/bin
+build=$2
+
+[ -f "$build/wineprefix/.prepared-2" ] || { echo "FAIL: no Wine prefix in $build: run the suite through script/test"; exit 1; }
+
+# A build directory for these runs: the suite's plugins and programs, and a copy of its Wine
+# prefix (hard links, but registry files copied, since Wine rewrites those).
+work=$(mktemp -d "$build/scripts-test.XXXXXX")
+prefix="$work/wineprefix"
+pids=()
+cleanup() {
+    local p
+    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+ln -s "$bin" "$work/bin"
+cp -al "$build/wineprefix" "$prefix"
+find "$prefix" -maxdepth 1 -name '*.reg' | while read -r reg; do cp --remove-destination "$(readlink -f "$reg")" "$reg.copy" && mv "$reg.copy" "$reg"; done
+
+failures=0
+fail() { printf 'FAIL: %s\n' "$*"; failures=$((failures + 1)); }
+
+# These runs are runs of their own, not part of the suite's run.
+unset VRK_LOCK_HELD VRK_WINE_SERVER VRK_OWNS_WINE_SERVER WINEPREFIX
+export VRK_BUILD_DIR="$work"
+
+# The processes of this test's own prefix that are still alive: the only ones whose environment
+# names it, since every one of them descends from a run this test started.
+leftovers() {
+    local file found=""
+    for file in $(grep -lzx "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
+        local p=${file%/environ}
+        found+=" ${p#/proc/}:$(tr '\0' ' ' 2>/dev/null <"$p/cmdline" | cut -c1-80)"
+    done
+    printf '%s' "$found"
+}
+
+# Whether a plugin-inspect worker of this test's prefix is running.
+worker_running() {
+    local file
+    for file in $(grep -lzx "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
+        grep -qz -- '--worker-for-plugin-inspect' "${file%/environ}/cmdline" 2>/dev/null && return 0
+    done
+    return 1
+}
+
+# One run: the lock and Wine server as every script takes them, then work that needs both.
+cat >"$work/run.sh" <<'RUN'
+source "$1/script/lib.sh"
+prepare_wine
+start_wine_server
+echo "start $(date +%s%N)" >>"$VRK_BUILD_DIR/$2.log"
+(cd "$VRK_BUILD_DIR/bin" && wine plugin-inspect.exe --summary VRKWindowPlugin.dll </dev/null) >>"$VRK_BUILD_DIR/$2.log"
+"$1/script/inspect" --summary "$VRK_BUILD_DIR/bin/VRKMenuPlugin.dll" >>"$VRK_BUILD_DIR/$2.log"
+sleep 1
+echo "end $(date +%s%N)" >>"$VRK_BUILD_DIR/$2.log"
+RUN
+
+# ---- Two runs at once take turns ------------------------------------------------------------
+bash "$work/run.sh" "$root" first 2>"$work/first.err" &
+first=$!
+pids+=("$first")
+sleep 0.3
+bash "$work/run.sh" "$root" second 2>"$work/second.err" &
+second=$!
+pids+=("$second")
+wait "$first" || fail "the first run failed: $(cat "$work/first.err")"
+wait "$second" || fail "the second run failed: $(cat "$work/second.err")"
+grep -q 'waiting for it to finish' "$work/second.err" || fail "the second run did not say that it waits: $(cat "$work/second.err")"
+for run in first second; do
+    [ "$(grep -c ' 5 global methods' "$work/$run.log")" = 1 ] && [ "$(grep -c '^VRKMenuPlugin.dll ' "$work/$run.log")" = 1 ] \
+        || fail "the $run run did not inspect both plugins: $(cat "$work/$run.log")"
+done
+first_end=$(sed -n 's/^end //p' "$work/first.log")
+second_start=$(sed -n 's/^start //p' "$work/second.log")
+[ -n "$first_end" ] && [ -n "$second_start" ] && [ "$second_start" -gt "$first_end" ] \
+    || fail "the runs overlapped (first ended $first_end, second started $second_start)"
+[ -z "$(leftovers)" ] || fail "Wine processes left after two runs:$(leftovers)"
+
+# ---- An interrupted run leaves nothing behind ------------------------------------------------
+cat >"$work/hang.sh" <<'RUN'
+source "$1/script/lib.sh"
+prepare_wine
+start_wine_server
+(cd "$VRK_BUILD_DIR/bin" && exec wine plugin-inspect.exe --timeout-ms "$2" broken_hang.dll </dev/null >/dev/null 2>&1) &
+touch "$VRK_BUILD_DIR/hanging"
+wait
+RUN
+# Waits until the hanging run has its plugin running in a worker.
+await_hang() {
+    local i
+    for i in $(seq 100); do
+        [ -f "$work/hanging" ] && worker_running && return 0
+        sleep 0.1
+    done
+    return 1
+}
+for signal in INT TERM KILL; do
+    rm -f "$work/hanging"
+    # A background job would start with SIGINT ignored, as if no one could press Ctrl-C on it.
+    # After SIGKILL its programs live on, holding the lock, until the plugin's time-out ends them.
+    timeout=60000
+    [ "$signal" = KILL ] && timeout=3000
+    env --default-signal=INT bash "$work/hang.sh" "$root" "$timeout" 2>/dev/null &
+    run=$!
+    pids+=("$run")
+    await_hang || fail "the run to interrupt (SIG$signal) never got its worker going"
+    kill -s "$signal" "$run"
+    wait "$run" 2>/dev/null || true
+    if [ "$signal" = KILL ]; then
+        # Nothing can clean up after SIGKILL; the next run waits for what is left of it, then
+        # stops the server it left.
+        [ -n "$(leftovers)" ] || fail "after SIGKILL the Wine server was expected to be left behind"
+        bash "$work/run.sh" "$root" after-kill 2>"$work/after-kill.err" || fail "the run after SIGKILL failed: $(cat "$work/after-kill.err")"
+    fi
+    for i in $(seq 50); do [ -z "$(leftovers)" ] && break; sleep 0.1; done
+    [ -z "$(leftovers)" ] || fail "Wine processes left after SIG$signal:$(leftovers)"
+done
+
+[ "$failures" = 0 ] || exit 1
+echo "all script lock and clean-up checks passed"

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# script/inspect inside the suite's run: Unix paths, plugin-inspect's exit codes, only its own
+# line on stderr (Wine's messages silenced), nothing else on stdout, a failed write noticed.
+# Usage: script_inspect_test.sh SOURCE_DIR BINARY_DIR
+set -uo pipefail
+root=$1
+bin=$2/bin
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+cd /  # paths are the user's, from anywhere
+
+failures=0
+# check EXIT_CODE STDERR_LINE_OR_EMPTY -- ARGUMENTS...
+check() {
+    local want=$1 says=$2
+    shift 3
+    local code=0
+    "$root/script/inspect" "$@" >"$out" 2>"$err" || code=$?
+    local what="script/inspect $*"
+    [ "$code" = "$want" ] || { echo "FAIL: $what: exit $code, not $want; stderr: $(cat "$err")"; failures=$((failures + 1)); }
+    if [ -n "$says" ]; then
+        [ "$(wc -l <"$err")" = 1 ] && grep -qF -- "$says" "$err" \
+            || { echo "FAIL: $what: stderr is not the one line \"$says\": $(cat "$err")"; failures=$((failures + 1)); }
+        [ ! -s "$out" ] || { echo "FAIL: $what: stdout is not empty: $(head -c 300 "$out")"; failures=$((failures + 1)); }
+    else
+        [ ! -s "$err" ] || { echo "FAIL: $what: stderr is not empty: $(cat "$err")"; failures=$((failures + 1)); }
+    fi
+}
+json_names() {
+    python3 -c 'import json, sys; d = json.load(open(sys.argv[1], encoding="utf-8")); assert d["plugin"] == sys.argv[2], d["plugin"]' "$out" "$1" \
+        || { echo "FAIL: not the JSON report of $1: $(head -c 300 "$out")"; failures=$((failures + 1)); }
+}
+
+check 3 "no_such_plugin.dll: cannot open the file" -- "$bin/no_such_plugin.dll"
+check 2 "plugin-inspect: unknown option --bogus" -- --bogus "$bin/VRKWindowPlugin.dll"
+check 5 "hostile_int3.dll: start-up faulted: a breakpoint (int3)" -- "$bin/hostile_int3.dll"
+check 0 "" -- --json "$bin/VRKWindowPlugin.dll"
+json_names VRKWindowPlugin.dll
+check 0 "" -- --json --notes="$root/tests/interface/VRKMenuPlugin.txt" "$bin/VRKMenuPlugin.dll"
+json_names VRKMenuPlugin.dll
+code=0
+"$root/script/inspect" --summary "$bin/VRKCFPlugin.dll" >/dev/full 2>"$err" || code=$?
+[ "$code" = 9 ] || { echo "FAIL: a report written to a full disk exited $code, not 9: $(cat "$err")"; failures=$((failures + 1)); }
+
+# The worker's own Wine diagnostics never reach plugin-inspect's error output, even when Wine's
+# are on for plugin-inspect itself (as they are for the suite).
+code=0
+(cd "$bin" && WINEPREFIX="$2/wineprefix" WINEDEBUG=-all,err+module wine plugin-inspect.exe hostile_missing_import.dll </dev/null) \
+    >"$out" 2>"$err" || code=$?
+[ "$code" = 3 ] && [ "$(wc -l <"$err")" = 1 ] \
+    || { echo "FAIL: the worker's Wine messages reached stderr (exit $code): $(cat "$err")"; failures=$((failures + 1)); }
+
+[ "$failures" = 0 ] || exit 1
+echo "all script/inspect checks passed"
