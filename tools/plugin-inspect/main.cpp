@@ -210,6 +210,31 @@ void attachNotes(const std::vector<testhost::ExpectedLine> &expected, const std:
     for (inspect::Method &m : r.globals) m.note = readable(m.line);
 }
 
+// Reads an expected-interface file. The reader takes an 8-bit path, which holds any file name only
+// in ASCII: a file elsewhere is read through a copy of it under an ASCII name.
+std::vector<testhost::ExpectedLine> readNotes(const std::wstring &path, const std::string &shown) {
+    std::string error;
+    bool ascii = true;
+    for (wchar_t c : path) ascii = ascii && c < 0x80;
+    std::vector<testhost::ExpectedLine> lines;
+    if (ascii) {
+        lines = testhost::readExpectedInterface(shown, error);
+    } else {
+        wchar_t folder[MAX_PATH + 1], copy[MAX_PATH + 1];
+        DWORD n = GetTempPathW(MAX_PATH + 1, folder);
+        bool copied = n && n <= MAX_PATH && GetTempFileNameW(folder, L"pin", 0, copy) && CopyFileW(path.c_str(), copy, FALSE);
+        std::string copyName = inspect::utf8FromWide(copy);
+        bool asciiCopy = true;
+        for (unsigned char c : copyName) asciiCopy = asciiCopy && c < 0x80;
+        if (!copied || !asciiCopy) error = "cannot read " + shown;
+        else lines = testhost::readExpectedInterface(copyName, error);
+        if (n && n <= MAX_PATH) DeleteFileW(copy);
+        if (!error.empty()) error = "cannot read " + shown;
+    }
+    if (!error.empty()) fail(8, error);
+    return lines;
+}
+
 // ---- What the worker's end means ---------------------------------------------------------------
 
 std::string during(inspect::Stage stage) {
@@ -273,11 +298,7 @@ int wmain(int argc, wchar_t **argv) {
 
     std::vector<testhost::ExpectedLine> expected;
     std::string notesName = inspect::utf8FromWide(options.notes);
-    if (options.notesGiven) {
-        std::string error;
-        expected = testhost::readExpectedInterface(notesName, error);
-        if (!error.empty()) fail(8, error);
-    }
+    if (options.notesGiven) expected = readNotes(options.notes, notesName);
 
     inspect::WorkerOutcome w = inspect::superviseWorker(fullPath, options.timeoutMs);
     if (!w.startError.empty()) fail(5, w.startError);
