@@ -145,7 +145,15 @@ hold_build_lock() {
     exec {VRK_LOCK_FD}>>"$BUILD_DIR/.lock"
     if ! flock -n "$VRK_LOCK_FD"; then
         printf '==> another run is using %s; waiting for it to finish\n' "$BUILD_DIR" >&2
-        flock "$VRK_LOCK_FD"
+        # A run killed outright leaves Wine's processes holding the lock: once the run that
+        # started that Wine server is gone, its server and programs are ended.
+        local owner="$BUILD_DIR/.wine-server-owner"
+        until flock -w 1 "$VRK_LOCK_FD"; do
+            if [ -f "$owner" ] && ! kill -0 "$(cat "$owner" 2>/dev/null)" 2>/dev/null; then
+                WINEPREFIX="$BUILD_DIR/wineprefix" wineserver -k >/dev/null 2>&1 || true
+                rm -f "$owner"
+            fi
+        done
     fi
     export VRK_LOCK_HELD="$BUILD_DIR"
     VRK_LOCK_TAKEN_HERE=1

@@ -28,6 +28,13 @@ ln -s "$bin" "$work/bin"
 cp -al "$build/wineprefix" "$prefix"
 find "$prefix" -maxdepth 1 -name '*.reg' | while read -r reg; do cp --remove-destination "$(readlink -f "$reg")" "$reg.copy" && mv "$reg.copy" "$reg"; done
 
+# Nothing started here may keep the suite's own lock (inherited from CTest) open.
+for fd in /proc/$$/fd/*; do
+    fd=${fd##*/}
+    # (255 is the one bash reads this script through.)
+    [ "$fd" -gt 2 ] 2>/dev/null && [ "$fd" != 255 ] && eval "exec $fd>&-"
+done
+
 failures=0
 fail() { printf 'FAIL: %s\n' "$*"; failures=$((failures + 1)); }
 
@@ -93,7 +100,7 @@ cat >"$work/hang.sh" <<'RUN'
 source "$1/script/lib.sh"
 prepare_wine
 start_wine_server
-(cd "$VRK_BUILD_DIR/bin" && exec wine plugin-inspect.exe --timeout-ms "$2" broken_hang.dll </dev/null >/dev/null 2>&1) &
+(cd "$VRK_BUILD_DIR/bin" && exec wine plugin-inspect.exe --timeout-ms 60000 broken_hang.dll </dev/null >/dev/null 2>&1) &
 touch "$VRK_BUILD_DIR/hanging"
 wait
 RUN
@@ -109,20 +116,19 @@ await_hang() {
 for signal in INT TERM KILL; do
     rm -f "$work/hanging"
     # A background job would start with SIGINT ignored, as if no one could press Ctrl-C on it.
-    # After SIGKILL its programs live on, holding the lock, until the plugin's time-out ends them.
-    timeout=60000
-    [ "$signal" = KILL ] && timeout=3000
-    env --default-signal=INT bash "$work/hang.sh" "$root" "$timeout" 2>/dev/null &
+    env --default-signal=INT bash "$work/hang.sh" "$root" 2>/dev/null &
     run=$!
     pids+=("$run")
     await_hang || fail "the run to interrupt (SIG$signal) never got its worker going"
     kill -s "$signal" "$run"
     wait "$run" 2>/dev/null || true
     if [ "$signal" = KILL ]; then
-        # Nothing can clean up after SIGKILL; the next run waits for what is left of it, then
-        # stops the server it left.
+        # Nothing can clean up after SIGKILL: its Wine server and programs live on, and hold the
+        # lock. The next run ends them once it sees that their run is gone, and goes ahead.
         [ -n "$(leftovers)" ] || fail "after SIGKILL the Wine server was expected to be left behind"
+        started=$(date +%s)
         bash "$work/run.sh" "$root" after-kill 2>"$work/after-kill.err" || fail "the run after SIGKILL failed: $(cat "$work/after-kill.err")"
+        [ $(($(date +%s) - started)) -lt 30 ] || fail "the run after SIGKILL waited for the killed run's programs to end by themselves"
     fi
     for i in $(seq 50); do [ -z "$(leftovers)" ] && break; sleep 0.1; done
     [ -z "$(leftovers)" ] || fail "Wine processes left after SIG$signal:$(leftovers)"
