@@ -75,11 +75,16 @@ echo "end $(date +%s%N)" >>"$VRK_BUILD_DIR/$2.log"
 RUN
 
 # ---- Two runs at once take turns ------------------------------------------------------------
-bash "$work/run.sh" "$root" first 2>"$work/first.err" &
+step() { printf '%s %s\n' "$(date +%T.%N | cut -c1-12)" "$*"; }
+# Each run is bounded, so that a run that hangs is reported rather than waited for.
+run_bounded() { timeout -s KILL 40 bash "$work/run.sh" "$root" "$@"; }
+
+step "two runs at once"
+run_bounded first 2>"$work/first.err" &
 first=$!
 pids+=("$first")
 sleep 0.3
-bash "$work/run.sh" "$root" second 2>"$work/second.err" &
+run_bounded second 2>"$work/second.err" &
 second=$!
 pids+=("$second")
 wait "$first" || fail "the first run failed: $(cat "$work/first.err")"
@@ -114,6 +119,7 @@ await_hang() {
     return 1
 }
 for signal in INT TERM KILL; do
+    step "a run interrupted by SIG$signal"
     rm -f "$work/hanging"
     # A background job would start with SIGINT ignored, as if no one could press Ctrl-C on it.
     env --default-signal=INT bash "$work/hang.sh" "$root" 2>/dev/null &
@@ -121,13 +127,19 @@ for signal in INT TERM KILL; do
     pids+=("$run")
     await_hang || fail "the run to interrupt (SIG$signal) never got its worker going"
     kill -s "$signal" "$run"
+    for i in $(seq 200); do kill -0 "$run" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$run" 2>/dev/null; then
+        fail "the run did not end within 20 s of SIG$signal"
+        kill -9 "$run"
+    fi
     wait "$run" 2>/dev/null || true
     if [ "$signal" = KILL ]; then
         # Nothing can clean up after SIGKILL: its Wine server and programs live on, and hold the
         # lock. The next run ends them once it sees that their run is gone, and goes ahead.
         [ -n "$(leftovers)" ] || fail "after SIGKILL the Wine server was expected to be left behind"
         started=$(date +%s)
-        bash "$work/run.sh" "$root" after-kill 2>"$work/after-kill.err" || fail "the run after SIGKILL failed: $(cat "$work/after-kill.err")"
+        step "a run after SIGKILL"
+        run_bounded after-kill 2>"$work/after-kill.err" || fail "the run after SIGKILL failed: $(cat "$work/after-kill.err")"
         [ $(($(date +%s) - started)) -lt 30 ] || fail "the run after SIGKILL waited for the killed run's programs to end by themselves"
     fi
     for i in $(seq 50); do [ -z "$(leftovers)" ] && break; sleep 0.1; done
