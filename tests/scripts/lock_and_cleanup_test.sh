@@ -28,13 +28,6 @@ ln -s "$bin" "$work/bin"
 cp -al "$build/wineprefix" "$prefix"
 find "$prefix" -maxdepth 1 -name '*.reg' | while read -r reg; do cp --remove-destination "$(readlink -f "$reg")" "$reg.copy" && mv "$reg.copy" "$reg"; done
 
-# Nothing started here may keep the suite's own lock (inherited from CTest) open.
-for fd in /proc/$$/fd/*; do
-    fd=${fd##*/}
-    # (255 is the one bash reads this script through.)
-    [ "$fd" -gt 2 ] 2>/dev/null && [ "$fd" != 255 ] && eval "exec $fd>&-"
-done
-
 failures=0
 fail() { printf 'FAIL: %s\n' "$*"; failures=$((failures + 1)); }
 
@@ -100,6 +93,16 @@ second_start=$(sed -n 's/^start //p' "$work/second.log")
     || fail "the runs overlapped (first ended $first_end, second started $second_start)"
 [ -z "$(leftovers)" ] || fail "Wine processes left after two runs:$(leftovers)"
 
+# ---- A program that outlives its run does not hold the lock ------------------------------------
+step "a program outliving its run"
+bash -c 'source "$1/script/lib.sh"; sleep 30 & echo $! >"$VRK_BUILD_DIR/outliver"' sh "$root"
+pids+=("$(cat "$work/outliver")")
+started=$(date +%s)
+timeout -s KILL 20 bash -c 'source "$1/script/lib.sh"' sh "$root" 2>"$work/next.err" || fail "the next run failed"
+[ $(($(date +%s) - started)) -lt 5 ] && ! grep -q waiting "$work/next.err" \
+    || fail "a program left by an ended run held up the next run: $(cat "$work/next.err")"
+kill "$(cat "$work/outliver")" 2>/dev/null || true
+
 # ---- An interrupted run leaves nothing behind ------------------------------------------------
 cat >"$work/hang.sh" <<'RUN'
 source "$1/script/lib.sh"
@@ -134,8 +137,8 @@ for signal in INT TERM KILL; do
     fi
     wait "$run" 2>/dev/null || true
     if [ "$signal" = KILL ]; then
-        # Nothing can clean up after SIGKILL: its Wine server and programs live on, and hold the
-        # lock. The next run ends them once it sees that their run is gone, and goes ahead.
+        # Nothing can clean up after SIGKILL: its Wine server and programs live on. The lock goes
+        # with the run, so the next run goes ahead, and ends them since their run is gone.
         [ -n "$(leftovers)" ] || fail "after SIGKILL the Wine server was expected to be left behind"
         started=$(date +%s)
         step "a run after SIGKILL"
