@@ -1,7 +1,8 @@
 # Shared by the scripts in script/. Sourced, not run.
 #
 # Sourcing it takes the build directory's lock (one run at a time per build directory; a run
-# started while another holds it says so and waits) and arranges that whatever this script sets
+# started while another holds it says so and waits; the lock goes with the script, however it
+# ends) and arranges that whatever this script sets
 # up is taken down on every way out: success, failure, Ctrl-C (SIGINT), SIGTERM or SIGHUP. A
 # script that needs its own clean-up registers it with `at_exit COMMAND` instead of `trap ... EXIT`,
 # which would replace this one. (SIGKILL cannot be caught: the next run stops a Wine server that a
@@ -79,7 +80,7 @@ configure() {
     dir=$(build_dir_of "$compiler")
     toolchain=$(toolchain_of "$compiler") || exit 1
     if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$dir" -G Ninja --toolchain "$toolchain" >/dev/null \
+        cmake -S "$ROOT" -B "$dir" -G Ninja --toolchain "$toolchain" -DVRK_BUILD_ROOT="$BUILD_ROOT" >/dev/null \
             || die "cmake could not configure the $compiler build in $dir"
     fi
 }
@@ -96,10 +97,10 @@ prepare_wine() {
         say "preparing a Wine prefix in $WINEPREFIX"
         wineserver -k >/dev/null 2>&1 || true
         rm -rf "$WINEPREFIX"
-        without_lock wineboot --init </dev/null >/dev/null 2>&1 || die "wineboot could not create a Wine prefix"
-        without_lock wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 \
+        wineboot --init </dev/null >/dev/null 2>&1 || die "wineboot could not create a Wine prefix"
+        wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 \
             || die "could not select Wine's null graphics driver"
-        without_lock wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 \
+        wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 \
             || die "could not turn off Wine's crash dialog"
         wineserver -w
         touch "$marker"
@@ -118,14 +119,14 @@ start_wine_server() {
         wineserver -k >/dev/null 2>&1 || true
         rm -f "$owner"
     fi
-    if without_lock wineserver -p </dev/null >/dev/null 2>&1; then
+    if wineserver -p </dev/null >/dev/null 2>&1; then
         VRK_OWNS_WINE_SERVER=$WINEPREFIX
         echo $$ >"$owner"
     fi
     # Otherwise a server of someone else's (a CTest run started by hand, say) is up for this
     # prefix: use it and leave it running.
     export VRK_WINE_SERVER="$WINEPREFIX"
-    without_lock wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 stop_wine_server() {
@@ -146,6 +147,7 @@ vrk_exit() {
     local hook
     for hook in "${VRK_AT_EXIT[@]}"; do eval "$hook" || true; done
     stop_wine_server
+    [ -z "${VRK_LOCK_HOLDER:-}" ] || kill "$VRK_LOCK_HOLDER" 2>/dev/null || true
     exit "$status"
 }
 trap vrk_exit EXIT
@@ -153,24 +155,27 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-# Runs a command without the lock's file descriptor, for programs that may outlive this script
-# (Wine's server and daemons): they must not keep the lock held after the run has ended.
-without_lock() {
-    if [ -n "${VRK_LOCK_FD:-}" ]; then "$@" {VRK_LOCK_FD}>&-; else "$@"; fi
-}
-
 # Takes the build directory's lock, waiting (and saying so) while another run holds it. A script
 # started by a run that holds it already (CTest's tests calling script/inspect) goes ahead.
-VRK_LOCK_TAKEN_HERE=
+#
+# The lock is held by a small helper process for as long as this script lives, never by a file
+# descriptor of the script's own: its programs would inherit that, and one of them outliving the
+# run (Wine's programs, after a run killed outright) would hold the lock for good.
+VRK_LOCK_TAKEN_HERE= VRK_LOCK_HOLDER=
 hold_build_lock() {
     [ "${VRK_LOCK_HELD:-}" = "$BUILD_ROOT" ] && return 0
     command -v flock >/dev/null 2>&1 || die "flock (util-linux) is needed to take turns in $BUILD_ROOT"
     mkdir -p "$BUILD_ROOT" || die "cannot make the build directory $BUILD_ROOT"
-    exec {VRK_LOCK_FD}>>"$BUILD_ROOT/.lock"
-    if ! flock -n "$VRK_LOCK_FD"; then
-        printf '==> another run is using %s; waiting for it to finish\n' "$BUILD_ROOT" >&2
-        flock "$VRK_LOCK_FD"
-    fi
+    local lock="$BUILD_ROOT/.lock" taken=""
+    flock -n "$lock" true || printf '==> another run is using %s; waiting for it to finish\n' "$BUILD_ROOT" >&2
+    local holder
+    # flock keeps the lock itself (-o: not its command), so ending it lets go at once.
+    exec {holder}< <(exec flock -o "$lock" sh -c 'echo taken; exec >/dev/null; while kill -0 "$1" 2>/dev/null; do sleep 0.2; done' \
+                         sh "$$" </dev/null 2>/dev/null)
+    VRK_LOCK_HOLDER=$!
+    read -r -u "$holder" taken || true
+    exec {holder}<&-
+    [ "$taken" = taken ] || die "could not take the lock $lock"
     export VRK_LOCK_HELD="$BUILD_ROOT"
     VRK_LOCK_TAKEN_HERE=1
 }

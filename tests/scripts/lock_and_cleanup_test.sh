@@ -4,11 +4,14 @@
 #     script nested inside each (script/inspect) going ahead under its run's lock and server;
 #   - a run interrupted (SIGINT, SIGTERM) leaves no Wine process behind;
 #   - a run killed outright (SIGKILL) leaves its Wine server, and the next run ends it.
-# Usage: lock_and_cleanup_test.sh SOURCE_DIR BINARY_DIR
+# Usage: lock_and_cleanup_test.sh SOURCE_DIR BINARY_DIR BUILD_ROOT RELEASE_COMPILER
+#   BUILD_ROOT is the scripts' build directory (it holds the Wine prefix); RELEASE_COMPILER names
+#   the tree in it whose programs the scripts use.
 set -euo pipefail
 root=$1
 bin=$2/bin
-build=$2
+build=$3
+release_tree=$4
 
 [ -f "$build/wineprefix/.prepared-2" ] || { echo "FAIL: no Wine prefix in $build: run the suite through script/test"; exit 1; }
 
@@ -25,6 +28,8 @@ cleanup() {
 }
 trap cleanup EXIT
 ln -s "$bin" "$work/bin"
+mkdir "$work/$release_tree"
+ln -s "$bin" "$work/$release_tree/bin"
 cp -al "$build/wineprefix" "$prefix"
 find "$prefix" -maxdepth 1 -name '*.reg' | while read -r reg; do cp --remove-destination "$(readlink -f "$reg")" "$reg.copy" && mv "$reg.copy" "$reg"; done
 
@@ -68,11 +73,16 @@ echo "end $(date +%s%N)" >>"$VRK_BUILD_DIR/$2.log"
 RUN
 
 # ---- Two runs at once take turns ------------------------------------------------------------
-bash "$work/run.sh" "$root" first 2>"$work/first.err" &
+step() { printf '%s %s\n' "$(date +%T.%N | cut -c1-12)" "$*"; }
+# Each run is bounded, so that a run that hangs is reported rather than waited for.
+run_bounded() { timeout -s KILL 40 bash "$work/run.sh" "$root" "$@"; }
+
+step "two runs at once"
+run_bounded first 2>"$work/first.err" &
 first=$!
 pids+=("$first")
 sleep 0.3
-bash "$work/run.sh" "$root" second 2>"$work/second.err" &
+run_bounded second 2>"$work/second.err" &
 second=$!
 pids+=("$second")
 wait "$first" || fail "the first run failed: $(cat "$work/first.err")"
@@ -88,12 +98,22 @@ second_start=$(sed -n 's/^start //p' "$work/second.log")
     || fail "the runs overlapped (first ended $first_end, second started $second_start)"
 [ -z "$(leftovers)" ] || fail "Wine processes left after two runs:$(leftovers)"
 
+# ---- A program that outlives its run does not hold the lock ------------------------------------
+step "a program outliving its run"
+bash -c 'source "$1/script/lib.sh"; sleep 30 & echo $! >"$VRK_BUILD_DIR/outliver"' sh "$root"
+pids+=("$(cat "$work/outliver")")
+started=$(date +%s)
+timeout -s KILL 20 bash -c 'source "$1/script/lib.sh"' sh "$root" 2>"$work/next.err" || fail "the next run failed"
+[ $(($(date +%s) - started)) -lt 5 ] && ! grep -q waiting "$work/next.err" \
+    || fail "a program left by an ended run held up the next run: $(cat "$work/next.err")"
+kill "$(cat "$work/outliver")" 2>/dev/null || true
+
 # ---- An interrupted run leaves nothing behind ------------------------------------------------
 cat >"$work/hang.sh" <<'RUN'
 source "$1/script/lib.sh"
 prepare_wine
 start_wine_server
-(cd "$VRK_BUILD_DIR/bin" && exec wine plugin-inspect.exe --timeout-ms "$2" broken_hang.dll </dev/null >/dev/null 2>&1) &
+(cd "$VRK_BUILD_DIR/bin" && exec wine plugin-inspect.exe --timeout-ms 60000 broken_hang.dll </dev/null >/dev/null 2>&1) &
 touch "$VRK_BUILD_DIR/hanging"
 wait
 RUN
@@ -107,22 +127,28 @@ await_hang() {
     return 1
 }
 for signal in INT TERM KILL; do
+    step "a run interrupted by SIG$signal"
     rm -f "$work/hanging"
     # A background job would start with SIGINT ignored, as if no one could press Ctrl-C on it.
-    # After SIGKILL its programs live on, holding the lock, until the plugin's time-out ends them.
-    timeout=60000
-    [ "$signal" = KILL ] && timeout=3000
-    env --default-signal=INT bash "$work/hang.sh" "$root" "$timeout" 2>/dev/null &
+    env --default-signal=INT bash "$work/hang.sh" "$root" 2>/dev/null &
     run=$!
     pids+=("$run")
     await_hang || fail "the run to interrupt (SIG$signal) never got its worker going"
     kill -s "$signal" "$run"
+    for i in $(seq 200); do kill -0 "$run" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$run" 2>/dev/null; then
+        fail "the run did not end within 20 s of SIG$signal"
+        kill -9 "$run"
+    fi
     wait "$run" 2>/dev/null || true
     if [ "$signal" = KILL ]; then
-        # Nothing can clean up after SIGKILL; the next run waits for what is left of it, then
-        # stops the server it left.
+        # Nothing can clean up after SIGKILL: its Wine server and programs live on. The lock goes
+        # with the run, so the next run goes ahead, and ends them since their run is gone.
         [ -n "$(leftovers)" ] || fail "after SIGKILL the Wine server was expected to be left behind"
-        bash "$work/run.sh" "$root" after-kill 2>"$work/after-kill.err" || fail "the run after SIGKILL failed: $(cat "$work/after-kill.err")"
+        started=$(date +%s)
+        step "a run after SIGKILL"
+        run_bounded after-kill 2>"$work/after-kill.err" || fail "the run after SIGKILL failed: $(cat "$work/after-kill.err")"
+        [ $(($(date +%s) - started)) -lt 30 ] || fail "the run after SIGKILL waited for the killed run's programs to end by themselves"
     fi
     for i in $(seq 50); do [ -z "$(leftovers)" ] && break; sleep 0.1; done
     [ -z "$(leftovers)" ] || fail "Wine processes left after SIG$signal:$(leftovers)"

@@ -228,6 +228,14 @@ TEST_F(NamedFiles, PathsWithSpacesAndNonAsciiCharacters) {
     EXPECT_EQ(summary.exitCode, 0u) << summary.err;
     EXPECT_NE(summary.out.find(windowPluginCounts), std::string::npos) << summary.out;
 
+    // A notes file may have such a name too.
+    std::wstring notes = wideFolder + L"\\" + inspecttest::wide("Notizen \xC3\xBC.txt");
+    ASSERT_TRUE(CopyFileW(inspecttest::wide(VRK_INTERFACE_DIR "/VRKWindowPlugin.txt").c_str(), notes.c_str(), FALSE));
+    Outcome withNotes = inspect("--markdown --notes \"" + folder + "\\Notizen \xC3\xBC.txt\" \"" + folder + "\\" + file + "\"",
+                                inFolder());
+    EXPECT_EQ(withNotes.exitCode, 0u) << withNotes.err;
+    EXPECT_NE(withNotes.out.find("| returns nil; assignment does nothing |"), std::string::npos) << withNotes.out.substr(0, 400);
+
     // An error names the file in UTF-8 too.
     Outcome missing = inspect("\"" + folder + "\\n\xC3\xA4mlich.dll\"", inFolder());
     EXPECT_EQ(missing.exitCode, 3u);

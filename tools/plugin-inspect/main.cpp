@@ -34,8 +34,8 @@ const char *usage =
     "  --markdown        a Markdown reference page\n"
     "  --summary         one line: name, file size, and how much it registered\n"
     "  --notes FILE      add what each function does on Windows, from an expected-interface file\n"
-    "  --timeout-ms N    how long loading and start-up may take together, 1 to 3600000 ms\n"
-    "                    (default 10000)\n"
+    "  --timeout-ms N    how long the worker may take, from its start through loading and\n"
+    "                    start-up, 1 to 3600000 ms (default 10000)\n"
     "  --                the next argument is the plugin, even if it starts with '-'\n"
     "  --help, --version\n"
     "exit codes: 0 report printed, 2 usage, 3 not a loadable PE32 DLL, 4 no REALPluginMain,\n"
@@ -210,6 +210,31 @@ void attachNotes(const std::vector<testhost::ExpectedLine> &expected, const std:
     for (inspect::Method &m : r.globals) m.note = readable(m.line);
 }
 
+// Reads an expected-interface file. The reader takes an 8-bit path, which holds any file name only
+// in ASCII: a file elsewhere is read through a copy of it under an ASCII name.
+std::vector<testhost::ExpectedLine> readNotes(const std::wstring &path, const std::string &shown) {
+    std::string error;
+    bool ascii = true;
+    for (wchar_t c : path) ascii = ascii && c < 0x80;
+    std::vector<testhost::ExpectedLine> lines;
+    if (ascii) {
+        lines = testhost::readExpectedInterface(shown, error);
+    } else {
+        wchar_t folder[MAX_PATH + 1], copy[MAX_PATH + 1];
+        DWORD n = GetTempPathW(MAX_PATH + 1, folder);
+        bool copied = n && n <= MAX_PATH && GetTempFileNameW(folder, L"pin", 0, copy) && CopyFileW(path.c_str(), copy, FALSE);
+        std::string copyName = inspect::utf8FromWide(copy);
+        bool asciiCopy = true;
+        for (unsigned char c : copyName) asciiCopy = asciiCopy && c < 0x80;
+        if (!copied || !asciiCopy) error = "cannot read " + shown;
+        else lines = testhost::readExpectedInterface(copyName, error);
+        if (n && n <= MAX_PATH) DeleteFileW(copy);
+        if (!error.empty()) error = "cannot read " + shown;
+    }
+    if (!error.empty()) fail(8, error);
+    return lines;
+}
+
 // ---- What the worker's end means ---------------------------------------------------------------
 
 std::string during(inspect::Stage stage) {
@@ -273,11 +298,7 @@ int wmain(int argc, wchar_t **argv) {
 
     std::vector<testhost::ExpectedLine> expected;
     std::string notesName = inspect::utf8FromWide(options.notes);
-    if (options.notesGiven) {
-        std::string error;
-        expected = testhost::readExpectedInterface(notesName, error);
-        if (!error.empty()) fail(8, error);
-    }
+    if (options.notesGiven) expected = readNotes(options.notes, notesName);
 
     inspect::WorkerOutcome w = inspect::superviseWorker(fullPath, options.timeoutMs);
     if (!w.startError.empty()) fail(5, w.startError);
