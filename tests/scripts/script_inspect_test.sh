@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # script/inspect inside the suite's run: Unix paths, plugin-inspect's exit codes, only its own
 # line on stderr (Wine's messages silenced), nothing else on stdout, a failed write noticed.
-# Usage: script_inspect_test.sh SOURCE_DIR BINARY_DIR
+# Usage: script_inspect_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts' build
+# directory, which holds the Wine prefix.
 set -uo pipefail
 root=$1
 bin=$2/bin
@@ -45,7 +46,7 @@ code=0
 # The worker's own Wine diagnostics never reach plugin-inspect's error output, even when Wine's
 # are on for plugin-inspect itself (as they are for the suite).
 code=0
-(cd "$bin" && WINEPREFIX="$2/wineprefix" WINEDEBUG=-all,err+module wine plugin-inspect.exe hostile_missing_import.dll </dev/null) \
+(cd "$bin" && WINEPREFIX="$VRK_BUILD_DIR/wineprefix" WINEDEBUG=-all,err+module wine plugin-inspect.exe hostile_missing_import.dll </dev/null) \
     >"$out" 2>"$err" || code=$?
 [ "$code" = 3 ] && [ "$(wc -l <"$err")" = 1 ] \
     || { echo "FAIL: the worker's Wine messages reached stderr (exit $code): $(cat "$err")"; failures=$((failures + 1)); }
