@@ -146,6 +146,10 @@ vrk_exit() {
     trap - EXIT INT TERM HUP
     local hook
     for hook in "${VRK_AT_EXIT[@]}"; do eval "$hook" || true; done
+    # Jobs of this script's own that still run end too, with their process group where they lead
+    # one (the CTest run that script/test waits for, and every test it started).
+    local job
+    for job in $(jobs -p); do kill -TERM -- "-$job" 2>/dev/null || kill -TERM "$job" 2>/dev/null || true; done
     stop_wine_server
     [ -z "${VRK_LOCK_HOLDER:-}" ] || kill "$VRK_LOCK_HOLDER" 2>/dev/null || true
     exit "$status"

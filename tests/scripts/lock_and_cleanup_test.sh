@@ -27,6 +27,9 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# A test ended by a signal (its CTest run interrupted) cleans up as well.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 ln -s "$bin" "$work/bin"
 mkdir "$work/$release_tree"
 ln -s "$bin" "$work/$release_tree/bin"
