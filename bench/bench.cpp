@@ -254,11 +254,11 @@ Floor dataFloor(const testhost::PluginHost &host) {
     return f;
 }
 
-// A Boolean reading that the plugin registered as fixed: the first method or global with a null
-// assignment word and a Boolean declaration without parameters.
+// A Boolean reading that the plugin registered as fixed: the first method or global with a Boolean
+// declaration without parameters (whether it may also be assigned does not change the reading).
 Reading someFixedReading(const testhost::PluginHost &host) {
     auto boolean = [](const MethodDefinition &m) {
-        if (!m.function || !m.declaration || m.assignFunction) return false;
+        if (!m.function || !m.declaration) return false;
         std::string d = m.declaration;
         for (char &ch : d) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
         return d.size() > 11 && d.compare(d.size() - 11, 11, " as boolean") == 0 && d.find('(') == std::string::npos;
