@@ -4,9 +4,8 @@
 // reading of the same shape as a plugin's.
 #include <cstdint>
 
+#include "host/host_resolver.h"
 #include "host/records.h"
-
-using HostResolver = void *(*)(const char *name);
 
 extern "C" {
 
