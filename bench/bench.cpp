@@ -19,12 +19,12 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/records.h"
+#include "testhost/pe_image.h"
 #include "testhost/plugin_host.h"
 
 namespace {
@@ -273,56 +273,23 @@ Reading someFixedReading(const testhost::PluginHost &host) {
 
 // ---- The file's layout -------------------------------------------------------------------------
 
-struct FileSection {
-    std::string name;
-    uint32_t rawSize;
-    uint32_t characteristics;
-};
-
-struct FileLayout {
-    size_t size = 0;
-    uint32_t headers = 0;
-    std::vector<FileSection> sections;
-};
-
-// Reads the section table from the file itself: the sizes there are what the file is made of.
-FileLayout fileLayout(const std::string &path) {
-    FileLayout layout;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    layout.size = bytes.size();
-    auto fits = [&](size_t offset, size_t size) { return offset <= bytes.size() && size <= bytes.size() - offset; };
-    if (!fits(0, sizeof(IMAGE_DOS_HEADER))) return layout;
-    IMAGE_DOS_HEADER dos;
-    std::memcpy(&dos, bytes.data(), sizeof dos);
-    size_t ntOffset = static_cast<uint32_t>(dos.e_lfanew);
-    if (dos.e_magic != IMAGE_DOS_SIGNATURE || !fits(ntOffset, sizeof(IMAGE_NT_HEADERS32))) return layout;
-    IMAGE_NT_HEADERS32 nt;
-    std::memcpy(&nt, bytes.data() + ntOffset, sizeof nt);
-    if (nt.Signature != IMAGE_NT_SIGNATURE) return layout;
-    layout.headers = nt.OptionalHeader.SizeOfHeaders;
-    size_t table = ntOffset + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
-    for (unsigned i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
-        size_t at = table + i * sizeof(IMAGE_SECTION_HEADER);
-        if (!fits(at, sizeof(IMAGE_SECTION_HEADER))) break;
-        IMAGE_SECTION_HEADER s;
-        std::memcpy(&s, bytes.data() + at, sizeof s);
-        char name[IMAGE_SIZEOF_SHORT_NAME + 1] = {};
-        std::memcpy(name, s.Name, IMAGE_SIZEOF_SHORT_NAME);
-        layout.sections.push_back({name, s.SizeOfRawData, s.Characteristics});
-    }
-    return layout;
-}
-
-std::string describe(const FileLayout &layout) {
-    std::string text = "headers " + std::to_string(layout.headers);
-    for (const FileSection &s : layout.sections) {
+// The headers and sections in file bytes, with their access, from the loaded module's own
+// section table (the loader maps the file's headers unchanged).
+std::string describeLayout(HMODULE module) {
+    testhost::PeImage image(module);
+    std::string text = "headers " + std::to_string(image.headers().OptionalHeader.SizeOfHeaders);
+    for (const testhost::PeSection &s : image.sections()) {
         char access[4] = {s.characteristics & IMAGE_SCN_MEM_READ ? 'r' : '-',
                           s.characteristics & IMAGE_SCN_MEM_WRITE ? 'w' : '-',
                           s.characteristics & IMAGE_SCN_MEM_EXECUTE ? 'x' : '-', 0};
         text += "  " + s.name + " " + std::to_string(s.rawSize) + " " + access;
     }
     return text;
+}
+
+size_t fileSize(const std::string &path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    return in ? static_cast<size_t>(in.tellg()) : 0;
 }
 
 // ---- One plugin of one build -------------------------------------------------------------------
@@ -348,6 +315,7 @@ struct Subject {
     int starts = 0;
     Reading fixed = nullptr;
     Comparison startUp, fixedCall;
+    std::string layout;  // headers and sections, read while the plugin is loaded
 };
 
 // Loads the plugin and gets it ready for the timed rounds: its data floor, a fixed reading, and
@@ -414,10 +382,10 @@ void reportTimes(const Subject &s) {
 
 void reportSize(const Subject &s) {
     if (!s.problem.empty()) return;
-    FileLayout layout = fileLayout(pathIn(*s.build, s.dll));
-    std::printf("%-6s %-26s %6zu / floor %6zu = %4.2fx   %s\n", s.build->compiler.c_str(), s.dll.c_str(), layout.size,
-                s.floor.total(), static_cast<double>(layout.size) / static_cast<double>(s.floor.total()),
-                describe(layout).c_str());
+    size_t size = fileSize(pathIn(*s.build, s.dll));
+    std::printf("%-6s %-26s %6zu / floor %6zu = %4.2fx   %s\n", s.build->compiler.c_str(), s.dll.c_str(), size,
+                s.floor.total(), static_cast<double>(size) / static_cast<double>(s.floor.total()),
+                s.layout.c_str());
 }
 
 }  // namespace
@@ -480,7 +448,10 @@ int main(int argc, char **argv) {
         runRounds(comparisons);
         for (size_t i = first; i < subjects.size(); ++i) {
             reportTimes(subjects[i]);
-            if (subjects[i].module) FreeLibrary(subjects[i].module);
+            if (subjects[i].module) {
+                subjects[i].layout = describeLayout(subjects[i].module);
+                FreeLibrary(subjects[i].module);
+            }
             subjects[i].module = nullptr;
         }
     }

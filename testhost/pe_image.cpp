@@ -49,7 +49,7 @@ std::vector<PeSection> PeImage::sections() const {
     const IMAGE_SECTION_HEADER *s = IMAGE_FIRST_SECTION(nt_);
     for (int i = 0; i < nt_->FileHeader.NumberOfSections; ++i, ++s) {
         std::string name(reinterpret_cast<const char *>(s->Name), strnlen(reinterpret_cast<const char *>(s->Name), 8));
-        out.push_back({name, s->Characteristics, s->VirtualAddress, s->Misc.VirtualSize});
+        out.push_back({name, s->Characteristics, s->VirtualAddress, s->Misc.VirtualSize, s->SizeOfRawData});
     }
     return out;
 }

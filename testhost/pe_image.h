@@ -18,6 +18,7 @@ struct PeSection {
     uint32_t characteristics;  // IMAGE_SCN_* flags
     uint32_t virtualAddress;
     uint32_t virtualSize;
+    uint32_t rawSize;  // the bytes it takes in the file (SizeOfRawData)
 };
 
 struct PeImport {
