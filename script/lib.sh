@@ -34,6 +34,11 @@ die() { printf 'error: %s\n' "$*" >&2; exit 1; }
 PACKAGES=(cmake ninja-build python3 wine wine32:i386 g++-mingw-w64-i686-posix googletest clang-22 lld-22
           python3-markdown chromium chromium-driver python3-selenium)
 
+# The Python every script runs: Debian's own, because the Python packages the project installs are
+# Debian's (python3-markdown, python3-selenium above), and only Debian's python3 has them, even where
+# another python3 comes first in PATH.
+PYTHON=/usr/bin/python3
+
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"
     elif command -v sudo >/dev/null 2>&1; then sudo "$@"
@@ -83,6 +88,17 @@ configure() {
         cmake -S "$ROOT" -B "$dir" -G Ninja --toolchain "$toolchain" -DVRK_BUILD_ROOT="$BUILD_ROOT" >/dev/null \
             || die "cmake could not configure the $compiler build in $dir"
     fi
+}
+
+# The release the build describes, from release.txt, which the top CMakeLists.txt writes into the
+# release tree when it configures it (its first line "version X.Y.Z", then one plugin a line): sets
+# RELEASE_VERSION and RELEASE_PLUGINS. Call it after `configure`.
+read_release() {
+    local release="$BUILD_DIR/release.txt"
+    [ -f "$release" ] || die "no $release: the release build is not configured"
+    RELEASE_VERSION=$(sed -n 's/^version //p' "$release")
+    mapfile -t RELEASE_PLUGINS < <(sed '1d' "$release")
+    [ -n "$RELEASE_VERSION" ] && [ ${#RELEASE_PLUGINS[@]} -gt 0 ] || die "no version or plugins in $release"
 }
 
 # A Wine prefix of the build's own, 32-bit, with the null graphics driver (real windows and
