@@ -156,6 +156,7 @@ struct Comparison {
         std::sort(sorted.begin(), sorted.end());
         return sorted[static_cast<size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5)];
     }
+    // The measured side's median batch, in seconds.
     double medianBatch() const {
         std::vector<double> sorted = measuredBatches;
         std::sort(sorted.begin(), sorted.end());
@@ -374,10 +375,15 @@ void reportTimes(const Subject &s) {
         std::printf("%-6s %-26s %s\n", compiler, s.dll.c_str(), s.problem.c_str());
         return;
     }
-    double nsPerCall = s.startUp.medianBatch() / s.starts / static_cast<double>(s.callsPerStart) * 1e9;
-    std::printf("%-6s %-26s start-up %s (%3ld calls, %4.1f ns per call)   fixed call %s\n", compiler, s.dll.c_str(),
-                s.startUp.text().c_str(), s.callsPerStart, nsPerCall,
-                s.fixed ? s.fixedCall.text().c_str() : "n/a (no fixed Boolean reading)");
+    double nsPerStart = s.startUp.medianBatch() / s.starts * 1e9;
+    std::string fixed = "n/a (no fixed Boolean reading)";
+    if (s.fixed) {
+        char ns[32];
+        std::snprintf(ns, sizeof ns, " %4.1f ns a call", s.fixedCall.medianBatch() / CallsPerBatch * 1e9);
+        fixed = s.fixedCall.text() + ns;
+    }
+    std::printf("%-6s %-26s start-up %s %5.0f ns a start (%3ld host calls)   fixed call %s\n", compiler,
+                s.dll.c_str(), s.startUp.text().c_str(), nsPerStart, s.callsPerStart, fixed.c_str());
 }
 
 void reportSize(const Subject &s) {
@@ -422,8 +428,10 @@ int main(int argc, char **argv) {
         }
     }
 
-    std::printf("Ratios: the median of %d per-round ratios, measured / baseline, with the quartiles in brackets;\n"
-                "a round sets the measured against the baseline time summed over every processor.\n"
+    std::printf("Ratios: the plugin's time over its baseline's: 1.00x is as fast as the baseline, lower is better\n"
+                "(0.90x takes 10 %% less time, 1.20x 20 %% more). Each is the median of %d per-round ratios, with the\n"
+                "quartiles in brackets; a round sets the measured against the baseline time summed over every\n"
+                "processor. Beside each ratio, the plugin's own time: one start, or one fixed call (the median batch).\n"
                 "start-up: one start against bench_baseline.dll making the same calls (the request of\n"
                 "\"RegisterPluginVersion\" and its call, then the start's registering calls) to the same host stub;\n"
                 "fixed call: a fixed Boolean reading against one of the same shape in bench_baseline.dll.\n"
