@@ -239,6 +239,16 @@ class GeneratorTest(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertIn('error: tools/refdocs/wording.py: the note "read by "Run": the icon": no test', err.getvalue())
 
+    def test_words_that_no_test_proves_stop_the_generator(self):
+        self.assertEqual(wording.explain_method('returns -2', 'Compare(o as CFStringVRK) as integer')['proof'],
+                         ('RegisteredInterface.FixedFunctionsGiveTheirResultsAndChangeNothing',))
+        saved = dict(wording.RULE_PROOFS)
+        self.addCleanup(lambda: (wording.RULE_PROOFS.clear(), wording.RULE_PROOFS.update(saved)))
+        wording.RULE_PROOFS['fixed result'] = ()
+        with self.assertRaisesRegex(refdocs.DocsError, r'FixturePlugin.txt: class BaseVRK, method 2 "Name as string": '
+                                                       r'no test proves its words'):
+            self.generate()
+
     def test_every_member_has_a_stable_id_and_overloads_a_suffix(self):
         self.assertEqual(refdocs.member_ids('CFStringVRK', ['Len', 'Compare', 'Compare', 'Find', 'Compare']),
                          ['CFStringVRK.Len', 'CFStringVRK.Compare', 'CFStringVRK.Compare-2', 'CFStringVRK.Find',

@@ -172,6 +172,13 @@ class Reference:
         return [c for c in self.by_name.values() if c.get('superclass') == name]
 
 
+def _proved(wording_of, where):
+    """A member's wording, which must name the tests behind it (see wording.RULE_PROOFS)."""
+    if not wording_of['proof']:
+        raise DocsError(f'{where}: no test proves its words; name one in tools/refdocs/wording.py')
+    return wording_of
+
+
 def explain_class(plugin, cls, where):
     """The wording of every member of a class, or a DocsError naming the record."""
     note = plugin.expected.class_note(cls['name'])
@@ -184,7 +191,9 @@ def explain_class(plugin, cls, where):
     methods, props = [], []
     for i, m in enumerate(cls.get('methods', []), 1):
         try:
-            methods.append(wording.explain_method(m['onWindows'], m['declaration'], m['callable'], m['assignable']))
+            methods.append(_proved(wording.explain_method(m['onWindows'], m['declaration'], m['callable'],
+                                                          m['assignable']),
+                                   f'{plugin.expected.path}: {where} {cls["name"]}, method {i} "{m["declaration"]}"'))
         except wording.WordingError as e:
             raise DocsError(f'{plugin.expected.path}: {where} {cls["name"]}, method {i} '
                             f'"{m["declaration"]}": {e}; add its words to tools/refdocs/wording.py') from None
@@ -194,8 +203,9 @@ def explain_class(plugin, cls, where):
             set_by.setdefault(prop, []).append((member_name(m['declaration']), value))
     for i, p in enumerate(cls.get('properties', []), 1):
         try:
-            props.append(wording.explain_property(p['onWindows'], p, initial.get(p['name']),
-                                                  set_by.get(p['name'], [])))
+            props.append(_proved(wording.explain_property(p['onWindows'], p, initial.get(p['name']),
+                                                          set_by.get(p['name'], [])),
+                                 f'{plugin.expected.path}: {where} {cls["name"]}, property {i} "{p["name"]}"'))
         except wording.WordingError as e:
             raise DocsError(f'{plugin.expected.path}: {where} {cls["name"]}, property {i} '
                             f'"{p["name"]}": {e}; add its words to tools/refdocs/wording.py') from None
@@ -206,7 +216,8 @@ def explain_globals(plugin):
     out = []
     for i, g in enumerate(plugin.globals, 1):
         try:
-            out.append(wording.explain_method(g['onWindows'], g['declaration'], g['callable'], False))
+            out.append(_proved(wording.explain_method(g['onWindows'], g['declaration'], g['callable'], False),
+                               f'{plugin.expected.path}: global {i} "{g["declaration"]}"'))
         except wording.WordingError as e:
             raise DocsError(f'{plugin.expected.path}: global {i} "{g["declaration"]}": {e}; '
                             f'add its words to tools/refdocs/wording.py') from None

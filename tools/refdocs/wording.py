@@ -6,6 +6,9 @@ those notes turn into a plain sentence by rule (see explain_property and explain
 whose words alone cannot give one are in NOTES below, keyed by the note as the file writes it
 (without its "acts: " mark). A note that neither a rule nor NOTES knows stops the generator, so
 that a new behaviour is worded on purpose rather than shown in the file's shorthand.
+
+Every sentence traces to tests: each rule names its tests in RULE_PROOFS, each entry of NOTES,
+CLASS_NOTES and CLASS_DETAILS its own, and unproved() says which of them do not exist.
 """
 
 import os
@@ -154,6 +157,41 @@ CLASS_NOTES = {
          'AlertReferences.CloseTwiceThenDestructionGivesEachStringBackExactlyOnce')),
 }
 
+# The tests behind the words that the rules below give, by rule. A fixed result or a function that
+# does nothing is what the interface tests call each function to check; a slot that the host keeps
+# is a record word that they compare, and they check too that no fixed function writes it. A rule
+# that this table does not name stops the generator.
+_INTERFACE = ('RegisteredInterface.StartUpRegistersExactlyTheExpectedRecordsInOrder',
+              'RegisteredInterface.FixedFunctionsGiveTheirResultsAndChangeNothing')
+RULE_PROOFS = {
+    'fixed result': ('RegisteredInterface.FixedFunctionsGiveTheirResultsAndChangeNothing',),
+    'slot kept by the host': _INTERFACE + ('CFInstances.ObjectSlotsKeepWhatWasStoredThroughCloseAndDestructor',
+                                           'MenuState.HandleAndTheWordAtOffset4OutliveEveryMethodAndClose',
+                                           'AlertCalls.PropertiesThatWindowsCannotShowChangeNothingInTheBox'),
+    'read-only slot never written': _INTERFACE,
+    'single kept bit for bit': ('Listeners.SinglePropertiesKeepEveryBitPatternAndLeaveLasterror',
+                                'Listeners.SingleSettersStoreASignallingNaNUnchanged'),
+    'double kept bit for bit': ('Timer.EachSetterStoresItsValueAndReportsZero',
+                                'TimerPeriod.PeriodSecondsSetterStoresASignallingNaNUnchanged'),
+    'assignment sets an error property': ('Timer.EachSetterStoresItsValueAndReportsZero',
+                                          'Timer.GettersLeaveLasterrorAlone'),
+    'method sets an error property': ('Listeners.ListeningSetsLasterrorBackToMinusOneAndChangesNothingElse',
+                                      'Timer.CreateReportsMinusOneAndKeepsTheSettings',
+                                      'CarbonEvents.IdleTimerReportsMinusOneAtConstructionAndAtCreate',
+                                      'HotKey.LastErrorIsZeroUntilAKeyIsAddedOrRemovedThenMinusOne'),
+    'arguments ignored': ('Listeners.ListeningSetsLasterrorBackToMinusOneAndChangesNothingElse',),
+    'released by Close': ('AlertReferences.CloseGivesBackEveryStringInSlotOrderAndChangesNothingElse',),
+    'released by the destructor': ('TabletProximity.DestroyingGivesUniqueIDBackExactlyOnce',),
+    'touched by no function': ('MenuState.HandleAndTheWordAtOffset4OutliveEveryMethodAndClose',),
+}
+
+
+def _proof(rules, entry):
+    """The tests behind a member's words: those of the rules used and of its NOTES entry."""
+    tests = [t for rule in rules for t in RULE_PROOFS[rule]] + list(entry.get('proof', ()))
+    return tuple(dict.fromkeys(tests))
+
+
 # Sections of their own for a class whose behaviour a member table cannot show: a list of blocks,
 # each a title (a heading of the class's section), its Markdown lines and the tests that prove them.
 CLASS_DETAILS = {
@@ -299,31 +337,38 @@ _NO_READING = ('there is no reading function: a program can only assign it (what
 
 def explain_method(note, declaration, callable_=True, assignable=False):
     """{'text': one sentence for the member table, 'real': summary or None,
-    'sets': [(property, value)]} for a method or global method."""
+    'sets': [(property, value)], 'proof': the tests behind the words} for a method or global
+    method."""
     note = _strip_mark(note or '')
     entry = NOTES.get(note, {})
     clauses = note.split('; ') if note else []
     rtype = result_type(declaration)
     reading = calling = assigning = None
-    extra, sets = [], []
+    extra, sets, rules = [], [], []
     for i, clause in enumerate(clauses):
         m = re.fullmatch(r'returns (.+)', clause)
         s = re.fullmatch(r'sets (\w+) to (-?\d+)', clause)
         if i == 0 and m:
             reading = f'always {value_words(m.group(1), rtype)}'
+            rules.append('fixed result')
         elif i == 0 and clause == 'does nothing':
             calling = 'does nothing'
+            rules.append('fixed result')
         elif i == 0 and clause == 'no function':
             reading = _NO_READING
+            rules.append('fixed result')
         elif i == 0 and s:
+            rules.append('method sets an error property')
             sets.append((s.group(1), s.group(2)))
             calling = f'only sets `{s.group(1)}` to {s.group(2)}'
             if s.group(2) == '-1':
                 calling += ', which means: not available on Windows'
         elif i > 0 and clause == 'assignment does nothing':
             assigning = 'assigning to it has no effect'
+            rules.append('fixed result')
         elif i > 0 and _ignored(clause):
             extra.append(_ignored(clause))
+            rules.append('arguments ignored')
         elif not entry:
             raise WordingError(f'no words for the note "{note}"')
     if 'read' in entry:
@@ -341,11 +386,11 @@ def explain_method(note, declaration, callable_=True, assignable=False):
         raise WordingError(f'no words for the note "{note}"')
     if not callable_ and reading is None:
         parts.insert(0, _NO_READING)
-    return {'text': '; '.join(parts), 'real': entry.get('real'), 'sets': sets}
+    return {'text': '; '.join(parts), 'real': entry.get('real'), 'sets': sets, 'proof': _proof(rules, entry)}
 
 
 def explain_property(note, prop, initial=None, set_by=()):
-    """{'read', 'assign', 'real'} for a property. `initial` is the value a new instance starts
+    """{'read', 'assign', 'real', 'proof'} for a property. `initial` is the value a new instance starts
     with (from the class's constructor note), `set_by` the methods that set the property, as
     [(method name, value)]."""
     note = _strip_mark(note or '')
@@ -354,7 +399,7 @@ def explain_property(note, prop, initial=None, set_by=()):
     read_only = prop['setter'] == 'none'
     start = initial if initial is not None else zero_of(prop['type'])
     reading = assigning = None
-    after = []
+    after, rules = [], []
     for i, clause in enumerate(clauses):
         fixed = re.fullmatch(r"(?:the host's slot, never written|returns): (.+)|returns (.+)", clause)
         slot = (clause in ("the host's slot", 'stored only', 'the host reads the slot',
@@ -367,16 +412,23 @@ def explain_property(note, prop, initial=None, set_by=()):
         if i == 0 and fixed:
             value = fixed.group(1) or fixed.group(2)
             reading = f'always {value_words(value, prop["type"])}'
+            rules.append('read-only slot never written' if clause.startswith("the host's slot") else 'fixed result')
         elif i == 0 and slot:
             reading = 'the value your program last assigned'
+            rules.append('slot kept by the host')
             if 'bit for bit' in clause:
                 reading += ', exactly'
+                rules.append('single kept bit for bit' if 'single' in clause else 'double kept bit for bit')
         elif i > 0 and assign:
             assigning = f'stores it and sets `{assign.group(1)}` to {assign.group(2)}'
-        elif i > 0 and clause in ('no function of the library touches it', 'released by the destructor'):
-            pass
+            rules.append('assignment sets an error property')
+        elif i > 0 and clause == 'no function of the library touches it':
+            rules.append('touched by no function')
+        elif i > 0 and clause == 'released by the destructor':
+            rules.append('released by the destructor')
         elif i > 0 and clause == 'released by "Close"':
             after.append('Close sets it to nil')
+            rules.append('released by Close')
         elif not entry:
             raise WordingError(f'no words for the note "{note}"')
     if reading and reading.startswith('the value your program last assigned'):
@@ -396,7 +448,7 @@ def explain_property(note, prop, initial=None, set_by=()):
         assigning = 'stores it'
     if reading is None:
         raise WordingError(f'no words for the note "{note}"')
-    return {'read': reading, 'assign': assigning, 'real': entry.get('real')}
+    return {'read': reading, 'assign': assigning, 'real': entry.get('real'), 'proof': _proof(rules, entry)}
 
 
 def explain_class_note(note):
@@ -409,6 +461,7 @@ def proofs():
     """[(what is worded, test name)] for every hand-worded entry of this module."""
     out = [(f'the note "{note}"', test) for note, entry in NOTES.items() for test in entry.get('proof', ())]
     out += [(f'the class note "{note}"', test) for note, (_, tests) in CLASS_NOTES.items() for test in tests]
+    out += [(f'the rule "{rule}"', test) for rule, tests in RULE_PROOFS.items() for test in tests]
     out += [(f'the section on {cls}: {block["title"]}', test)
             for cls, blocks in CLASS_DETAILS.items() for block in blocks for test in block['proof']]
     return out
