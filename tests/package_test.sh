@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# script/package makes a zip holding every plugin of the build, its reference page, the user
-# README and SHA256SUMS, and the checksums verify.
+# script/package makes a zip holding every plugin of the build, its reference pages (the page for
+# plugin authors among them), the user README and SHA256SUMS, and the checksums verify.
 # Usage: package_test.sh SOURCE_DIR BUILT_DIR RELEASE_LIST
 set -euo pipefail
 source_dir=$1 built_dir=$2 release=$3
@@ -14,6 +14,7 @@ python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.arg
 top="$work/unpacked/vrk-plugins-$version"
 
 expected=$( { echo README.txt; echo SHA256SUMS; echo reference.html; echo docs/reference/README.md
+    echo docs/reference/plugin-authors.md
     sed '1d' "$release" | while read -r p; do echo "$p.dll"; echo "docs/reference/$p.md"; done; } | LC_ALL=C sort)
 actual=$(cd "$top" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$expected" != "$actual" ]; then

@@ -8,8 +8,10 @@ plugin-inspect.exe), VRK_RELEASE (the build's release.txt) and VRK_WINE.
 """
 
 import collections
+import contextlib
 import hashlib
 import html.parser
+import io
 import json
 import os
 import re
@@ -154,22 +156,23 @@ class GeneratorTest(unittest.TestCase):
         cases = [
             # note, declaration, callable, assignable, sentence
             ('returns nil; assignment does nothing', 'Mid(pos as integer) as CFStringVRK', True, True,
-             'always nil; assigning it has no effect'),
-            ('returns nil', 'Str as String', True, False, 'always an empty string'),
+             'always nil; assigning to it has no effect'),
+            # A String's nil stays nil: it is not the empty string.
+            ('returns nil', 'Str as String', True, False, 'always nil'),
             ('returns false; assignment does nothing', 'Bold(index as integer) as boolean', True, True,
-             'always false; assigning it has no effect'),
+             'always false; assigning to it has no effect'),
             ('returns -2', 'Compare(other as CFStringVRK) as integer', True, False, 'always -2'),
             ('does nothing', 'Clear', True, False, 'does nothing'),
             ('acts: sets Lasterror to -1; the window is not looked at', 'Listen(win as window)', True, False,
-             'only sets Lasterror to -1: not available on Windows; ignores its window'),
+             'only sets `Lasterror` to -1, which means: not available on Windows; ignores its window'),
             ('acts: sets LastError to -1; stores no argument', 'AddKey(keycode as integer)', True, False,
-             'only sets LastError to -1: not available on Windows; ignores its arguments'),
+             'only sets `LastError` to -1, which means: not available on Windows; ignores its arguments'),
             # A record with no reading function says so, whatever its assignment does.
             ('no function; assignment does nothing', 'IconSelector(index as integer) as string', False, True,
-             wording._NO_READING + '; assigning it has no effect'),
+             wording._NO_READING + '; assigning to it has no effect'),
             ('acts: no function; the assignment sets the word at offset 4 to -1',
              'IconRefHandle(index as integer) as integer', False, True,
-             wording._NO_READING + '; assigning it has no visible effect'),
+             wording._NO_READING + '; assigning to it changes nothing a program can see'),
         ]
         for note, declaration, callable_, assignable, sentence in cases:
             with self.subTest(note=note):
@@ -191,10 +194,10 @@ class GeneratorTest(unittest.TestCase):
             ('acts: the host keeps it in the Integer slot at offset 4', integer, None, [],
              'the value your program last assigned (0 for a new instance)', 'stores it'),
             ('acts: stored only; released by "Close"', text, None, [],
-             'the value your program last assigned (an empty string for a new instance); Close empties it',
+             'the value your program last assigned (nil for a new instance); Close sets it to nil',
              'stores it'),
             ('acts: the host reads the slot; assignment stores it and sets Lasterror to 0', integer, None, [],
-             'the value your program last assigned (0 for a new instance)', 'stores it and sets Lasterror to 0'),
+             'the value your program last assigned (0 for a new instance)', 'stores it and sets `Lasterror` to 0'),
         ]
         for note, prop, initial, set_by, reading, assigning in cases:
             with self.subTest(note=note):
@@ -209,16 +212,72 @@ class GeneratorTest(unittest.TestCase):
         with self.assertRaises(wording.WordingError):
             wording.explain_class_note('constructor: paints the screen')
 
+    def test_the_alert_tells_a_nil_title_from_an_empty_one(self):
+        got = wording.explain_property('acts: read by "Run": the caption, none when nil; released by "Close"',
+                                       {'name': 'WindowsTitle', 'type': 'String', 'setter': 'standard'})
+        self.assertIn('nil gives no title of the alert\'s own, so Windows shows its default title, while an '
+                      'empty string "" gives an empty title bar', got['read'])
+        self.assertNotIn('an empty string for', got['read'])
+
+    def test_every_hand_worded_sentence_names_tests_that_exist(self):
+        self.assertEqual(wording.unproved(os.path.join(SOURCE, 'tests')), [])
+        self.assertGreater(len(wording.proofs()), 30)
+        # A test that is renamed or removed is reported with what it proved.
+        tests = os.path.join(self.work, 'tests')
+        os.makedirs(tests)
+        with open(os.path.join(tests, 'one_test.cpp'), 'w') as f:
+            f.write('TEST_F(HotKey, LastErrorIsZeroUntilAKeyIsAddedOrRemovedThenMinusOne) {}\n')
+        missing = wording.unproved(tests)
+        self.assertIn('the note "read by "Run": the icon": no test "RealMessageBox.TypeChoosesTheIcon" under '
+                      f'{tests}', missing)
+        self.assertTrue(any('RealMessageBox.TypeChoosesTheIcon' in m for m in missing))
+        self.assertFalse(any('HotKey.LastErrorIsZero' in m for m in missing))
+        with contextlib.redirect_stderr(io.StringIO()) as err:
+            code = refdocs.main(['check', '--json-dir', self.json_dir, '--interface-dir', self.interface_dir,
+                                 '--docs-dir', self.docs_dir, '--tests-dir', tests, '--version', '1',
+                                 'FixturePlugin'])
+        self.assertEqual(code, 1)
+        self.assertIn('error: tools/refdocs/wording.py: the note "read by "Run": the icon": no test', err.getvalue())
+
+    def test_words_that_no_test_proves_stop_the_generator(self):
+        self.assertEqual(wording.explain_method('returns -2', 'Compare(o as CFStringVRK) as integer')['proof'],
+                         ('RegisteredInterface.FixedFunctionsGiveTheirResultsAndChangeNothing',))
+        saved = dict(wording.RULE_PROOFS)
+        self.addCleanup(lambda: (wording.RULE_PROOFS.clear(), wording.RULE_PROOFS.update(saved)))
+        wording.RULE_PROOFS['fixed result'] = ()
+        with self.assertRaisesRegex(refdocs.DocsError, r'FixturePlugin.txt: class BaseVRK, method 2 "Name as string": '
+                                                       r'no test proves its words'):
+            self.generate()
+
+    def test_every_member_has_a_stable_id_and_overloads_a_suffix(self):
+        self.assertEqual(refdocs.member_ids('CFStringVRK', ['Len', 'Compare', 'Compare', 'Find', 'Compare']),
+                         ['CFStringVRK.Len', 'CFStringVRK.Compare', 'CFStringVRK.Compare-2', 'CFStringVRK.Find',
+                          'CFStringVRK.Compare-3'])
+        files = self.generate()
+        page = files['reference/FixturePlugin.md']
+        for member_id in ('BaseVRK.Lasterror', 'BaseVRK.Available', 'BaseVRK.Listen', 'BaseVRK.Name',
+                          'BaseVRK.Fired', 'OtherVRK.Peer', 'FixturePlugin.NewOtherVRK'):
+            self.assertIn(f'<a id="{member_id}"></a>', page)
+            self.assertIn(f'(FixturePlugin.md#{member_id})', files['reference/README.md'])
+            # In the one file the id is the same, and the index links to it.
+            self.assertIn(f'<a id="{member_id}"></a>', files['reference.html'])
+            self.assertIn(f'href="#{member_id}"', files['reference.html'])
+
     def test_pages_link_types_list_inherited_members_and_keep_author_facts_apart(self):
-        page = self.generate()['reference/FixturePlugin.md']
-        users, _, authors = page.partition('## For plugin authors')
+        files = self.generate()
+        page = files['reference/FixturePlugin.md']
+        users, _, pointer = page.partition('## For plugin authors')
+        authors = files['reference/plugin-authors.md']
+        self.assertIn('[for plugin authors](plugin-authors.md#fixtureplugin)', pointer)
+        self.assertIn('[For plugin authors](plugin-authors.md)', files['reference/README.md'])
         # A class type links to its class, in declarations and in events.
         self.assertIn('**Peer**(index as integer) as [BaseVRK](#basevrk)', users)
         self.assertIn('**Fired**(other as [OtherVRK](#othervrk))', users)
         self.assertIn('Inherited from [BaseVRK](#basevrk): properties `Lasterror`, `Available`; '
                       'methods `Listen`, `Name`.', users)
         self.assertIn('Superclass: [BaseVRK](#basevrk).', users)
-        self.assertIn('A new instance starts with Lasterror -1.', users)
+        self.assertIn('A new instance starts with `Lasterror` -1.', users)
+        self.assertIn('In `FixturePlugin.dll`, which needs no other DLL.', users)
         # Offsets, slots and record words stay in the section for plugin authors.
         for word in ('offset', 'slot', 'standard', 'param'):
             self.assertNotIn(word, users.lower(), word)
@@ -227,7 +286,9 @@ class GeneratorTest(unittest.TestCase):
     def test_index_lists_classes_and_globals_alphabetically(self):
         index = self.generate()['reference/README.md']
         rows = re.findall(r'^\| \[([^\]]+)\][^|]*\| ([a-z ]+) \|', index, re.M)
-        self.assertEqual(rows, [('BaseVRK', 'class'), ('NewOtherVRK', 'global method'), ('OtherVRK', 'class')])
+        self.assertEqual(rows, [('Available', 'property'), ('BaseVRK', 'class'), ('Fired', 'event'),
+                                ('Lasterror', 'property'), ('Listen', 'method'), ('Name', 'method'),
+                                ('NewOtherVRK', 'global method'), ('OtherVRK', 'class'), ('Peer', 'method')])
 
     def test_a_needed_plugin_is_named_from_the_declarations(self):
         other_interface = 'version 6\nclass "ListenerVRK" size=0 constructor=none destructor=none\n' \
@@ -245,6 +306,9 @@ class GeneratorTest(unittest.TestCase):
         files = refdocs.generate(['FixturePlugin', 'UserPlugin'], self.json_dir, self.interface_dir, '1')
         self.assertIn('Needs [FixturePlugin](FixturePlugin.md): its declarations use '
                       '[OtherVRK](FixturePlugin.md#othervrk)', files['reference/UserPlugin.md'])
+        self.assertIn('In `UserPlugin.dll`; install `FixturePlugin.dll` too ([FixturePlugin](FixturePlugin.md): '
+                      'this class uses [OtherVRK](FixturePlugin.md#othervrk) from it).',
+                      files['reference/UserPlugin.md'])
         self.assertIn('Needed by [UserPlugin](UserPlugin.md)', files['reference/FixturePlugin.md'])
         self.assertIn('- [UserPlugin](UserPlugin.md) needs [FixturePlugin](FixturePlugin.md)',
                       files['reference/README.md'])
@@ -316,24 +380,40 @@ class IndexTest(unittest.TestCase):
             for name in plugins:
                 with open(os.path.join(reports, f'{name}.json'), encoding='utf-8') as f:
                     report = json.load(f)
-                for c in report['classes']:
-                    expected[(c['name'], 'class', name)] += 1
+                for c in report['classes'] + report['extensions']:
+                    if c in report['classes']:
+                        expected[(c['name'], 'class', '-', name)] += 1
+                    for p in c.get('properties', []):
+                        expected[(p['name'], 'property', c['name'], name)] += 1
+                    kind = 'method' if c in report['classes'] else 'method added to a host class'
+                    for m in c.get('methods', []):
+                        expected[(refdocs.member_name(m['declaration']), kind, c['name'], name)] += 1
+                    for e in c.get('events', []):
+                        expected[(refdocs.member_name(e['declaration']), 'event', c['name'], name)] += 1
                 for g in report['globalMethods']:
-                    expected[(refdocs.member_name(g['declaration']), 'global method', name)] += 1
+                    expected[(refdocs.member_name(g['declaration']), 'global method', '-', name)] += 1
         index = read(os.path.join(PAGES, 'README.md'))
-        section = index.split('## Classes and global methods, A to Z', 1)[1].split('\n## ', 1)[0]
-        rows = re.findall(r'^\| \[([^\]]+)\]\([^)]*\) \| ([a-z ]+) \| \[([^\]]+)\]', section, re.M)
-        listed = collections.Counter((name.replace('\\', ''), kind, plugin) for name, kind, plugin in rows)
+        section = index.split(f'## {refdocs.A_TO_Z}', 1)[1].split('\n## ', 1)[0]
+        rows = re.findall(r'^\| \[([^\]]+)\]\(([^)]*)\) \| ([a-z ]+) \| (?:-|\[([^\]]+)\][^|]*) \| \[([^\]]+)\]',
+                          section, re.M)
+        listed = collections.Counter((re.sub(r'\(.*', '', name.replace('\\', '')), kind, cls or '-', plugin)
+                                     for name, _, kind, cls, plugin in rows)
         self.assertEqual(sorted((listed - expected).elements()), [], 'listed but not registered')
         self.assertEqual(sorted((expected - listed).elements()), [], 'registered but not listed')
-        names = [name.lower() for name, _, _ in rows]
+        names = [re.sub(r'\(.*', '', name).lower() for name, _, _, _, _ in rows]
         self.assertEqual(names, sorted(names), 'the index is not in alphabetical order')
-        self.assertGreater(len(rows), 100)
+        self.assertGreater(len(rows), 500)
+        # Every member row links to an id of its own, which its plugin's page holds.
+        targets = [target for _, target, kind, _, _ in rows if kind != 'class']
+        self.assertEqual([t for t, n in collections.Counter(targets).items() if n > 1], [], 'two rows, one id')
+        for target in targets:
+            page, _, member_id = target.partition('#')
+            self.assertIn(f'<a id="{member_id}"></a>', read(os.path.join(PAGES, page)), target)
 
     def test_index_names_what_acts_on_windows_and_the_dependency(self):
         index = read(os.path.join(PAGES, 'README.md'))
         acts = index.split('## What acts on Windows', 1)[1].split('\n## ', 1)[0]
-        members = re.findall(r'\*\*(\w+)\*\*', acts)
+        members = re.findall(r'\*\*\[(\w+)\]\([^)]*\)\*\*', acts)
         self.assertEqual(sorted(members), sorted(['Run', 'HasMaximizeBoxVRK', 'HasMinimizeBoxVRK', 'HasBorderVRK',
                                                   'IsIconicVRK', 'IsZoomedVRK', 'WinMenuHandleVRK']))
         self.assertRegex(index, r'\[VRKCarbonEventsPlugin\]\(VRKCarbonEventsPlugin.md\) needs '
@@ -367,7 +447,7 @@ class LinksTest(unittest.TestCase):
             classes.update(re.findall(r'^### (\w+VRK)$', read(os.path.join(PAGES, page)), re.M))
         self.assertIn('CFStringVRK', classes)
         unlinked = []
-        for page in os.listdir(PAGES):
+        for page in set(os.listdir(PAGES)) - {refdocs.AUTHORS}:
             users = read(os.path.join(PAGES, page)).split('## For plugin authors')[0]
             for m in re.finditer(r'\b[Aa]s (\w+)', users):
                 if m.group(1) in classes and not users[m.end():].startswith(']'):
@@ -418,6 +498,46 @@ class ChromiumTest(unittest.TestCase):
         tables = self.driver.execute_script('return document.querySelectorAll("table").length')
         self.assertGreater(tables, 40)
 
+    def test_no_sideways_scroll_from_a_phone_to_a_desktop(self):
+        # The window's inner width is set through the device metrics: the outer window of
+        # headless Chromium does not always take the size asked for.
+        for width in (360, 400, 1280, 1920):
+            with self.subTest(width=width):
+                self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                                            {'width': width, 'height': 900, 'deviceScaleFactor': 1,
+                                             'mobile': False})
+                self.driver.execute_script('window.scrollTo(0, 0)')
+                inner, scroll = self.driver.execute_script(
+                    'return [window.innerWidth, document.documentElement.scrollWidth]')
+                self.assertEqual(inner, width)
+                self.assertLessEqual(scroll, inner, f'the page scrolls sideways at {width} px')
+                # No column of text squeezed to a few characters: a cell of more than 20 characters
+                # is wider than 8 of them.
+                narrowest = self.driver.execute_script(
+                    'return Math.min(...[...document.querySelectorAll("td")]'
+                    '.filter(td => td.textContent.length > 20).map(td => td.clientWidth))')
+                self.assertGreater(narrowest, 80, f'a table cell is {narrowest} px wide at {width} px')
+                # The picture shows the alert's properties, the widest table a program author reads.
+                self.driver.execute_script('document.getElementById("StandardAlertVRK.Type").scrollIntoView()')
+                shot = os.path.join(BUILD, f'reference-{width}px.png')
+                self.assertTrue(self.driver.save_screenshot(shot))
+                self.assertGreater(os.path.getsize(shot), 10000)
+
+    def test_every_member_link_of_the_index_lands_on_its_row(self):
+        from selenium.webdriver.common.by import By
+        links = self.driver.find_elements(By.CSS_SELECTOR, 'section#index a[href*="."]')
+        self.assertGreater(len(links), 500)
+        targets = [a.get_attribute('href').split('#', 1)[1] for a in links]
+        missing = self.driver.execute_script(
+            'return arguments[0].filter(id => !document.getElementById(decodeURIComponent(id)))', targets)
+        self.assertEqual(missing, [])
+        # One of them, followed: the member's row comes to the top of the window.
+        link = next(a for a in links if a.get_attribute('href').endswith('#CFStringVRK.Compare-2'))
+        link.click()
+        top = self.driver.execute_script(
+            'return document.getElementById("CFStringVRK.Compare-2").getBoundingClientRect().top')
+        self.assertLess(abs(top), 2)
+
     def test_contents_jump_to_each_class(self):
         from selenium.webdriver.common.by import By
         classes = set(re.findall(r'^\| \[(\w+)\]\([^)]*\) \| class \|', read(os.path.join(PAGES, 'README.md')),
@@ -452,7 +572,7 @@ class PackageTest(unittest.TestCase):
             with zipfile.ZipFile(os.path.join(work, 'out', f'vrk-plugins-{version}.zip')) as z:
                 files = {n[len(top):]: z.read(n) for n in z.namelist()}
         self.assertEqual(files['reference.html'], read(HTML_FILE).encode('utf-8'))
-        for name in ['README.md'] + [f'{p}.md' for p in plugins]:
+        for name in ['README.md', refdocs.AUTHORS] + [f'{p}.md' for p in plugins]:
             self.assertEqual(files[f'docs/reference/{name}'], read(os.path.join(PAGES, name)).encode('utf-8'))
         readme = files['README.txt']
         lines = readme.split(b'\r\n')
@@ -460,10 +580,13 @@ class PackageTest(unittest.TestCase):
         self.assertEqual([n for n, line in enumerate(lines, 1) if b'\n' in line or b'\r' in line], [],
                          'lines of the README without CR LF')
         text = readme.decode('ascii')
-        for words in (f'version {version}', 'record version 6', '32-bit programs', 'reference.html',
-                      'Installing', 'Updating', 'Removing', 'needs VRKCFPlugin.dll'):
+        for words in (f'version {version}', '32-bit (x86) program', 'reference.html', 'plugin-authors.md',
+                      'Installing', 'Checking that a plugin works', 'When a plugin is missing or cannot be loaded',
+                      'Updating', 'Removing', 'needs VRKCFPlugin.dll'):
             self.assertIn(words, text)
         self.assertNotIn('@VERSION@', text)
+        # Nothing a user cannot check: the record version is for plugin authors.
+        self.assertNotIn('record version', text)
         sums = files['SHA256SUMS'].decode('ascii').splitlines()
         listed = {}
         for line in sums:

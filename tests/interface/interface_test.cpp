@@ -3,7 +3,10 @@
 // which functions the records share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <ostream>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +41,23 @@ const PluginInterface plugins[] = {
     {"VRKCarbonEventsPlugin.dll", "VRKCarbonEventsPlugin.txt", {"RegisterPluginVersion", "PluginRegisterClass"}, 15},
 };
 
+// GoogleTest prints a parameter with this instead of its bytes.
+void PrintTo(const PluginInterface &p, std::ostream *out) { *out << p.dll << " against " << p.expectedFile; }
+
+// "<file>:<line>: <what>" for a finding of the sweep ("line 45 method 11 ...: gave integer -5"),
+// with what the note on that line says, so that a failure names the place to look at and both
+// sides of the disagreement.
+std::string located(const std::string &finding, const std::string &file, const std::vector<ExpectedLine> &expected) {
+    static const std::regex lineWord(R"(^line (\d+) +(.*?)(: gave |: )(.*)$)");
+    std::smatch m;
+    if (!std::regex_match(finding, m, lineWord)) return file + ": " + finding;
+    int number = std::stoi(m[1].str());
+    auto line = std::find_if(expected.begin(), expected.end(), [&](const ExpectedLine &e) { return e.lineNumber == number; });
+    std::string note = line == expected.end() ? "" : "; the note says \"" + line->note + "\"";
+    std::string what = m[3].str() == ": gave " ? "the DLL gave " + m[4].str() : m[4].str();
+    return file + ":" + m[1].str() + ": " + m[2].str() + ": " + what + note;
+}
+
 class RegisteredInterface : public ::testing::TestWithParam<PluginInterface> {
 protected:
     void SetUp() override {
@@ -51,13 +71,29 @@ protected:
         for (const std::string &p : host.problems()) ADD_FAILURE() << "host: " << p;
     }
 
+    // The first line where the file and the DLL differ, as "<file>:<line>: ..." with both texts.
+    std::string firstDifference() const {
+        size_t n = std::min(expected.size(), described.size());
+        for (size_t i = 0; i < n; ++i)
+            if (expected[i].text != described[i].text)
+                return file() + ":" + std::to_string(expected[i].lineNumber) + ": the file expects\n    " +
+                       expected[i].text + "\n  the DLL registers\n    " + described[i].text;
+        if (expected.size() > n)
+            return file() + ":" + std::to_string(expected[n].lineNumber) + ": the file expects\n    " +
+                   expected[n].text + "\n  the DLL registers nothing more";
+        if (described.size() > n)
+            return file() + ": the file ends, the DLL registers\n    " + described[n].text;
+        return "";
+    }
+    std::string file() const { return testsupport::interfaceFile(GetParam().expectedFile); }
+
     PluginHost host{GetParam().dll};
     std::vector<ExpectedLine> expected;
     std::vector<DescribedLine> described;
 };
 
 TEST_P(RegisteredInterface, StartUpRegistersExactlyTheExpectedRecordsInOrder) {
-    EXPECT_EQ(joinLines(described), joinLines(expected));
+    EXPECT_EQ(firstDifference(), "");
 }
 
 // Each entry the start uses is asked for once; the version entry first.
@@ -67,9 +103,9 @@ TEST_P(RegisteredInterface, StartUpAsksForEachOfItsEntriesOnce) {
 
 // The fixed functions ask the host for nothing, not even an entry point.
 TEST_P(RegisteredInterface, FixedFunctionsGiveTheirResultsAndChangeNothing) {
-    ASSERT_EQ(joinLines(described), joinLines(expected));
+    ASSERT_EQ(firstDifference(), "");
     SweepResult sweep = sweepFixedResults(host, described, expected);
-    EXPECT_TRUE(sweep.findings.empty()) << joinLines(sweep.findings);
+    for (const std::string &finding : sweep.findings) ADD_FAILURE() << located(finding, file(), expected);
     EXPECT_EQ(sweep.functionsCalled, GetParam().fixedFunctions);
     EXPECT_EQ(host.resolver().requestLog(), GetParam().startRequests);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # script/docs after a change that breaks the reference leaves every page as it was, and says what
-# is wrong and what to update. It runs in a copy of the checkout's scripts, generator, interface
-# files and pages, against the plugins already built in the scripts' build directory, so the
+# is wrong and what to update. It runs in a copy of the checkout's scripts, generator, tests
+# (with the interface files) and pages, against the plugins already built in the scripts' build directory, so the
 # checkout itself is never touched.
 # Usage: docs_broken_change_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts'
 # build directory.
@@ -10,7 +10,8 @@ source_dir=$1
 copy=$(mktemp -d "$2/docs-broken-change.XXXXXX")
 trap 'rm -rf "$copy"' EXIT
 cp -r "$source_dir/script" "$source_dir/tools" "$source_dir/docs" "$copy/"
-mkdir -p "$copy/tests" && cp -r "$source_dir/tests/interface" "$copy/tests/"
+# All of tests/: the interface files, and the tests that the generator's hand-worded sentences name.
+cp -r "$source_dir/tests" "$copy/"
 menu_notes="$copy/tests/interface/VRKMenuPlugin.txt"
 pristine=$(mktemp "$2/VRKMenuPlugin.txt.XXXXXX")
 cp "$menu_notes" "$pristine"
@@ -41,6 +42,9 @@ breaks() {
 breaks "a record that no longer matches" 's/^class "StandardAlertVRK" size=72 /class "StandardAlertVRK" size=70 /' \
     "tests/interface/VRKMenuPlugin.txt no longer matches VRKMenuPlugin.dll" "StandardAlertVRK" \
     "Update tests/interface/VRKMenuPlugin.txt"
+breaks "a note the DLL contradicts" 's/"MenuFontSize as integer" function=own assign=own -- returns -1;/"MenuFontSize as integer" function=own assign=own -- returns -3;/' \
+    'tests/interface/VRKMenuPlugin.txt:' '"MenuFontSize as integer"' 'the DLL gave integer -1; the note says "returns -3; assignment does nothing"' \
+    "the reference pages were left as they were"
 breaks "a note with no words for it" 's/-- acts: stored only$/-- acts: hums a tune/' \
     "hums a tune" "the reference pages were left as they were"
 

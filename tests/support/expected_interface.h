@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,12 @@
 
 namespace testsupport {
 
-// The path of an expected-interface file of the test tree.
-inline std::string interfaceFile(const std::string &name) { return std::string(VRK_INTERFACE_DIR) + "/" + name; }
+// The path of an expected-interface file of the test tree, or of the directory that the
+// environment's VRK_INTERFACE_DIR names (script/docs checks the files of its own checkout).
+inline std::string interfaceFile(const std::string &name) {
+    const char *dir = std::getenv("VRK_INTERFACE_DIR");
+    return std::string(dir && *dir ? dir : VRK_INTERFACE_DIR) + "/" + name;
+}
 
 // The lines of an expected-interface file; a file that cannot be read fails the test.
 inline std::vector<testhost::ExpectedLine> expectedInterface(const std::string &name) {

@@ -1,15 +1,17 @@
 #!/usr/bin/python3
 """Writes the user reference of the plugins: docs/reference/<Plugin>.md for each plugin, the index
-docs/reference/README.md, and docs/reference.html, the whole reference in one self-contained file.
+docs/reference/README.md, the page for plugin authors docs/reference/plugin-authors.md, and
+docs/reference.html, the whole reference in one self-contained file.
 
 Input: for each plugin, the report of `plugin-inspect --json --notes tests/interface/<Plugin>.txt
 <Plugin>.dll` (what the DLL registers, with the file's note on each record) and the
 expected-interface file itself (for the constructor and destructor notes of each class).
 
-    refdocs.py write   --json-dir DIR --interface-dir DIR --docs-dir DIR PLUGIN...
-    refdocs.py check   --json-dir DIR --interface-dir DIR --docs-dir DIR PLUGIN...
+    refdocs.py write   --json-dir DIR --interface-dir DIR --docs-dir DIR [--tests-dir DIR] PLUGIN...
+    refdocs.py check   --json-dir DIR --interface-dir DIR --docs-dir DIR [--tests-dir DIR] PLUGIN...
     refdocs.py compare --json FILE --interface FILE
 
+With --tests-dir, every test that the generator's hand-worded sentences name must exist there.
 "write" writes only files whose text changed, each one whole (a failure leaves every file as it
 was), and names each file it changed. "check" writes nothing and fails when a file is not what
 "write" would make. "compare" says in words where an expected-interface file and a plugin's
@@ -17,6 +19,7 @@ report (made without --notes) differ.
 """
 
 import argparse
+import collections
 import html
 import json
 import os
@@ -29,6 +32,8 @@ import interface  # noqa: E402
 import wording  # noqa: E402
 
 INDEX = 'README.md'
+AUTHORS = 'plugin-authors.md'
+A_TO_Z = 'Every class and member, A to Z'
 HTML_NAME = 'reference.html'
 
 
@@ -45,6 +50,41 @@ def slug(text):
 
 def md_escape(text):
     return re.sub(r'([\\`*_\[\]<>|#])', r'\\\1', text)
+
+
+def md_text(text):
+    """A sentence of the wording, escaped, its `names` kept as code."""
+    parts = re.split(r'(`[^`]+`)', text)
+    return ''.join(p if p.startswith('`') and p.endswith('`') and len(p) > 1 else md_escape(p) for p in parts)
+
+
+def anchor(member_id):
+    """An empty anchor that a link to a member lands on."""
+    return f'<a id="{html.escape(member_id)}"></a>'
+
+
+def member_ids(owner, names):
+    """Ids "Owner.Name" for a list of member names in order; a name's second and later members
+    (overloads, or a method named like a property) get "-2", "-3"... so every id stays the same
+    as long as the members keep their order."""
+    seen, out = {}, []
+    for name in names:
+        seen[name] = seen.get(name, 0) + 1
+        out.append(f'{owner}.{name}' + (f'-{seen[name]}' if seen[name] > 1 else ''))
+    return out
+
+
+def class_member_ids(cls):
+    """{('property'|'method'|'event', index): id} for a class's or extension's own members."""
+    kinds = [('property', i, p['name']) for i, p in enumerate(cls.get('properties', []))]
+    kinds += [('method', i, member_name(m['declaration'])) for i, m in enumerate(cls.get('methods', []))]
+    kinds += [('event', i, member_name(e['declaration'])) for i, e in enumerate(cls.get('events', []))]
+    ids = member_ids(cls['name'], [name for _, _, name in kinds])
+    return {(kind, i): member_id for (kind, i, _), member_id in zip(kinds, ids)}
+
+
+def global_ids(plugin):
+    return member_ids(plugin.name, [member_name(g['declaration']) for g in plugin.globals])
 
 
 def member_name(declaration):
@@ -132,6 +172,13 @@ class Reference:
         return [c for c in self.by_name.values() if c.get('superclass') == name]
 
 
+def _proved(wording_of, where):
+    """A member's wording, which must name the tests behind it (see wording.RULE_PROOFS)."""
+    if not wording_of['proof']:
+        raise DocsError(f'{where}: no test proves its words; name one in tools/refdocs/wording.py')
+    return wording_of
+
+
 def explain_class(plugin, cls, where):
     """The wording of every member of a class, or a DocsError naming the record."""
     note = plugin.expected.class_note(cls['name'])
@@ -144,7 +191,9 @@ def explain_class(plugin, cls, where):
     methods, props = [], []
     for i, m in enumerate(cls.get('methods', []), 1):
         try:
-            methods.append(wording.explain_method(m['onWindows'], m['declaration'], m['callable'], m['assignable']))
+            methods.append(_proved(wording.explain_method(m['onWindows'], m['declaration'], m['callable'],
+                                                          m['assignable']),
+                                   f'{plugin.expected.path}: {where} {cls["name"]}, method {i} "{m["declaration"]}"'))
         except wording.WordingError as e:
             raise DocsError(f'{plugin.expected.path}: {where} {cls["name"]}, method {i} '
                             f'"{m["declaration"]}": {e}; add its words to tools/refdocs/wording.py') from None
@@ -154,8 +203,9 @@ def explain_class(plugin, cls, where):
             set_by.setdefault(prop, []).append((member_name(m['declaration']), value))
     for i, p in enumerate(cls.get('properties', []), 1):
         try:
-            props.append(wording.explain_property(p['onWindows'], p, initial.get(p['name']),
-                                                  set_by.get(p['name'], [])))
+            props.append(_proved(wording.explain_property(p['onWindows'], p, initial.get(p['name']),
+                                                          set_by.get(p['name'], [])),
+                                 f'{plugin.expected.path}: {where} {cls["name"]}, property {i} "{p["name"]}"'))
         except wording.WordingError as e:
             raise DocsError(f'{plugin.expected.path}: {where} {cls["name"]}, property {i} '
                             f'"{p["name"]}": {e}; add its words to tools/refdocs/wording.py') from None
@@ -166,7 +216,8 @@ def explain_globals(plugin):
     out = []
     for i, g in enumerate(plugin.globals, 1):
         try:
-            out.append(wording.explain_method(g['onWindows'], g['declaration'], g['callable'], False))
+            out.append(_proved(wording.explain_method(g['onWindows'], g['declaration'], g['callable'], False),
+                               f'{plugin.expected.path}: global {i} "{g["declaration"]}"'))
         except wording.WordingError as e:
             raise DocsError(f'{plugin.expected.path}: global {i} "{g["declaration"]}": {e}; '
                             f'add its words to tools/refdocs/wording.py') from None
@@ -202,10 +253,11 @@ def class_summary(ref, plugin, cls, props, methods):
     if events:
         parts.append('never raises its event' if len(events) == 1 else f'never raises its {len(events)} events')
     if failing:
-        parts.append(f'{_names(failing)} only set{"s" if len(failing) == 1 else ""} {_names(error_props)} to -1 '
+        parts.append(f'{_names(failing)} only set{"s" if len(failing) == 1 else ""} '
+                     f'{_names([f"`{p}`" for p in error_props])} to -1 '
                      f'(not available on Windows)')
     if kept and not real:
-        what = _names(kept) if len(kept) <= 3 else f'its {len(kept)} properties'
+        what = _names([f'`{k}`' for k in kept]) if len(kept) <= 3 else f'its {len(kept)} properties'
         parts.append(f'keeps what a program assigns to {what}')
     if fixed:
         parts.append(f'{"its other methods" if real or failing else "its methods"} give fixed results or do nothing')
@@ -260,33 +312,61 @@ def needed_by(ref, plugin):
     return f'Needed by {names}, whose declarations use classes of this plugin.'
 
 
+def home_sentence(ref, plugin, cls, page):
+    """Which DLL a class is in, and which other DLLs a program that uses it must install too: those
+    its plugin needs, naming the classes of theirs that this class itself uses."""
+    needs = ref.needs(plugin)
+    where = f'In `{plugin.name}.dll`'
+    if not needs:
+        return where + ', which needs no other DLL.'
+    types = {p['type'] for p in cls.get('properties', [])}
+    for m in cls.get('methods', []) + cls.get('events', []):
+        types.update(re.findall(r'\b[Aa]s\s+(\w+)', m['declaration']))
+    if cls.get('superclass'):
+        types.add(cls['superclass'])
+    parts = []
+    for other in needs:
+        used = sorted(t for t in types if ref.class_home.get(t) is not None and ref.class_home[t].name == other)
+        part = f'`{other}.dll` too ([{other}]({other}.md)'
+        part += f': this class uses {" and ".join(ref.link(t, page) for t in used)} from it)' if used else ')'
+        parts.append(part)
+    return where + '; install ' + '; and '.join(parts) + '.'
+
+
+def member_anchor_cell(member_id, text):
+    return anchor(member_id) + text
+
+
 def class_section(ref, plugin, cls, explained):
     class_text, props, methods = explained
     page = plugin.page
-    out = [f'### {cls["name"]}', '', class_summary(ref, plugin, cls, props, methods), '']
-    facts = []
+    ids = class_member_ids(cls)
+    out = [f'### {cls["name"]}', '', md_text(class_summary(ref, plugin, cls, props, methods)), '']
+    facts = [home_sentence(ref, plugin, cls, page)]
     parents = ref.ancestors(cls)
     facts.append('Superclass: ' + (ref.link(cls['superclass'], page) if cls.get('superclass') else 'none') + '.')
     subs = ref.subclasses(cls['name'])
     if subs:
         facts.append('Subclasses: ' + ', '.join(ref.link(s['name'], page) for s in subs) + '.')
     if class_text:
-        facts.append(class_text)
+        facts.append(md_text(class_text))
     out += [' '.join(facts), '']
     if cls.get('properties'):
         out += ['**Properties**', '']
         rows = []
-        for p, w in zip(cls['properties'], props):
-            rows.append([f'`{p["name"]}`', ref.link(p['type'], page), md_escape(w['read']), md_escape(w['assign'])])
+        for i, (p, w) in enumerate(zip(cls['properties'], props)):
+            rows.append([member_anchor_cell(ids[('property', i)], f'`{p["name"]}`'), ref.link(p['type'], page),
+                         md_text(w['read']), md_text(w['assign'])])
         out += table(['Property', 'Type', 'Reading it gives', 'Assigning it'], rows) + ['']
     if cls.get('methods'):
         out += ['**Methods**', '']
-        rows = [[ref.declaration(m['declaration'], page), md_escape(w['text'])]
-                for m, w in zip(cls['methods'], methods)]
+        rows = [[member_anchor_cell(ids[('method', i)], ref.declaration(m['declaration'], page)), md_text(w['text'])]
+                for i, (m, w) in enumerate(zip(cls['methods'], methods))]
         out += table(['Declaration', 'On Windows'], rows) + ['']
     if cls.get('events'):
         out += ['**Events**: declared so that a program may handle them; on Windows none of them is ever raised.', '']
-        out += [f'- {ref.declaration(e["declaration"], page)}' for e in cls['events']] + ['']
+        out += [f'- {anchor(ids[("event", i)])}{ref.declaration(e["declaration"], page)}'
+                for i, e in enumerate(cls['events'])] + ['']
     for parent in parents:
         names = []
         if parent.get('properties'):
@@ -300,15 +380,20 @@ def class_section(ref, plugin, cls, explained):
             names.append('methods ' + ', '.join(f'`{n}`' for n in seen))
         if names:
             out += [f'Inherited from {ref.link(parent["name"], page)}: {"; ".join(names)}.', '']
+    for block in wording.CLASS_DETAILS.get(cls['name'], []):
+        out += [f'#### {block["title"]}', ''] + block['lines'] + ['']
     return out
 
 
 def extension_section(ref, plugin, ext, explained):
     _, _, methods = explained
     page = plugin.page
+    ids = class_member_ids(ext)
     out = [f'### Methods added to {ext["name"]}', '',
-           f'Every {ext["name"]} of a program gets these {plural(len(ext["methods"]), "method")}.', '']
-    rows = [[ref.declaration(m['declaration'], page), md_escape(w['text'])] for m, w in zip(ext['methods'], methods)]
+           f'Every {ext["name"]} of a program gets these {plural(len(ext["methods"]), "method")}. '
+           f'In `{plugin.name}.dll`, which needs no other DLL.', '']
+    rows = [[member_anchor_cell(ids[('method', i)], ref.declaration(m['declaration'], page)), md_text(w['text'])]
+            for i, (m, w) in enumerate(zip(ext['methods'], methods))]
     return out + table(['Declaration', 'On Windows'], rows) + ['']
 
 
@@ -328,12 +413,13 @@ def class_tree(ref, plugin):
 
 
 def author_section(plugin):
+    """The records one DLL hands to the host, for the page for plugin authors."""
     r = plugin.report
-    out = ['## For plugin authors', '',
-           'What the DLL hands to the host, for those who write or check plugins; a program needs none of it.', '',
+    out = [f'## {plugin.name}', '',
            f'Record version: {r.get("recordVersion")}. Host entry points asked for, in order: ' +
            ', '.join(f'{e["name"]}' + (f' ({e["requests"]} times)' if e['requests'] != 1 else '')
-                     for e in r['entryPointsRequested']) + '.', '']
+                     for e in r['entryPointsRequested']) + f'. What a program gets: [{plugin.name}]({plugin.page}).',
+           '']
     records = plugin.classes + plugin.extensions
     if records:
         rows = []
@@ -368,6 +454,31 @@ def author_section(plugin):
     return out
 
 
+def authors_page(ref):
+    out = ['# For plugin authors', '',
+           'What each DLL hands to the host when it starts: record numbers, data sizes, slots and the notes of '
+           'the expected-interface files, for those who write or check plugins. A program needs none of it: '
+           '[the reference](README.md) says what each member does.', '']
+    for p in ref.plugins:
+        out += author_section(p)
+    return '\n'.join(out).rstrip('\n') + '\n'
+
+
+def assignment_example(plugin):
+    """A sentence on methods that can be assigned to, with one of this plugin's as the example,
+    or None when the plugin has none."""
+    for c in plugin.classes + plugin.extensions:
+        for m in c.get('methods', []):
+            if m['assignable']:
+                params = re.search(r'\(([^)]*)\)', m['declaration'])
+                args = f'({", ".join(str(i + 1) for i in range(len(params.group(1).split(","))))})' if params else ''
+                return ('Some methods can also be assigned to, like a property: '
+                        f'`x.{member_name(m["declaration"])}{args} = value` hands '
+                        f'{"the arguments and " if args else ""}the value to the plugin. Their rows say what assigning does; a row that says nothing of assigning '
+                        'is a method that cannot be assigned to.')
+    return None
+
+
 def plugin_page(ref, plugin, explained):
     page = plugin.page
     out = [f'# {plugin.name}', '',
@@ -377,14 +488,19 @@ def plugin_page(ref, plugin, explained):
     if nb:
         out[-1] += ' ' + nb
     out.append('')
-    real = [(owner, m, w) for owner, items in explained_members(plugin, explained) for m, w in items if w['real']]
+    real = [(owner, m, w, i) for owner, items in explained_members(plugin, explained) for m, w, i in items if w['real']]
     if real:
         out += ['What acts on Windows itself:', '']
-        out += [real_line(ref, plugin, owner, m, w, page) for owner, m, w in real] + ['']
-        out += ['Everything else gives a fixed result, keeps what a program assigns, or does nothing.', '']
+        out += [real_line(ref, plugin, owner, m, w, i, page) for owner, m, w, i in real] + ['']
+        out += ['Everything else gives a fixed result, keeps what your program assigns, or does nothing.', '']
     else:
-        out += ['Nothing of this plugin acts on Windows: every member gives a fixed result, keeps what a program '
-                'assigns, or does nothing.', '']
+        out += ['No member of this plugin does anything with Windows itself: each one gives a fixed result, '
+                'keeps what your program assigns, or does nothing.', '']
+    out += ['For a String, nil is no string at all, not the empty string "": where a member tells the two '
+            'apart, its row says so.', '']
+    example = assignment_example(plugin)
+    if example:
+        out += [example, '']
     if plugin.classes:
         out += ['## Classes', '', 'Each class under its superclass; the sections below follow the order in which '
                 'the plugin registers them.', '']
@@ -397,21 +513,25 @@ def plugin_page(ref, plugin, explained):
             out += extension_section(ref, plugin, e, explained[('ext', e['name'])])
     if plugin.globals:
         out += ['## Global methods', '', 'Called without an object.', '']
-        rows = [[ref.declaration(g['declaration'], page), md_escape(w['text'])]
-                for g, w in zip(plugin.globals, explained['globals'])]
+        rows = [[member_anchor_cell(i, ref.declaration(g['declaration'], page)), md_text(w['text'])]
+                for g, w, i in zip(plugin.globals, explained['globals'], global_ids(plugin))]
         out += table(['Declaration', 'On Windows'], rows) + ['']
-    out += author_section(plugin)
+    out += ['## For plugin authors', '',
+            f'The records `{plugin.name}.dll` hands to the host are on the page '
+            f'[for plugin authors]({AUTHORS}#{slug(plugin.name)}).']
     return '\n'.join(out).rstrip('\n') + '\n'
 
 
 def explained_members(plugin, explained):
-    """[((kind, owner name), [(method record, wording)])] for classes, extensions and globals."""
+    """[((kind, owner name), [(method record, wording, id)])] for classes, extensions and globals."""
     out = []
-    for c in plugin.classes:
-        out.append((('class', c['name']), list(zip(c.get('methods', []), explained[c['name']][2]))))
-    for e in plugin.extensions:
-        out.append((('extension', e['name']), list(zip(e['methods'], explained[('ext', e['name'])][2]))))
-    out.append((('global', None), list(zip(plugin.globals, explained['globals']))))
+    for kind, records, key in (('class', plugin.classes, lambda c: c['name']),
+                               ('extension', plugin.extensions, lambda e: ('ext', e['name']))):
+        for c in records:
+            ids = class_member_ids(c)
+            out.append(((kind, c['name']), [(m, w, ids[('method', i)]) for i, (m, w)
+                                            in enumerate(zip(c.get('methods', []), explained[key(c)][2]))]))
+    out.append((('global', None), list(zip(plugin.globals, explained['globals'], global_ids(plugin)))))
     return out
 
 
@@ -421,16 +541,19 @@ def owner_words(ref, plugin, owner, from_page):
     if kind == 'class':
         return f'of {ref.link(name, from_page)}'
     if kind == 'extension':
-        anchor = slug(f'Methods added to {name}')
-        target = f'#{anchor}' if plugin.page == from_page else f'{plugin.page}#{anchor}'
-        return f'added to every [{name}]({target})'
+        target = f'#{slug(f"Methods added to {name}")}'
+        return f'added to every [{name}]({target if plugin.page == from_page else plugin.page + target})'
     target = '#global-methods' if plugin.page == from_page else f'{plugin.page}#global-methods'
     return f'a [global method]({target})'
 
 
-def real_line(ref, plugin, owner, m, w, from_page):
-    return (f'- **{md_escape(member_name(m["declaration"]))}**, {owner_words(ref, plugin, owner, from_page)}: '
-            f'{md_escape(w["real"])}')
+def member_link(plugin, member_id, text, from_page):
+    return f'[{text}]({"" if plugin.page == from_page else plugin.page}#{member_id})'
+
+
+def real_line(ref, plugin, owner, m, w, member_id, from_page):
+    name = member_link(plugin, member_id, md_escape(member_name(m['declaration'])), from_page)
+    return f'- **{name}**, {owner_words(ref, plugin, owner, from_page)}: {md_text(w["real"])}'
 
 
 def explain_plugin(ref, plugin):
@@ -443,18 +566,77 @@ def explain_plugin(ref, plugin):
     return explained
 
 
+def sentence(text):
+    return text[0].upper() + text[1:] + ('' if text.endswith('.') else '.')
+
+
+def index_name(declaration, overloaded):
+    """A member's name in the index; an overload shows its parameters' names to tell it apart."""
+    name = md_escape(member_name(declaration))
+    if not overloaded:
+        return name
+    params = re.search(r'\(([^)]*)\)', declaration)
+    names = re.findall(r'(\w+)\s+as\s+\w+', params.group(1), re.I) if params else []
+    return f'{name}({", ".join(md_escape(n) for n in names)})'
+
+
+def index_rows(ref, explained):
+    """(sort key, [name, kind, class, plugin, one line]) for every class and member of every plugin."""
+    rows = []
+
+    def add(name, cells):
+        rows.append(((name.lower(), name, cells[2], cells[3]), cells))
+
+    for p in ref.plugins:
+        plugin_cell = f'[{p.name}]({p.page})'
+        for kind, records, key in (('class', p.classes, lambda c: c['name']),
+                                   ('extension', p.extensions, lambda e: ('ext', e['name']))):
+            for c in records:
+                _, props, methods = explained[p.name][key(c)]
+                ids = class_member_ids(c)
+                if kind == 'class':
+                    owner = ref.link(c['name'], INDEX)
+                    add(c['name'], [ref.link(c['name'], INDEX), 'class', '-', plugin_cell,
+                                    md_text(class_summary(ref, p, c, props, methods))])
+                    method_kind = 'method'
+                else:
+                    owner = f'[{c["name"]}]({p.page}#{slug("Methods added to " + c["name"])})'
+                    method_kind = 'method added to a host class'
+                for i, (prop, w) in enumerate(zip(c.get('properties', []), props)):
+                    one_line = w['read'] + ('; read-only' if prop['setter'] == 'none' else '')
+                    add(prop['name'], [member_link(p, ids[('property', i)], md_escape(prop['name']), INDEX),
+                                       'property', owner, plugin_cell, md_text(sentence(one_line))])
+                counts = collections.Counter(member_name(m['declaration']) for m in c.get('methods', []))
+                for i, (m, w) in enumerate(zip(c.get('methods', []), methods)):
+                    name = member_name(m['declaration'])
+                    text = index_name(m['declaration'], counts[name] > 1)
+                    add(name, [member_link(p, ids[('method', i)], text, INDEX), method_kind, owner, plugin_cell,
+                               md_text(sentence(w['text']))])
+                for i, e in enumerate(c.get('events', [])):
+                    name = member_name(e['declaration'])
+                    add(name, [member_link(p, ids[('event', i)], md_escape(name), INDEX), 'event', owner,
+                               plugin_cell, 'Never raised on Windows.'])
+        counts = collections.Counter(member_name(g['declaration']) for g in p.globals)
+        for g, w, member_id in zip(p.globals, explained[p.name]['globals'], global_ids(p)):
+            name = member_name(g['declaration'])
+            add(name, [member_link(p, member_id, index_name(g['declaration'], counts[name] > 1), INDEX),
+                       'global method', '-', plugin_cell, md_text(sentence(w['text']))])
+    rows.sort(key=lambda r: r[0])
+    return [cells for _, cells in rows]
+
+
 def index_page(ref, explained):
     out = ['# Reference of the VRK plugins', '',
            'Every class, property, method, event and global method that the four plugins give a program, '
            'with what it does on Windows.', '',
            '## What acts on Windows', '',
            'Only these members do something with Windows itself; everything else gives a fixed result '
-           '(nil, false, 0, -1, ...), keeps what a program assigns, or does nothing.', '']
+           '(nil, false, 0, -1, ...), keeps what your program assigns, or does nothing.', '']
     for p in ref.plugins:
         for owner, items in explained_members(p, explained[p.name]):
-            for m, w in items:
+            for m, w, member_id in items:
                 if w['real']:
-                    out.append(real_line(ref, p, owner, m, w, INDEX) + f' ([{p.name}]({p.page}))')
+                    out.append(real_line(ref, p, owner, m, w, member_id, INDEX) + f' ([{p.name}]({p.page}))')
     out += ['', '## The plugins', '']
     for p in ref.plugins:
         out.append(f'- [{p.name}]({p.page}): {offers(p)}')
@@ -474,21 +656,10 @@ def index_page(ref, explained):
                    f'need{"s" if len(alone) == 1 else ""} no other plugin.')
     if not any_needs:
         out.append('- No plugin needs another.')
-    out += ['', '## Classes and global methods, A to Z', '']
-    rows = []
-    for p in ref.plugins:
-        for c in p.classes:
-            _, props, methods = explained[p.name][c['name']]
-            rows.append((c['name'], 'class', p, ref.link(c['name'], 'README.md'),
-                         class_summary(ref, p, c, props, methods)))
-        for g, w in zip(p.globals, explained[p.name]['globals']):
-            name = member_name(g['declaration'])
-            text = w['text']
-            rows.append((name, 'global method', p, f'[{md_escape(name)}]({p.page}#global-methods)',
-                         text[0].upper() + text[1:] + '.'))
-    rows.sort(key=lambda r: (r[0].lower(), r[0], r[2].name))
-    out += table(['Name', 'Kind', 'Plugin', 'On Windows'],
-                 [[link, kind, f'[{p.name}]({p.page})', md_escape(summary)] for _, kind, p, link, summary in rows])
+    out += ['', f'## {A_TO_Z}', '',
+            'Each class and each of its own members (inherited members are listed under the class that '
+            'declares them), each method added to a host class and each global method.', '']
+    out += table(['Name', 'Kind', 'Class', 'Plugin', 'On Windows'], index_rows(ref, explained))
     hosts = [(e, p) for p in ref.plugins for e in p.extensions]
     if hosts:
         out += ['', '## Host classes the plugins add methods to', '']
@@ -501,25 +672,43 @@ def index_page(ref, explained):
             rows.append([f'[{e["name"]}]({p.page}#{slug("Methods added to " + e["name"])})',
                          f'[{p.name}]({p.page})', what])
         out += table(['Host class', 'Plugin', 'Methods'], rows)
+    out += ['', '## For plugin authors', '',
+            f'The records each DLL hands to the host (record numbers, data bytes, slots): '
+            f'[For plugin authors]({AUTHORS}).']
     return '\n'.join(out).rstrip('\n') + '\n'
 
 
 # ---- The single HTML file -----------------------------------------------------------------------
 
+# No part of the page may be wider than the window, from a phone's 360 px up: long words and
+# declarations break where they must (inside a table only in the narrow layout, so that no column
+# shrinks to broken words), a table too wide for its column scrolls inside its own box,
+# and below 45em every table row becomes a block of "label: value" lines.
 STYLE = """
 body { font-family: sans-serif; line-height: 1.4; margin: 0 auto; max-width: 72em; padding: 0 1.5em 3em; color: #1b1b1b; }
+p, li, h1, h2, h3, h4 { overflow-wrap: anywhere; }
 nav { border-bottom: 1px solid #ccc; padding-bottom: 1em; }
 nav ul { margin: 0.2em 0; }
 nav ul ul { padding-left: 1em; }
-nav ul ul li { display: inline; white-space: nowrap; }
+nav ul ul li { display: inline; }
 nav ul ul li:not(:last-child)::after { content: " \\00b7  "; }
 section { border-top: 2px solid #345; margin-top: 2.5em; }
-table { border-collapse: collapse; margin: 0.5em 0 1em; }
-th, td { border: 1px solid #bbb; padding: 0.25em 0.5em; text-align: left; vertical-align: top; }
+.table { max-width: 100%; overflow-x: auto; margin: 0.5em 0 1em; }
+table { border-collapse: collapse; }
+th, td { border: 1px solid #bbb; padding: 0.25em 0.5em; text-align: left; vertical-align: top; overflow-wrap: break-word; }
 th { background: #eef1f4; }
 code { font-family: monospace; }
 h3 { margin-top: 2em; }
 a { color: #0b57a4; }
+:target { background: #fff3c4; }
+@media (max-width: 45em) {
+  body { padding: 0 0.75em 2em; }
+  table, tbody, tr, td { display: block; }
+  thead { display: none; }
+  tr { border: 1px solid #bbb; margin-bottom: 0.5em; padding: 0.25em 0; }
+  td { border: none; padding: 0.1em 0.5em; overflow-wrap: anywhere; }
+  td[data-label]::before { content: attr(data-label) ": "; font-weight: bold; }
+}
 """.strip()
 
 
@@ -534,26 +723,52 @@ def page_key(page):
     return 'index' if page == INDEX else page[:-len('.md')]
 
 
+def is_member_id(anchor_name):
+    """Member ids ("CFStringVRK.Compare") are the same in every page and in the one file; heading
+    ids never hold a dot."""
+    return '.' in anchor_name
+
+
 def _relink(fragment, key):
-    """Ids made unique across pages, and links between pages made links inside the one file."""
-    fragment = re.sub(r' id="([^"]+)"', lambda m: f' id="{key}-{m.group(1)}"', fragment)
+    """Heading ids made unique across pages, and links between pages made links inside the one
+    file; member ids stay as they are."""
+    fragment = re.sub(r' id="([^"]+)"',
+                      lambda m: m.group(0) if is_member_id(m.group(1)) else f' id="{key}-{m.group(1)}"', fragment)
 
     def href(m):
         target = html.unescape(m.group(1))
-        page, _, anchor = target.partition('#')
+        page, _, anchor_name = target.partition('#')
         if re.match(r'^[a-z]+:', target):
             raise DocsError(f'a link that leaves the reference: {target}')
+        if is_member_id(anchor_name):
+            return f' href="#{html.escape(anchor_name)}"'
         other = page_key(page) if page else key
-        return f' href="#{other}-{anchor}"' if anchor else f' href="#{other}"'
+        return f' href="#{other}-{anchor_name}"' if anchor_name else f' href="#{other}"'
 
     return re.sub(r' href="([^"]+)"', href, fragment)
 
 
+def _labelled_table(m):
+    """A rendered table in its own scrolling box, each cell labelled with its column's heading for
+    the narrow layout."""
+    table_html = m.group(0)
+    labels = [html.escape(re.sub(r'<[^>]+>', '', h).strip(), quote=True)
+              for h in re.findall(r'<th>(.*?)</th>', table_html, re.S)]
+
+    def row(r):
+        cells = iter(labels)
+        return re.sub(r'<td>', lambda _: f'<td data-label="{next(cells, "")}">', r.group(0))
+
+    body = re.sub(r'<tr>.*?</tr>', row, table_html, flags=re.S)
+    return f'<div class="table">\n{body}\n</div>'
+
+
 def reference_html(ref, pages, version):
-    order = [INDEX] + [p.page for p in ref.plugins]
+    order = [INDEX] + [p.page for p in ref.plugins] + [AUTHORS]
     toc = ['<nav id="contents">', '<h1>VRK plugins reference</h1>',
            f'<p>Version {html.escape(version)}. One file: every link below stays inside it.</p>',
-           '<h2>Contents</h2>', '<ul>', '<li><a href="#index">Index of classes and global methods</a></li>']
+           '<h2>Contents</h2>', '<ul>',
+           f'<li><a href="#index">Index</a> (every class and member: <a href="#index-{slug(A_TO_Z)}">A to Z</a>)</li>']
     for p in ref.plugins:
         key = page_key(p.page)
         toc.append(f'<li><a href="#{key}">{html.escape(p.name)}</a>')
@@ -561,14 +776,15 @@ def reference_html(ref, pages, version):
         items += [(f'Methods added to {e["name"]}', slug(f'Methods added to {e["name"]}')) for e in p.extensions]
         if p.globals:
             items.append(('Global methods', 'global-methods'))
-        items.append(('For plugin authors', 'for-plugin-authors'))
         toc.append('<ul>' + ' '.join(f'<li><a href="#{key}-{a}">{html.escape(t)}</a></li>' for t, a in items) + '</ul>')
         toc.append('</li>')
-    toc += ['</ul>', '</nav>']
+    toc += [f'<li><a href="#{page_key(AUTHORS)}">For plugin authors</a>: the records each DLL hands to the host</li>',
+            '</ul>', '</nav>']
     body = []
     for page in order:
         key = page_key(page)
-        body.append(f'<section id="{key}">\n{_relink(render_markdown(pages[page]), key)}\n</section>')
+        fragment = re.sub(r'<table>.*?</table>', _labelled_table, render_markdown(pages[page]), flags=re.S)
+        body.append(f'<section id="{key}">\n{_relink(fragment, key)}\n</section>')
     return ('<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n'
             '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
             f'<title>VRK plugins {html.escape(version)}: reference</title>\n'
@@ -598,6 +814,7 @@ def generate(names, json_dir, interface_dir, version):
     explained = {p.name: explain_plugin(ref, p) for p in ref.plugins}
     pages = {p.page: plugin_page(ref, p, explained[p.name]) for p in ref.plugins}
     pages[INDEX] = index_page(ref, explained)
+    pages[AUTHORS] = authors_page(ref)
     files = {f'reference/{page}': text for page, text in pages.items()}
     files[HTML_NAME] = reference_html(ref, pages, version)
     return files
@@ -650,6 +867,7 @@ def main(argv):
         s.add_argument('--interface-dir', required=True)
         s.add_argument('--docs-dir', required=True)
         s.add_argument('--version', required=True)
+        s.add_argument('--tests-dir', help='the C++ tests that the hand-worded sentences name (checked when given)')
         s.add_argument('plugins', nargs='+')
     c = sub.add_parser('compare')
     c.add_argument('--json', required=True)
@@ -658,6 +876,12 @@ def main(argv):
     try:
         if args.command == 'compare':
             return compare_command(args.json, args.interface)
+        if args.tests_dir:
+            missing = wording.unproved(args.tests_dir)
+            for problem in missing:
+                print(f'error: tools/refdocs/wording.py: {problem}', file=sys.stderr)
+            if missing:
+                return 1
         files = generate(args.plugins, args.json_dir, args.interface_dir, args.version)
         if args.command == 'check':
             out_of_date = stale(files, args.docs_dir)

@@ -6,102 +6,294 @@ those notes turn into a plain sentence by rule (see explain_property and explain
 whose words alone cannot give one are in NOTES below, keyed by the note as the file writes it
 (without its "acts: " mark). A note that neither a rule nor NOTES knows stops the generator, so
 that a new behaviour is worded on purpose rather than shown in the file's shorthand.
+
+Every sentence traces to tests: each rule names its tests in RULE_PROOFS, each entry of NOTES,
+CLASS_NOTES and CLASS_DETAILS its own, and unproved() says which of them do not exist.
 """
 
+import os
 import re
 
 # Notes that need words of their own. "read"/"assign"/"call" replace what the rules would say;
 # "uses" is added to the plain reading of a slot; "real" marks what acts on Windows itself and
-# gives the one-line summary the index shows for it.
+# gives the one-line summary the index shows for it. "proof" names the tests (Suite.Test) that
+# show the words true of the DLL: the rules' words come from notes that the interface tests call
+# the DLLs to check, these do not, so each names its own tests and the generator refuses an
+# entry whose tests do not exist. Names of properties are marked `like this`.
+ALERT_SECTION = 'how-run-uses-the-properties'
 NOTES = {
     # The alert.
     'shows a modal MessageBoxA built from the alert and stores the button pressed in ResultButton': {
         'call': 'shows a Windows message box built from the alert and waits until the user closes it; '
-                'then ResultButton holds the button pressed and ResultError 0',
+                'then `ResultButton` holds the code of the button pressed (see below)',
         'real': 'shows a Windows message box and waits',
+        'proof': ('AlertCalls.ResultButtonTakesWhatMessageBoxAReturnsAndTheBlockIsFreedOnce',
+                  'RealMessageBox.EachButtonSetShowsItsButtonsAndReportsTheOnePressed'),
     },
     'releases each non-nil String slot through REALUnlockString and sets it to nil': {
-        'call': 'empties every String property of the alert; the alert can be filled in and run again',
+        'call': 'sets every String property of the alert to nil and leaves the others as they are; '
+                'the alert can be filled in and run again, and calling Close twice does no harm',
+        'proof': ('AlertReferences.CloseGivesBackEveryStringInSlotOrderAndChangesNothingElse',
+                  'AlertReferences.CloseTwiceThenDestructionGivesEachStringBackExactlyOnce',
+                  'AlertReferences.RunAfterCloseShowsCrLfAloneWithTheOtherSettingsKept'),
     },
-    'read by "Run": the icon': {'uses': 'Run chooses the message box\'s icon by it'},
+    'read by "Run": the icon': {
+        'uses': 'Run chooses the icon by it: 0 stop, 1 exclamation mark, 2 information, any other value none',
+        'proof': ('AlertCalls.StyleWordFollowsTypeButtonsDefaultButtonAndHelp', 'RealMessageBox.TypeChoosesTheIcon')},
     'read by "Run": the text\'s first part; released by "Close"': {
-        'uses': 'Run shows it as the first part of the message; Close empties it'},
+        'uses': 'Run shows it as the first line of the message; Close sets it to nil',
+        'proof': ('AlertCalls.TextBlockIsErrorCrLfExplanationAndThreeZeroBytes',
+                  'RealMessageBox.ShowsErrorAndExplanationOnLinesOfTheirOwnAndTheTitle')},
     'read by "Run": the text\'s second part; released by "Close"': {
-        'uses': 'Run shows it below the first part of the message; Close empties it'},
-    'read by "Run": adds the Help button': {'uses': 'when true, Run adds a Help button'},
-    'read by "Run": the default button': {'uses': 'Run makes that button the default one'},
-    'read by "Run": the button set': {'uses': 'Run chooses the buttons of the message box by it'},
+        'uses': 'Run shows it on the line below `Error`; Close sets it to nil',
+        'proof': ('AlertCalls.TextBlockIsErrorCrLfExplanationAndThreeZeroBytes',
+                  'RealMessageBox.ShowsErrorAndExplanationOnLinesOfTheirOwnAndTheTitle')},
+    'read by "Run": adds the Help button': {
+        'uses': 'when true, Run adds a Help button after the others',
+        'proof': ('AlertCalls.StyleWordFollowsTypeButtonsDefaultButtonAndHelp',
+                  'RealMessageBox.DefaultButtonAndHelpButton')},
+    'read by "Run": the default button': {
+        'uses': 'Run makes button 2, 3 or 4 the default one; any other value makes the first button the default',
+        'proof': ('AlertCalls.StyleWordFollowsTypeButtonsDefaultButtonAndHelp',
+                  'RealMessageBox.DefaultButtonAndHelpButton')},
+    'read by "Run": the button set': {
+        'uses': 'Run chooses the buttons by it (1 to 5; any other value gives OK alone; see below)',
+        'proof': ('AlertCalls.StyleWordFollowsTypeButtonsDefaultButtonAndHelp',
+                  'RealMessageBox.EachButtonSetShowsItsButtonsAndReportsTheOnePressed')},
     'read by "Run": the caption, none when nil; released by "Close"': {
-        'uses': 'Run shows it as the message box\'s title (no title when it is empty); Close empties it'},
+        'uses': 'Run shows it in the title bar; nil gives no title of the alert\'s own, so Windows shows its '
+                'default title, while an empty string "" gives an empty title bar; Close sets it to nil',
+        'proof': ('AlertCalls.CaptionIsTheTitlesOwnBufferOrNoneForNil',
+                  'RealMessageBox.NilTitleGivesTheDefaultCaptionAndAnEmptyTitleAnEmptyOne')},
     'written by "Run": the button pressed': {
-        'uses': 'after Run, the button the user pressed'},
+        'uses': 'Run sets it to 0 when it starts and to the code of the button pressed (1 to 7) when the box '
+                'closes; 0 when no box was shown',
+        'proof': ('AlertCalls.ResultButtonTakesWhatMessageBoxAReturnsAndTheBlockIsFreedOnce',
+                  'AlertCalls.ResultsReadZeroAndMinusOneWhileTheBoxIsUpReplacingTheProgramsValues',
+                  'AlertFailures.FailedAllocationShowsNothingAndLeavesTheRestOfTheAlertAlone')},
     'written by "Run": -1 from its start until a box is shown, then 0; stays -1 when no box could be shown': {
-        'uses': 'after Run, 0 when the message box was shown and -1 when it could not be'},
+        'uses': 'Run sets it to -1 when it starts and to 0 once Windows has been asked to show the box; it stays '
+                '-1 when Run could not even ask (see below)',
+        'proof': ('AlertCalls.ResultsReadZeroAndMinusOneWhileTheBoxIsUpReplacingTheProgramsValues',
+                  'AlertCalls.ResultButtonTakesWhatMessageBoxAReturnsAndTheBlockIsFreedOnce',
+                  'AlertFailures.FailedAllocationShowsNothingAndLeavesTheRestOfTheAlertAlone')},
     # The menu class's records that have only an assignment function.
     'no function; the assignment sets the word at offset 4 to -1': {
-        'assign': 'assigning it has no visible effect',
+        'assign': 'assigning to it changes nothing a program can see',
+        'proof': ('MenuState.EachIconHandleAssignmentSetsTheWordAtOffset4ToMinusOne',),
     },
     # The hot key's error property: read-only, and changed only by two methods.
     "the host's slot; 0 until AddKey or RemoveKey": {
         'read': '0 for a new hot key; -1 once AddKey or RemoveKey has been called',
+        'proof': ('HotKey.LastErrorIsZeroUntilAKeyIsAddedOrRemovedThenMinusOne',),
     },
     # The timer's period in milliseconds, kept as seconds.
     'PeriodSeconds times 1000.0, truncated, NaN or out of range -2147483648; '
     'assignment stores n / 1000.0 and sets Lasterror to 0': {
-        'read': 'PeriodSeconds in milliseconds, rounded toward zero (1000 for a new timer; '
-                '-2147483648 when PeriodSeconds is not a number or too large)',
-        'assign': 'sets PeriodSeconds to the value divided by 1000 and Lasterror to 0',
-    },
-    # The window extension: the six operations on real windows.
-    "reads the window's WS_MAXIMIZEBOX style bit (0x10000); assignment sets or clears only that bit": {
-        'read': 'true when the window has a maximize box',
-        'assign': 'assigning true gives the window a maximize box, false takes it away',
-        'real': 'reads and changes whether a window has a maximize box',
-    },
-    "reads the window's WS_MINIMIZEBOX style bit (0x20000); assignment sets or clears only that bit": {
-        'read': 'true when the window has a minimize box',
-        'assign': 'assigning true gives the window a minimize box, false takes it away',
-        'real': 'reads and changes whether a window has a minimize box',
-    },
-    "reads the window's WS_BORDER style bit (0x800000); assignment sets or clears only that bit": {
-        'read': 'true when the window has a thin border',
-        'assign': 'assigning true gives the window a thin border, false takes it away',
-        'real': 'reads and changes whether a window has a thin border',
-    },
-    'whether the window is minimized; assigning true minimizes it, false restores it': {
-        'read': 'true when the window is minimized',
-        'assign': 'assigning true minimizes the window, false restores it',
-        'real': 'tells whether a window is minimized; minimizes or restores it',
-    },
-    'whether the window is maximized; assigning true maximizes it, false restores it': {
-        'read': 'true when the window is maximized',
-        'assign': 'assigning true maximizes the window, false restores it',
-        'real': 'tells whether a window is maximized; maximizes or restores it',
-    },
-    "the window's menu handle, 0 for none; assigning gives the window that menu, 0 removes it": {
-        'read': 'the Windows handle of the window\'s menu, 0 when it has none',
-        'assign': 'assigning a menu handle gives the window that menu; 0 removes its menu',
-        'real': 'reads and changes a window\'s menu (a Windows menu handle)',
+        'read': '`PeriodSeconds` in milliseconds, rounded toward zero (1000 for a new timer; '
+                '-2147483648 when `PeriodSeconds` is not a number or too large)',
+        'assign': 'sets `PeriodSeconds` to the value divided by 1000 and `Lasterror` to 0',
+        'proof': ('TimerPeriod.PeriodIsTheTruncatedProductOfPeriodSecondsWithAThousand',
+                  'TimerPeriod.SettingPeriodStoresTheQuotientByAThousand', 'Timer.StartsAtOneSecondWithLasterrorMinusOne'),
     },
 }
 
-# What the constructor and destructor notes of a class mean for a program: a sentence, or "" when
-# nothing about them matters to a program (the plugin-author section still shows the note).
+
+def _window_operation(note, read, assign, real, proof):
+    NOTES[note] = {'read': read, 'assign': assign, 'real': real, 'proof': proof}
+
+
+# The window extension: the six operations on real windows.
+_FRAME_BIT = ('WindowMethods.FrameStyleBitReadsTrueExactlyWhenTheBitIsSet',
+              'WindowMethods.AssigningAFrameStyleBitChangesOnlyThatBit')
+for _bit, _what in (('WS_MAXIMIZEBOX style bit (0x10000)', 'a maximize box'),
+                    ('WS_MINIMIZEBOX style bit (0x20000)', 'a minimize box'),
+                    ('WS_BORDER style bit (0x800000)', 'a thin border')):
+    _window_operation(f"reads the window's {_bit}; assignment sets or clears only that bit",
+                      f'true when the window has {_what}',
+                      f'assigning true gives the window {_what}, false takes it away',
+                      f'reads and changes whether a window has {_what}', _FRAME_BIT)
+_window_operation('whether the window is minimized; assigning true minimizes it, false restores it',
+                  'true when the window is minimized', 'assigning true minimizes the window, false restores it',
+                  'tells whether a window is minimized; minimizes or restores it',
+                  ('WindowMethods.IsIconicReadsAndChangesTheMinimizedState',))
+_window_operation('whether the window is maximized; assigning true maximizes it, false restores it',
+                  'true when the window is maximized', 'assigning true maximizes the window, false restores it',
+                  'tells whether a window is maximized; maximizes or restores it',
+                  ('WindowMethods.IsZoomedReadsAndChangesTheMaximizedState',
+                   'WindowMethods.AssigningFalseAlwaysRestoresEvenAMaximizedWindow'))
+_window_operation("the window's menu handle, 0 for none; assigning gives the window that menu, 0 removes it",
+                  'the Windows handle of the window\'s menu, 0 when it has none',
+                  'assigning a menu handle gives the window that menu; 0 removes its menu',
+                  'reads and changes a window\'s menu (a Windows menu handle)',
+                  ('WindowMethods.WinMenuHandleReadsAndReplacesTheMenu',))
+
+# What the constructor and destructor notes of a class mean for a program: (a sentence, the tests
+# that prove it), or ('', ()) when nothing about them matters to a program (the page for plugin
+# authors still shows the note).
 CLASS_NOTES = {
-    '': '',
-    'both do nothing': '',
-    'destructor does nothing': '',
-    'constructor: Lasterror -1; destructor does nothing': 'A new instance starts with Lasterror -1.',
-    'constructor: Lasterror -1, PeriodSeconds 1.0, Mode 0; destructor does nothing':
-        'A new timer starts with Lasterror -1, PeriodSeconds 1.0 and Mode 0.',
-    'constructor stores 0x52424346 at offset 12; destructor does nothing': '',
-    'destructor: releases UniqueID': 'Destroying an instance lets go of its UniqueID memory block.',
-    'destructor: the function of "RemoveKey"': 'Destroying a hot key does what RemoveKey does.',
-    'releases the six String slots, as "Close"': 'Destroying an alert empties its String properties, as Close does.',
+    '': ('', ()),
+    'both do nothing': ('', ()),
+    'destructor does nothing': ('', ()),
+    'constructor: Lasterror -1; destructor does nothing': (
+        'A new instance starts with `Lasterror` -1.',
+        ('Listeners.ConstructorSetsLasterrorToMinusOneAndNothingElse',
+         'CarbonEvents.IdleTimerReportsMinusOneAtConstructionAndAtCreate')),
+    'constructor: Lasterror -1, PeriodSeconds 1.0, Mode 0; destructor does nothing': (
+        'A new timer starts with `Lasterror` -1, `PeriodSeconds` 1.0 and `Mode` 0.',
+        ('Timer.StartsAtOneSecondWithLasterrorMinusOne',)),
+    'constructor stores 0x52424346 at offset 12; destructor does nothing': ('', ()),
+    'destructor: releases UniqueID': (
+        'Destroying an instance sets `UniqueID` to nil and hands its memory block back to the host.',
+        ('TabletProximity.DestroyingGivesUniqueIDBackExactlyOnce',
+         'TabletProximity.DestructorClearsUniqueIDAndNothingElse')),
+    'destructor: the function of "RemoveKey"': (
+        'Destroying a hot key runs RemoveKey, which on Windows only sets `LastError` to -1: nothing a program '
+        'can see.',
+        ('HotKey.LastErrorIsZeroUntilAKeyIsAddedOrRemovedThenMinusOne',)),
+    'releases the six String slots, as "Close"': (
+        'Destroying an alert does what Close does: it lets go of the alert\'s strings.',
+        ('AlertReferences.DestructorGivesBackOnlyTheSlotsThatHoldAString',
+         'AlertReferences.CloseTwiceThenDestructionGivesEachStringBackExactlyOnce')),
+}
+
+# The tests behind the words that the rules below give, by rule. A fixed result or a function that
+# does nothing is what the interface tests call each function to check; a slot that the host keeps
+# is a record word that they compare, and they check too that no fixed function writes it. A rule
+# that this table does not name stops the generator.
+_INTERFACE = ('RegisteredInterface.StartUpRegistersExactlyTheExpectedRecordsInOrder',
+              'RegisteredInterface.FixedFunctionsGiveTheirResultsAndChangeNothing')
+RULE_PROOFS = {
+    'fixed result': ('RegisteredInterface.FixedFunctionsGiveTheirResultsAndChangeNothing',),
+    'slot kept by the host': _INTERFACE + ('CFInstances.ObjectSlotsKeepWhatWasStoredThroughCloseAndDestructor',
+                                           'MenuState.HandleAndTheWordAtOffset4OutliveEveryMethodAndClose',
+                                           'AlertCalls.PropertiesThatWindowsCannotShowChangeNothingInTheBox'),
+    'read-only slot never written': _INTERFACE,
+    'single kept bit for bit': ('Listeners.SinglePropertiesKeepEveryBitPatternAndLeaveLasterror',
+                                'Listeners.SingleSettersStoreASignallingNaNUnchanged'),
+    'double kept bit for bit': ('Timer.EachSetterStoresItsValueAndReportsZero',
+                                'TimerPeriod.PeriodSecondsSetterStoresASignallingNaNUnchanged'),
+    'assignment sets an error property': ('Timer.EachSetterStoresItsValueAndReportsZero',
+                                          'Timer.GettersLeaveLasterrorAlone'),
+    'method sets an error property': ('Listeners.ListeningSetsLasterrorBackToMinusOneAndChangesNothingElse',
+                                      'Timer.CreateReportsMinusOneAndKeepsTheSettings',
+                                      'CarbonEvents.IdleTimerReportsMinusOneAtConstructionAndAtCreate',
+                                      'HotKey.LastErrorIsZeroUntilAKeyIsAddedOrRemovedThenMinusOne'),
+    'arguments ignored': ('Listeners.ListeningSetsLasterrorBackToMinusOneAndChangesNothingElse',),
+    'released by Close': ('AlertReferences.CloseGivesBackEveryStringInSlotOrderAndChangesNothingElse',),
+    'released by the destructor': ('TabletProximity.DestroyingGivesUniqueIDBackExactlyOnce',),
+    'touched by no function': ('MenuState.HandleAndTheWordAtOffset4OutliveEveryMethodAndClose',),
+}
+
+
+def _proof(rules, entry):
+    """The tests behind a member's words: those of the rules used and of its NOTES entry."""
+    tests = [t for rule in rules for t in RULE_PROOFS[rule]] + list(entry.get('proof', ()))
+    return tuple(dict.fromkeys(tests))
+
+
+# Sections of their own for a class whose behaviour a member table cannot show: a list of blocks,
+# each a title (a heading of the class's section), its Markdown lines and the tests that prove them.
+CLASS_DETAILS = {
+    'StandardAlertVRK': [
+        {'title': 'How Run uses the properties',
+         'lines': [
+             'Fill in the properties, then call Run: it shows a Windows message box and does not return until '
+             'the user closes the box. Run reads seven properties and nothing else; a value that none of the '
+             'tables below names is not refused, it just adds nothing to the box.',
+             '',
+             '| `Type` | Icon |', '|---|---|',
+             '| 0 (a new alert) | stop (the error icon) |',
+             '| 1 | exclamation mark |',
+             '| 2 | information (an "i") |',
+             '| any other value | no icon |',
+             '',
+             'The numbers of `WindowsButtons` are the alert\'s own, not those of Windows: 2 gives Retry and '
+             'Cancel, 5 gives Abort, Retry and Ignore.',
+             '',
+             '| `WindowsButtons` | Buttons, from the left |', '|---|---|',
+             '| 0 (a new alert), or any value from 6 up or below 0 | OK |',
+             '| 1 | OK, Cancel |',
+             '| 2 | Retry, Cancel |',
+             '| 3 | Yes, No |',
+             '| 4 | Yes, No, Cancel |',
+             '| 5 | Abort, Retry, Ignore |',
+             '',
+             '| `WhichisDefaultButton` | The default button (the one Enter presses) |', '|---|---|',
+             '| 2 | the second button |',
+             '| 3 | the third button |',
+             '| 4 | the fourth button: with three buttons and `HelpButton` true, that is Help |',
+             '| any other value, 0 (a new alert) and 1 included | the first button |',
+             '',
+             '| `HelpButton` | Help button |', '|---|---|',
+             '| false (a new alert) | none |',
+             '| true | a Help button after the others; pressing it does not close the box |',
+             '',
+             'The message is `Error`, a line break, then `Explanation`. A nil or empty `Error` or `Explanation` '
+             'leaves its line empty; the line break is always there. The text ends at a character 0 inside '
+             '`Error`: nothing after it, and none of `Explanation`, is shown. The characters go to Windows as '
+             'they are, in the ANSI code page of the system.',
+             '',
+             '| `WindowsTitle` | Title bar |', '|---|---|',
+             '| nil (a new alert, or after Close) | Windows\' default title: the alert gives no title of its own |',
+             '| "" (an empty string, not nil) | empty |',
+             '| any other text | that text |',
+         ],
+         'proof': ('AlertCalls.StyleWordFollowsTypeButtonsDefaultButtonAndHelp',
+                   'RealMessageBox.AnAlertWithEveryPropertyUnsetShowsStopIconOkAndCrLf',
+                   'RealMessageBox.TypeChoosesTheIcon',
+                   'RealMessageBox.EachButtonSetShowsItsButtonsAndReportsTheOnePressed',
+                   'RealMessageBox.DefaultButtonAndHelpButton',
+                   'AlertCalls.TextBlockIsErrorCrLfExplanationAndThreeZeroBytes',
+                   'RealMessageBox.ShowsErrorAndExplanationOnLinesOfTheirOwnAndTheTitle',
+                   'RealMessageBox.AZeroByteInErrorEndsTheText',
+                   'AlertCalls.CaptionIsTheTitlesOwnBufferOrNoneForNil',
+                   'RealMessageBox.NilTitleGivesTheDefaultCaptionAndAnEmptyTitleAnEmptyOne')},
+        {'title': 'What Run reports',
+         'lines': [
+             '`ResultButton` holds the code Windows gives the button the user pressed:',
+             '',
+             '| `ResultButton` | Button |', '|---|---|',
+             '| 1 | OK |', '| 2 | Cancel |', '| 3 | Abort |', '| 4 | Retry |', '| 5 | Ignore |', '| 6 | Yes |',
+             '| 7 | No |',
+             '| 0 | none: no box was shown, or Windows could not show it |',
+             '',
+             'Run replaces whatever your program assigned to `ResultButton` and `ResultError` as soon as it '
+             'starts:',
+             '',
+             '| When | `ResultButton` | `ResultError` |', '|---|---|---|',
+             '| before the first Run | 0 | 0 |',
+             '| while the box is shown (Run has not returned) | 0 | -1 |',
+             '| after the user closed the box | the button\'s code, 1 to 7 | 0 |',
+             '| after Windows failed to show the box | 0 | 0 |',
+             '| after Run could not show a box at all (see below) | 0 | -1 |',
+             '',
+             'When Run cannot get the memory for the message\'s text (or the text is too long for any block '
+             'of memory), it returns at once: no box, no message of any kind, `ResultButton` 0 and '
+             '`ResultError` -1; every other property keeps its value. So after Run, `ResultError` -1 means '
+             'that nothing was shown, and `ResultButton` 0 that no button was pressed.',
+         ],
+         'proof': ('AlertCalls.ResultButtonTakesWhatMessageBoxAReturnsAndTheBlockIsFreedOnce',
+                   'AlertCalls.ResultsReadZeroAndMinusOneWhileTheBoxIsUpReplacingTheProgramsValues',
+                   'AlertFailures.FailedAllocationShowsNothingAndLeavesTheRestOfTheAlertAlone',
+                   'AlertFailures.TextTooLongForAnyBlockFailsLikeAFailedAllocation')},
+        {'title': 'What Run ignores',
+         'lines': [
+             '`Moveable`, `Position`, `WhichisCancelButton`, `DefaultButtonCaption`, `CancelButtonCaption`, '
+             '`OtherButtonCaption`, `UseDefaultDefaultButtonCaption`, `UseDefaultCancelButtonCaption` and '
+             '`UseDefaultOtherButtonCaption` keep what your program assigns, so that code written for another '
+             'platform runs unchanged, but Run never reads them: the buttons always carry the captions of '
+             'Windows, and the box appears where Windows puts it. '
+             'Close sets the three caption properties to nil with the other String properties.',
+         ],
+         'proof': ('AlertCalls.PropertiesThatWindowsCannotShowChangeNothingInTheBox',
+                   'AlertReferences.CloseGivesBackEveryStringInSlotOrderAndChangesNothingElse')},
+    ],
 }
 
 # What a new instance's slot holds when no constructor says otherwise, by declared type.
-_ZERO = {'integer': '0', 'boolean': 'false', 'string': 'an empty string', 'single': '0.0', 'double': '0.0'}
+# A String's nil is no string at all, which the pages keep apart from the empty string "".
+_ZERO = {'integer': '0', 'boolean': 'false', 'string': 'nil', 'single': '0.0', 'double': '0.0'}
 
 
 class WordingError(Exception):
@@ -110,8 +302,6 @@ class WordingError(Exception):
 
 def value_words(value, type_name):
     """A result word of a note ("nil", "false", "-1", "0.0") as a program sees it."""
-    if value == 'nil':
-        return 'an empty string' if (type_name or '').lower() == 'string' else 'nil'
     return value
 
 
@@ -147,31 +337,38 @@ _NO_READING = ('there is no reading function: a program can only assign it (what
 
 def explain_method(note, declaration, callable_=True, assignable=False):
     """{'text': one sentence for the member table, 'real': summary or None,
-    'sets': [(property, value)]} for a method or global method."""
+    'sets': [(property, value)], 'proof': the tests behind the words} for a method or global
+    method."""
     note = _strip_mark(note or '')
     entry = NOTES.get(note, {})
     clauses = note.split('; ') if note else []
     rtype = result_type(declaration)
     reading = calling = assigning = None
-    extra, sets = [], []
+    extra, sets, rules = [], [], []
     for i, clause in enumerate(clauses):
         m = re.fullmatch(r'returns (.+)', clause)
         s = re.fullmatch(r'sets (\w+) to (-?\d+)', clause)
         if i == 0 and m:
             reading = f'always {value_words(m.group(1), rtype)}'
+            rules.append('fixed result')
         elif i == 0 and clause == 'does nothing':
             calling = 'does nothing'
+            rules.append('fixed result')
         elif i == 0 and clause == 'no function':
             reading = _NO_READING
+            rules.append('fixed result')
         elif i == 0 and s:
+            rules.append('method sets an error property')
             sets.append((s.group(1), s.group(2)))
-            calling = f'only sets {s.group(1)} to {s.group(2)}'
+            calling = f'only sets `{s.group(1)}` to {s.group(2)}'
             if s.group(2) == '-1':
-                calling += ': not available on Windows'
+                calling += ', which means: not available on Windows'
         elif i > 0 and clause == 'assignment does nothing':
-            assigning = 'assigning it has no effect'
+            assigning = 'assigning to it has no effect'
+            rules.append('fixed result')
         elif i > 0 and _ignored(clause):
             extra.append(_ignored(clause))
+            rules.append('arguments ignored')
         elif not entry:
             raise WordingError(f'no words for the note "{note}"')
     if 'read' in entry:
@@ -189,11 +386,11 @@ def explain_method(note, declaration, callable_=True, assignable=False):
         raise WordingError(f'no words for the note "{note}"')
     if not callable_ and reading is None:
         parts.insert(0, _NO_READING)
-    return {'text': '; '.join(parts), 'real': entry.get('real'), 'sets': sets}
+    return {'text': '; '.join(parts), 'real': entry.get('real'), 'sets': sets, 'proof': _proof(rules, entry)}
 
 
 def explain_property(note, prop, initial=None, set_by=()):
-    """{'read', 'assign', 'real'} for a property. `initial` is the value a new instance starts
+    """{'read', 'assign', 'real', 'proof'} for a property. `initial` is the value a new instance starts
     with (from the class's constructor note), `set_by` the methods that set the property, as
     [(method name, value)]."""
     note = _strip_mark(note or '')
@@ -202,7 +399,7 @@ def explain_property(note, prop, initial=None, set_by=()):
     read_only = prop['setter'] == 'none'
     start = initial if initial is not None else zero_of(prop['type'])
     reading = assigning = None
-    after = []
+    after, rules = [], []
     for i, clause in enumerate(clauses):
         fixed = re.fullmatch(r"(?:the host's slot, never written|returns): (.+)|returns (.+)", clause)
         slot = (clause in ("the host's slot", 'stored only', 'the host reads the slot',
@@ -215,16 +412,23 @@ def explain_property(note, prop, initial=None, set_by=()):
         if i == 0 and fixed:
             value = fixed.group(1) or fixed.group(2)
             reading = f'always {value_words(value, prop["type"])}'
+            rules.append('read-only slot never written' if clause.startswith("the host's slot") else 'fixed result')
         elif i == 0 and slot:
             reading = 'the value your program last assigned'
+            rules.append('slot kept by the host')
             if 'bit for bit' in clause:
                 reading += ', exactly'
+                rules.append('single kept bit for bit' if 'single' in clause else 'double kept bit for bit')
         elif i > 0 and assign:
-            assigning = f'stores it and sets {assign.group(1)} to {assign.group(2)}'
-        elif i > 0 and clause in ('no function of the library touches it', 'released by the destructor'):
-            pass
+            assigning = f'stores it and sets `{assign.group(1)}` to {assign.group(2)}'
+            rules.append('assignment sets an error property')
+        elif i > 0 and clause == 'no function of the library touches it':
+            rules.append('touched by no function')
+        elif i > 0 and clause == 'released by the destructor':
+            rules.append('released by the destructor')
         elif i > 0 and clause == 'released by "Close"':
-            after.append('Close empties it')
+            after.append('Close sets it to nil')
+            rules.append('released by Close')
         elif not entry:
             raise WordingError(f'no words for the note "{note}"')
     if reading and reading.startswith('the value your program last assigned'):
@@ -244,13 +448,43 @@ def explain_property(note, prop, initial=None, set_by=()):
         assigning = 'stores it'
     if reading is None:
         raise WordingError(f'no words for the note "{note}"')
-    return {'read': reading, 'assign': assigning, 'real': entry.get('real')}
+    return {'read': reading, 'assign': assigning, 'real': entry.get('real'), 'proof': _proof(rules, entry)}
 
 
 def explain_class_note(note):
     if note not in CLASS_NOTES:
         raise WordingError(f'no words for the class note "{note}"')
-    return CLASS_NOTES[note]
+    return CLASS_NOTES[note][0]
+
+
+def proofs():
+    """[(what is worded, test name)] for every hand-worded entry of this module."""
+    out = [(f'the note "{note}"', test) for note, entry in NOTES.items() for test in entry.get('proof', ())]
+    out += [(f'the class note "{note}"', test) for note, (_, tests) in CLASS_NOTES.items() for test in tests]
+    out += [(f'the rule "{rule}"', test) for rule, tests in RULE_PROOFS.items() for test in tests]
+    out += [(f'the section on {cls}: {block["title"]}', test)
+            for cls, blocks in CLASS_DETAILS.items() for block in blocks for test in block['proof']]
+    return out
+
+
+def unproved(tests_dir):
+    """The hand-worded entries without a proof, or whose tests are not among the GoogleTest tests
+    (TEST, TEST_F or TEST_P) of the C++ files under tests_dir, as sentences."""
+    defined = set()
+    for root, _, names in os.walk(tests_dir):
+        for name in names:
+            if name.endswith(('.cpp', '.h')):
+                with open(os.path.join(root, name), encoding='utf-8') as f:
+                    defined.update(f'{m.group(1)}.{m.group(2)}' for m in _TEST.finditer(f.read()))
+    out = [f'{what}: no test "{test}" under {tests_dir}' for what, test in proofs() if test not in defined]
+    out += [f'the note "{note}": names no test that proves its words' for note, entry in NOTES.items()
+            if not entry.get('proof')]
+    out += [f'the class note "{note}": names no test that proves its words' for note, (text, tests)
+            in CLASS_NOTES.items() if text and not tests]
+    return out
+
+
+_TEST = re.compile(r'\bTEST(?:_F|_P)?\(\s*(\w+)\s*,\s*(\w+)\s*\)')
 
 
 def initial_values(class_note):
