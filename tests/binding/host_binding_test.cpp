@@ -28,7 +28,7 @@ TEST(HostBinding, StartAsksForTheVersionEntryFirstAndAnnouncesSixBeforeAnyRecord
     EXPECT_EQ(host.resolver().requestLog()[0], "RegisterPluginVersion");
     ASSERT_FALSE(host.calls().empty());
     EXPECT_EQ(host.calls()[0].kind, HostCall::RegisterPluginVersion);
-    EXPECT_EQ(host.calls()[0].argument, 6u);
+    EXPECT_EQ(host.calls()[0].arguments, std::vector<uint32_t>{6});
     EXPECT_EQ(host.callsOf(HostCall::RegisterPluginVersion).size(), 1u);
 }
 
@@ -50,8 +50,8 @@ TEST(HostBinding, StartWithoutTheVersionEntryStillRegistersEverything) {
     host.resolver().withhold("RegisterPluginVersion");
     host.start();
     EXPECT_TRUE(host.callsOf(HostCall::RegisterPluginVersion).empty());
-    EXPECT_EQ(host.callsOf(HostCall::RegisterClassExtension).size(), 1u);
-    EXPECT_EQ(host.callsOf(HostCall::RegisterMethod).size(), 5u);
+    EXPECT_EQ(host.callsOf(HostCall::PluginRegisterClassExtension).size(), 1u);
+    EXPECT_EQ(host.callsOf(HostCall::PluginRegisterMethod).size(), 5u);
 }
 
 TEST(HostBinding, AFoundNameIsAskedForExactlyOnceInTheLibrarysLife) {
@@ -67,7 +67,7 @@ TEST(HostBinding, AFoundNameIsAskedForExactlyOnceInTheLibrarysLife) {
     EXPECT_EQ(host.resolver().requests("REALGetWindowHandle"), 1);
     // The version entry is not cached: it is looked up at every start.
     EXPECT_EQ(host.resolver().requests("RegisterPluginVersion"), 3);
-    EXPECT_EQ(host.callsOf(HostCall::GetWindowHandle).size(), 10u);
+    EXPECT_EQ(host.callsOf(HostCall::REALGetWindowHandle).size(), 10u);
 }
 
 TEST(HostBinding, AnEntryGrantedLaterIsFoundByTheFirstCallAfterThatAndKept) {

@@ -245,7 +245,7 @@ TEST_F(WindowMethods, EachCallAsksTheHostForTheHandleAgain) {
         host.clearCalls();
         call<int32_t>(method(n).function, object);
         call(method(n).assignFunction, object, 0);
-        EXPECT_EQ(host.callsOf(HostCall::GetWindowHandle).size(), 2u) << "method " << n;
+        EXPECT_EQ(host.callsOf(HostCall::REALGetWindowHandle).size(), 2u) << "method " << n;
     }
 }
 
