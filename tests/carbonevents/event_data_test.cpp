@@ -14,7 +14,7 @@ constexpr const char *Proximity = "CarbonEventsTabletProximityVRK";
 class TabletProximity : public CarbonEvents {
 protected:
     void SetUp() override {
-        CarbonEvents::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CarbonEvents::SetUp());
         proximity = &cls(Proximity);
     }
     uintptr_t uniqueID(HostObject o) { return static_cast<uint32_t>(slot(o, *proximity, "UniqueID")); }

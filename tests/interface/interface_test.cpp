@@ -12,6 +12,7 @@
 #include "testhost/plugin_host.h"
 #include "testhost/sweep.h"
 #include "tests/support/expected_interface.h"
+#include "tests/support/started_plugin.h"
 
 using namespace testhost;
 
@@ -38,20 +39,16 @@ const PluginInterface plugins[] = {
     {"VRKCarbonEventsPlugin.dll", "VRKCarbonEventsPlugin.txt", {"RegisterPluginVersion", "PluginRegisterClass"}, 15},
 };
 
-class RegisteredInterface : public ::testing::TestWithParam<PluginInterface> {
+class RegisteredInterface : public ::testing::WithParamInterface<PluginInterface>, public testsupport::StartedPlugin {
 protected:
+    RegisteredInterface() : StartedPlugin(GetParam().dll) {}
     void SetUp() override {
-        ASSERT_TRUE(host.loaded()) << host.loadError();
-        host.start();
+        ASSERT_NO_FATAL_FAILURE(StartedPlugin::SetUp());
         expected = testsupport::expectedInterface(GetParam().expectedFile);
         ASSERT_FALSE(expected.empty());
         described = describeInterface(host);
     }
-    void TearDown() override {
-        for (const std::string &p : host.problems()) ADD_FAILURE() << "host: " << p;
-    }
 
-    PluginHost host{GetParam().dll};
     std::vector<ExpectedLine> expected;
     std::vector<DescribedLine> described;
 };
