@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace inspecttest {
 
 struct Outcome {
@@ -27,11 +29,20 @@ Outcome inspect(const std::string &arguments, const RunOptions &options = {});
 // Lines in a text (its newline characters).
 int lineCount(const std::string &s);
 
-// Whether `text` is one JSON value and nothing else, in valid UTF-8; `why` says what is wrong.
-bool validJson(const std::string &text, std::string &why);
+// `text` read as one JSON value and nothing else, in valid UTF-8; when it is not, a discarded
+// value, and `why` says what is wrong.
+nlohmann::json readJson(const std::string &text, std::string &why);
 
 std::wstring wide(const std::string &utf8);
 std::string fileBytes(const std::string &path);
 void writeFile(const std::string &path, const std::string &bytes);
 
 }  // namespace inspecttest
+
+namespace nlohmann {
+
+// GoogleTest prints a JSON value as its text; it would otherwise walk the value as a container, in
+// which a number holds itself.
+inline void PrintTo(const json &value, std::ostream *out) { *out << value.dump(); }
+
+}  // namespace nlohmann
