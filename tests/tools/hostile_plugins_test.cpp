@@ -16,7 +16,7 @@ using inspecttest::fileBytes;
 using inspecttest::inspect;
 using inspecttest::lineCount;
 using inspecttest::Outcome;
-using inspecttest::readJson;
+using inspecttest::readReport;
 using nlohmann::json;
 
 // Far below CTest's time-out: a run that takes longer has hung somewhere.
@@ -87,12 +87,9 @@ TEST(HostilePlugins, EachEndsWithItsCodeAndOneLine) {
             EXPECT_NE(run.err.find(c.alsoSays), std::string::npos) << "stderr: " << run.err;
         }
         if (c.exitCode == 0 || c.exitCode == 7) {
-            std::string why;
-            json report = readJson(run.out, why);
-            if (report.is_discarded()) {
-                ADD_FAILURE() << why << "\n" << run.out;
-                continue;
-            }
+            json report;
+            EXPECT_TRUE(readReport(run, report));
+            if (!report.is_object()) continue;
             EXPECT_EQ(report.at("plugin"), dll);
             // Findings are listed exactly when the records do not hold together.
             EXPECT_EQ(report.contains("findings"), c.exitCode == 7);
@@ -122,9 +119,8 @@ TEST(HostilePlugins, RecordVersionsShowWhatWasAnnounced) {
     Outcome twice = inspect("hostile_version_twice.dll");
     EXPECT_EQ(twice.out.rfind("hostile_version_twice.dll: record version announced 2 times: 6, 6\n", 0), 0u) << twice.out;
     Outcome never = inspect("--json hostile_version_never.dll");
-    std::string why;
-    json report = readJson(never.out, why);
-    ASSERT_FALSE(report.is_discarded()) << why << "\n" << never.out;
+    json report;
+    ASSERT_TRUE(readReport(never, report));
     EXPECT_EQ(report.at("recordVersion"), nullptr);
     EXPECT_EQ(report.at("recordVersionsAnnounced"), json::array());
     Outcome five = inspect("--markdown hostile_version_five.dll");
@@ -135,9 +131,8 @@ TEST(HostilePlugins, RecordVersionsShowWhatWasAnnounced) {
 TEST(HostilePlugins, EightBitTextsBecomeUtf8AndEscapedOutput) {
     Outcome run = inspect("--json hostile_eight_bit_texts.dll");
     ASSERT_EQ(run.exitCode, 0u) << run.err;
-    std::string why;
-    json report = readJson(run.out, why);
-    ASSERT_FALSE(report.is_discarded()) << why << "\n" << run.out;
+    json report;
+    ASSERT_TRUE(readReport(run, report));
     ASSERT_EQ(report.at("classes").size(), 1u);
     const json &cafe = report.at("classes").at(0);
     EXPECT_EQ(cafe.at("name"), "Caf\xC3\xA9VRK");
@@ -237,9 +232,8 @@ TEST_F(NamedFiles, PathsWithSpacesAndNonAsciiCharacters) {
 
     Outcome asJson = inspect("--json \"" + folder + "\\" + file + "\"", inFolder());
     EXPECT_EQ(asJson.exitCode, 0u) << asJson.err;
-    std::string why;
-    json report = readJson(asJson.out, why);
-    ASSERT_FALSE(report.is_discarded()) << why << "\n" << asJson.out;
+    json report;
+    ASSERT_TRUE(readReport(asJson, report));
     EXPECT_EQ(report.at("plugin"), file);
     EXPECT_EQ(report.at("recordVersion"), 6);
 

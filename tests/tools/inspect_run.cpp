@@ -111,12 +111,12 @@ void writeFile(const std::string &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-nlohmann::json readJson(const std::string &text, std::string &why) {
+::testing::AssertionResult readReport(const Outcome &run, nlohmann::json &report) {
     try {
-        return nlohmann::json::parse(text);
+        report = nlohmann::json::parse(run.out);
+        return ::testing::AssertionSuccess();
     } catch (const nlohmann::json::parse_error &e) {
-        why = e.what();
-        return nlohmann::json(nlohmann::json::value_t::discarded);
+        return ::testing::AssertionFailure() << "the report is not one JSON value: " << e.what() << "\n" << run.out;
     }
 }
 

@@ -2,6 +2,8 @@
 // and error, how long it took, and whether any process it started was still alive after it ended.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <string>
@@ -29,9 +31,9 @@ Outcome inspect(const std::string &arguments, const RunOptions &options = {});
 // Lines in a text (its newline characters).
 int lineCount(const std::string &s);
 
-// `text` read as one JSON value and nothing else, in valid UTF-8; when it is not, a discarded
-// value, and `why` says what is wrong.
-nlohmann::json readJson(const std::string &text, std::string &why);
+// A run's standard output read into `report` as one JSON value and nothing else, in valid UTF-8;
+// when it is not one, a failure that says why and shows the output.
+::testing::AssertionResult readReport(const Outcome &run, nlohmann::json &report);
 
 std::wstring wide(const std::string &utf8);
 std::string fileBytes(const std::string &path);

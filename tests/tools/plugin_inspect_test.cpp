@@ -14,7 +14,7 @@ using inspecttest::fileBytes;
 using inspecttest::inspect;
 using inspecttest::lineCount;
 using inspecttest::Outcome;
-using inspecttest::readJson;
+using inspecttest::readReport;
 using inspecttest::writeFile;
 using nlohmann::json;
 
@@ -34,9 +34,8 @@ TEST(PluginInspect, ReportsWhatTheWindowPluginRegistered) {
 TEST(PluginInspect, JsonAndMarkdownCarryTheSameRecords) {
     Outcome run = inspect("--json VRKWindowPlugin.dll");
     ASSERT_EQ(run.exitCode, 0u) << run.err;
-    std::string why;
-    json report = readJson(run.out, why);
-    ASSERT_FALSE(report.is_discarded()) << why << "\n" << run.out;
+    json report;
+    ASSERT_TRUE(readReport(run, report));
     EXPECT_EQ(report.at("recordVersion"), 6);
     const json &window = report.at("extensions").at(0);
     EXPECT_EQ(window.at("name"), "window");
@@ -66,9 +65,8 @@ TEST(PluginInspect, ReadsEveryPluginInEveryFormat) {
         EXPECT_EQ(summary.out.rfind(std::string(plugin) + " ", 0), 0u) << summary.out;
         Outcome asJson = inspect(std::string("--json ") + plugin);
         ASSERT_EQ(asJson.exitCode, 0u) << asJson.err;
-        std::string why;
-        json report = readJson(asJson.out, why);
-        ASSERT_FALSE(report.is_discarded()) << why << "\n" << asJson.out;
+        json report;
+        ASSERT_TRUE(readReport(asJson, report));
         EXPECT_EQ(report.at("plugin"), plugin);
         EXPECT_EQ(report.at("recordVersion"), 6);
         Outcome text = inspect(plugin);
