@@ -90,8 +90,8 @@ struct HostCall {
 // The entry point's name for a built-in kind; "provided entry point" for Provided.
 const char *kindName(HostCall::Kind kind);
 
-// A class, extension, property or method that a lookup by name or number did not find. The text says what
-// was looked for; the host notes it among its problems too.
+// A class, extension, property or method that a lookup by name or number did not find. The text
+// says what was looked for; the host notes it among its problems too.
 class LookupError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
