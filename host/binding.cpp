@@ -7,7 +7,8 @@ namespace {
 // The resolver of the latest start; null until the host first calls REALPluginMain.
 constinit std::atomic<HostResolver> resolverSlot{nullptr};
 
-using RegisterPluginVersionEntry = void (*)(int32_t version);
+// The version entry's function type, from its row of the entry-point list.
+using VersionEntry = VRK_HOST_ENTRY_RegisterPluginVersion(VRK_HOST_ENTRY_TYPE);
 
 }  // namespace
 
@@ -27,8 +28,8 @@ extern "C" void REALPluginMain(HostResolver resolver) {
     // Then the record version, before any record. "RegisterPluginVersion" is looked up afresh at
     // every start and never cached; without it (or without a resolver) nothing is announced.
     if (resolver != nullptr) {
-        if (void *address = resolver("RegisterPluginVersion"))
-            reinterpret_cast<RegisterPluginVersionEntry>(address)(static_cast<int32_t>(RecordVersion));
+        if (void *address = resolver(VRK_HOST_ENTRY_RegisterPluginVersion(VRK_HOST_ENTRY_NAME)))
+            reinterpret_cast<VersionEntry>(address)(static_cast<int32_t>(RecordVersion));
     }
     // Last, the library's records, in its own order.
     pluginStartUp();

@@ -8,6 +8,7 @@
 // null answer is not kept, so the next call asks again, and the call itself is skipped.
 #pragma once
 
+#include "host/entry_points.h"
 #include "host/host_resolver.h"
 #include "host/records.h"
 
@@ -17,27 +18,12 @@ extern "C" __attribute__((dllexport)) void REALPluginMain(HostResolver resolver)
 // Each library defines it in its own start-up file.
 void pluginStartUp();
 
-// One row per host entry point a wrapper can be made for:
-//   name (also the text passed to the resolver), argument, result, result when the host lacks it.
-#define VRK_HOST_ENTRY_PluginRegisterClass(X)          X(PluginRegisterClass,          ClassDefinition *,        void,    )
-#define VRK_HOST_ENTRY_PluginRegisterClassExtension(X) X(PluginRegisterClassExtension, ClassDefinition *,        void,    )
-#define VRK_HOST_ENTRY_PluginRegisterMethod(X)         X(PluginRegisterMethod,         const MethodDefinition *, void,    )
-#define VRK_HOST_ENTRY_REALUnlockObject(X)             X(REALUnlockObject,             HostObject,               void,    )
-#define VRK_HOST_ENTRY_REALUnlockString(X)             X(REALUnlockString,             HostString,               void,    )
-#define VRK_HOST_ENTRY_REALGetWindowHandle(X)          X(REALGetWindowHandle,          HostObject,               int32_t, 0)
-
-#define VRK_HOST_ENTRY_POINTS(X)                    \
-    VRK_HOST_ENTRY_PluginRegisterClass(X)           \
-    VRK_HOST_ENTRY_PluginRegisterClassExtension(X)  \
-    VRK_HOST_ENTRY_PluginRegisterMethod(X)          \
-    VRK_HOST_ENTRY_REALUnlockObject(X)              \
-    VRK_HOST_ENTRY_REALUnlockString(X)              \
-    VRK_HOST_ENTRY_REALGetWindowHandle(X)
-
 namespace host {
 
+// One wrapper per cached row of host/entry_points.h; a library defines those it calls
+// (host/wrappers.h), so calling any other is a link error.
 #define VRK_DECLARE_HOST_WRAPPER(name, Argument, Result, missing) Result name(Argument argument);
-VRK_HOST_ENTRY_POINTS(VRK_DECLARE_HOST_WRAPPER)
+VRK_HOST_WRAPPED_ENTRY_POINTS(VRK_DECLARE_HOST_WRAPPER)
 #undef VRK_DECLARE_HOST_WRAPPER
 
 }  // namespace host

@@ -31,8 +31,8 @@ say() { printf '==> %s\n' "$*"; }
 die() { printf 'error: %s\n' "$*" >&2; exit 1; }
 
 # Debian packages the project needs, by what they provide.
-PACKAGES=(cmake ninja-build python3 wine wine32:i386 g++-mingw-w64-i686-posix googletest clang-22 lld-22
-          python3-markdown chromium chromium-driver python3-selenium)
+PACKAGES=(cmake ninja-build python3 wine wine32:i386 g++-mingw-w64-i686-posix googletest nlohmann-json3-dev
+          clang-22 lld-22 python3-markdown chromium chromium-driver python3-selenium)
 
 # The Python every script runs: Debian's own, because the Python packages the project installs are
 # Debian's (python3-markdown, python3-selenium above), and only Debian's python3 has them, even where

@@ -135,21 +135,21 @@ std::string trimRight(std::string s) {
 std::vector<DescribedLine> describeInterface(const PluginHost &host) {
     std::vector<DescribedLine> out;
     FunctionNames names;
-    size_t nextClass = 0;
+    size_t nextClass = 0, nextGlobal = 0;  // the records taken, in the order of the calls
     int globalNumber = 0;
     for (const HostCall &call : host.calls()) {
         switch (call.kind) {
         case HostCall::RegisterPluginVersion:
             names.reset();  // a new start hands everything over anew
             globalNumber = 0;
-            out.push_back({"version " + std::to_string(static_cast<int32_t>(call.argument)), {RecordRef::Version}});
+            out.push_back({"version " + std::to_string(static_cast<int32_t>(call.arguments[0])), {RecordRef::Version}});
             break;
-        case HostCall::RegisterClass:
-        case HostCall::RegisterClassExtension:
+        case HostCall::PluginRegisterClass:
+        case HostCall::PluginRegisterClassExtension:
             describeClass(host.classes()[nextClass++], names, out);
             break;
-        case HostCall::RegisterMethod: {
-            const auto *m = reinterpret_cast<const MethodDefinition *>(call.argument);
+        case HostCall::PluginRegisterMethod: {
+            const MethodDefinition *m = host.globalMethods()[nextGlobal++];
             std::string n = std::to_string(++globalNumber);
             std::string l = "global " + n + " " + quote(m->declaration);
             l += " function=" + names.word(m->function, "global " + n, "global");

@@ -1,6 +1,7 @@
 #include "testhost/plugin_host.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace testhost {
@@ -37,16 +38,16 @@ PluginHost *PluginHost::active() { return activeHost; }
 // The trampolines the resolver hands out: plain cdecl functions, one per row of the entry-point
 // list, each recording the call and passing its argument to the active host's handler for that
 // row. A call that arrives when no host is active (through an address a plugin kept after its host
-// went) does nothing.
+// went) does nothing and gives what a missing entry gives.
 struct PluginHost::Entries {
-#define TESTHOST_TRAMPOLINE(kind, name, Result)           \
-    static Result __cdecl kind(uintptr_t argument) {      \
-        PluginHost *host = PluginHost::active();          \
-        if (!host) return Result();                       \
-        host->record(HostCall::kind, #name, argument);    \
-        return host->on##kind(argument);                  \
+#define TESTHOST_TRAMPOLINE(name, Argument, Result, missing)                      \
+    static Result __cdecl name(Argument argument) {                               \
+        PluginHost *host = PluginHost::active();                                  \
+        if (!host) return missing;                                                \
+        host->record(HostCall::name, #name, {std::bit_cast<uint32_t>(argument)}); \
+        return host->on##name(argument);                                          \
     }
-    TESTHOST_ENTRY_POINTS(TESTHOST_TRAMPOLINE)
+    VRK_HOST_ENTRY_POINTS(TESTHOST_TRAMPOLINE)
 #undef TESTHOST_TRAMPOLINE
 
     struct Named {
@@ -54,8 +55,8 @@ struct PluginHost::Entries {
         void *address;
     };
     static inline const Named table[] = {
-#define TESTHOST_ENTRY_ROW(kind, name, Result) {#name, reinterpret_cast<void *>(&kind)},
-        TESTHOST_ENTRY_POINTS(TESTHOST_ENTRY_ROW)
+#define TESTHOST_ENTRY_ROW(name, Argument, Result, missing) {#name, reinterpret_cast<void *>(&name)},
+        VRK_HOST_ENTRY_POINTS(TESTHOST_ENTRY_ROW)
 #undef TESTHOST_ENTRY_ROW
     };
 };
@@ -80,9 +81,9 @@ void *Resolver::resolve(const char *name) {
 
 const char *kindName(HostCall::Kind kind) {
     switch (kind) {
-#define TESTHOST_KIND_NAME(kind, name, Result) \
-    case HostCall::kind: return #name;
-        TESTHOST_ENTRY_POINTS(TESTHOST_KIND_NAME)
+#define TESTHOST_KIND_NAME(name, Argument, Result, missing) \
+    case HostCall::name: return #name;
+        VRK_HOST_ENTRY_POINTS(TESTHOST_KIND_NAME)
 #undef TESTHOST_KIND_NAME
     case HostCall::Provided: return "provided entry point";
     }
@@ -143,36 +144,34 @@ void *PluginHost::entryPoint(const std::string &name) const {
     return nullptr;
 }
 
-void PluginHost::record(HostCall::Kind kind, const char *name, uintptr_t argument) {
-    calls_.push_back({kind, argument, name, {static_cast<uint32_t>(argument)}});
+void PluginHost::record(HostCall::Kind kind, const std::string &name, std::vector<uint32_t> words) {
+    calls_.push_back({kind, name, std::move(words)});
 }
 
 // ---- What the built-in entry points do -----------------------------------------------------------
 
-void PluginHost::onRegisterPluginVersion(uintptr_t) {}
+void PluginHost::onRegisterPluginVersion(int32_t) {}
 
-void PluginHost::onRegisterClass(uintptr_t record) { registerClass(reinterpret_cast<ClassDefinition *>(record), false); }
+void PluginHost::onPluginRegisterClass(ClassDefinition *record) { registerClass(record, false); }
 
-void PluginHost::onRegisterClassExtension(uintptr_t record) {
-    registerClass(reinterpret_cast<ClassDefinition *>(record), true);
-}
+void PluginHost::onPluginRegisterClassExtension(ClassDefinition *record) { registerClass(record, true); }
 
-void PluginHost::onRegisterMethod(uintptr_t record) { globals_.push_back(reinterpret_cast<const MethodDefinition *>(record)); }
+void PluginHost::onPluginRegisterMethod(const MethodDefinition *record) { globals_.push_back(record); }
 
-void PluginHost::onUnlockObject(uintptr_t object) {
-    auto it = objectReferences_.find(object);
+void PluginHost::onREALUnlockObject(HostObject object) {
+    auto it = objectReferences_.find(reinterpret_cast<uintptr_t>(object));
     if (it == objectReferences_.end()) noteProblem("REALUnlockObject of something that is not a host object");
     else if (--it->second < 0) noteProblem("REALUnlockObject released an object once too often");
 }
 
-void PluginHost::onUnlockString(uintptr_t string) {
-    auto it = strings_.find(string);
+void PluginHost::onREALUnlockString(HostString string) {
+    auto it = strings_.find(reinterpret_cast<uintptr_t>(string));
     if (it == strings_.end()) noteProblem("REALUnlockString of something that is not a host string");
     else if (--it->second->references < 0) noteProblem("REALUnlockString released a string once too often");
 }
 
-int32_t PluginHost::onGetWindowHandle(uintptr_t object) {
-    auto it = windows_.find(object);
+int32_t PluginHost::onREALGetWindowHandle(HostObject object) {
+    auto it = windows_.find(reinterpret_cast<uintptr_t>(object));
     if (it == windows_.end()) {
         noteProblem("REALGetWindowHandle of something that is not a window");
         return -1;
@@ -201,8 +200,7 @@ size_t PluginHost::providedEntryAt(void *const *trampolines, size_t slot) const 
 }
 
 void PluginHost::recordProvided(size_t entry, std::vector<uint32_t> words) {
-    uintptr_t first = words.empty() ? 0 : words[0];
-    calls_.push_back({HostCall::Provided, first, provided_[entry].name, std::move(words)});
+    record(HostCall::Provided, provided_[entry].name, std::move(words));
 }
 
 std::vector<std::string> PluginHost::providedNames() const {
@@ -248,8 +246,14 @@ bool PluginHost::insideModule(const void *address, size_t size) const {
 
 const RegisteredClass *PluginHost::findClass(const std::string &name) const {
     for (auto it = classes_.rbegin(); it != classes_.rend(); ++it)
-        if (it->inModule && it->record->name && name == it->record->name) return &*it;
+        if (it->inModule && !it->extension && it->record->name && name == it->record->name) return &*it;
     return nullptr;
+}
+
+bool PluginHost::isExtension(const ClassDefinition *record) const {
+    for (auto it = classes_.rbegin(); it != classes_.rend(); ++it)
+        if (it->record == record) return it->extension;
+    return false;
 }
 
 void PluginHost::lookupFailed(const std::string &what) {
@@ -259,7 +263,7 @@ void PluginHost::lookupFailed(const std::string &what) {
 
 ClassDefinition &PluginHost::classNamed(const std::string &name) {
     const RegisteredClass *found = findClass(name);
-    if (!found || found->extension) lookupFailed("no class named " + name + " was registered");
+    if (!found) lookupFailed("no class named " + name + " was registered");
     return *found->record;
 }
 
@@ -271,8 +275,7 @@ ClassDefinition &PluginHost::extension(const std::string &hostClass) {
 
 ClassDefinition &PluginHost::classOrExtension(const std::string &name) {
     const RegisteredClass *found = findClass(name);
-    if (!found || found->extension) return extension(name);
-    return *found->record;
+    return found ? *found->record : extension(name);
 }
 
 const PropertyDefinition &PluginHost::property(const std::string &className, const std::string &propertyName) {
@@ -314,6 +317,13 @@ const MethodDefinition &PluginHost::method(const std::string &className, const s
     lookupFailed(className + (ambiguous ? " declares more than one method named " : " has no method ") + text);
 }
 
+const MethodDefinition &PluginHost::method(const std::string &className, int number) {
+    const ClassDefinition &cls = classOrExtension(className);
+    if (!cls.methods || number < 1 || static_cast<uint32_t>(number) > cls.methodCount)
+        lookupFailed(className + " has no method " + std::to_string(number));
+    return cls.methods[number - 1];
+}
+
 const MethodDefinition &PluginHost::globalMethod(const std::string &text) {
     bool ambiguous;
     if (const MethodDefinition *m = findMethod(globals_, text, ambiguous)) return *m;
@@ -347,14 +357,10 @@ std::vector<ClassDefinition *> PluginHost::lineageOf(ClassDefinition *cls) {
 }
 
 HostObject PluginHost::newInstance(const std::string &className) {
-    const RegisteredClass *found = findClass(className);
-    if (!found || found->extension) {
-        noteProblem("newInstance of unregistered class " + className);
-        return nullptr;
-    }
+    ClassDefinition &cls = classNamed(className);
     auto instance = std::make_unique<Instance>();
-    instance->cls = found->record;
-    instance->lineage = lineageOf(found->record);
+    instance->cls = &cls;
+    instance->lineage = lineageOf(&cls);
     instance->bytes.assign(nextOffset_ + RegionGap, GuardByte);
     instance->owned.assign(instance->bytes.size(), false);
     for (ClassDefinition *c : instance->lineage) {
@@ -371,6 +377,12 @@ HostObject PluginHost::newInstance(const std::string &className) {
     for (ClassDefinition *c : lineage)
         if (c->constructor) call(c->constructor, object);
     return object;
+}
+
+const std::vector<ClassDefinition *> &PluginHost::lineage(HostObject object) const {
+    static const std::vector<ClassDefinition *> none;
+    auto it = instances_.find(reinterpret_cast<uintptr_t>(object));
+    return it == instances_.end() ? none : it->second->lineage;
 }
 
 void PluginHost::destroyInstance(HostObject object) {

@@ -10,8 +10,9 @@
 //     HostObject w = host.newWindow(hwnd);
 //     bool isZoomed = testhost::callBoolean(zoomed.function, w);
 //
-// The host plays the entry points of testhost/entry_points.h; a test gives any other entry point
-// by name with provide(), and calls through it are recorded like the others.
+// The host plays every entry point of host/entry_points.h, the list the plugins' binding is made
+// from too; a test gives any other entry point by name with provide(), and calls through it are
+// recorded like the others.
 //
 // One PluginHost is active at a time in a process (the resolver is a plain function with no
 // context): creating a second one while the first is alive is reported as a problem, and the
@@ -34,9 +35,9 @@
 #include <utility>
 #include <vector>
 
+#include "host/entry_points.h"
 #include "host/host_resolver.h"
 #include "host/records.h"
-#include "testhost/entry_points.h"
 
 namespace testhost {
 
@@ -44,8 +45,8 @@ class PluginHost;
 
 // The names of the entry points the host plays, as plugins ask the resolver for them.
 inline constexpr const char *HostEntryNames[] = {
-#define TESTHOST_ENTRY_NAME(kind, name, Result) #name,
-    TESTHOST_ENTRY_POINTS(TESTHOST_ENTRY_NAME)
+#define TESTHOST_ENTRY_NAME(name, Argument, Result, missing) #name,
+    VRK_HOST_ENTRY_POINTS(TESTHOST_ENTRY_NAME)
 #undef TESTHOST_ENTRY_NAME
 };
 
@@ -77,21 +78,20 @@ private:
 // One call the plugin made into the host, in the order made.
 struct HostCall {
     enum Kind {
-#define TESTHOST_ENTRY_KIND(kind, name, Result) kind,
-        TESTHOST_ENTRY_POINTS(TESTHOST_ENTRY_KIND)
+#define TESTHOST_ENTRY_KIND(name, Argument, Result, missing) name,
+        VRK_HOST_ENTRY_POINTS(TESTHOST_ENTRY_KIND)
 #undef TESTHOST_ENTRY_KIND
         Provided,  // through an entry point a test gave with PluginHost::provide
     };
     Kind kind;
-    uintptr_t argument;               // the first argument word: the version, or an address
     std::string name;                 // the entry point's name, as the resolver was asked for it
-    std::vector<uint32_t> arguments;  // every argument word, in order
+    std::vector<uint32_t> arguments;  // every argument word, in order; a built-in entry takes one
 };
 // The entry point's name for a built-in kind; "provided entry point" for Provided.
 const char *kindName(HostCall::Kind kind);
 
-// A class, extension, property or method that a lookup by name did not find. The text says what
-// was looked for; the host notes it among its problems too.
+// A class, extension, property or method that a lookup by name or number did not find. The text
+// says what was looked for; the host notes it among its problems too.
 class LookupError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -142,17 +142,20 @@ public:
     const std::vector<RegisteredClass> &classes() const { return classes_; }
     const std::vector<const MethodDefinition *> &globalMethods() const { return globals_; }
 
-    // ---- Records by name --------------------------------------------------------------------
+    // ---- Records by name or number -----------------------------------------------------------
     // Each finds the latest record handed over; a miss throws LookupError and is noted as a
     // problem. A method is named by its whole declaration, or by the name it declares when only
-    // one method of the table declares that name.
+    // one method of the table declares that name, or by its place in the table (1-based).
     ClassDefinition &classNamed(const std::string &name);
     ClassDefinition &extension(const std::string &hostClass);
     // The class of that name, or else the extension of the host class of that name.
     ClassDefinition &classOrExtension(const std::string &name);
     const PropertyDefinition &property(const std::string &className, const std::string &propertyName);
     const MethodDefinition &method(const std::string &className, const std::string &method);
+    const MethodDefinition &method(const std::string &className, int number);
     const MethodDefinition &globalMethod(const std::string &method);
+    // Whether the latest time the plugin handed this record over, it was as an extension.
+    bool isExtension(const ClassDefinition *record) const;
 
     // ---- Entry points beyond the built-in list ------------------------------------------------
     // From now on the resolver answers `name` (any name, a built-in one too) with an entry point
@@ -172,8 +175,11 @@ public:
 
     // ---- Instances of plugin classes --------------------------------------------------------
     // A new instance of a registered class: plugin data zero-filled for the class and its
-    // ancestors, then the constructors from the root class down (those that are not null).
+    // ancestors, then the constructors from the root class down (those that are not null). A class
+    // that was not registered is a miss, as in classNamed.
     HostObject newInstance(const std::string &className);
+    // The classes whose plugin data an instance holds, root first; empty for anything else.
+    const std::vector<ClassDefinition *> &lineage(HostObject instance) const;
     // The destructors from the class up to the root (those that are not null), then the memory goes.
     void destroyInstance(HostObject instance);
     // The start of `cls`'s plugin data in `instance`.
@@ -227,12 +233,12 @@ private:
     static PluginHost *active();
 
     // What the built-in entry points do, one function per row of the list.
-#define TESTHOST_ENTRY_HANDLER(kind, name, Result) Result on##kind(uintptr_t argument);
-    TESTHOST_ENTRY_POINTS(TESTHOST_ENTRY_HANDLER)
+#define TESTHOST_ENTRY_HANDLER(name, Argument, Result, missing) Result on##name(Argument argument);
+    VRK_HOST_ENTRY_POINTS(TESTHOST_ENTRY_HANDLER)
 #undef TESTHOST_ENTRY_HANDLER
 
     void noteProblem(std::string text) { problems_.push_back(std::move(text)); }
-    void record(HostCall::Kind kind, const char *name, uintptr_t argument);
+    void record(HostCall::Kind kind, const std::string &name, std::vector<uint32_t> words);
     [[noreturn]] void lookupFailed(const std::string &what);
     // The entry point the resolver hands out for `name`: a provided one first, then a built-in.
     void *entryPoint(const std::string &name) const;
@@ -245,6 +251,7 @@ private:
     void recordProvided(size_t entry, std::vector<uint32_t> words);
 
     void registerClass(ClassDefinition *record, bool extension);
+    // The latest class record (not an extension) of that name; null when there is none.
     const RegisteredClass *findClass(const std::string &name) const;
     std::vector<ClassDefinition *> lineageOf(ClassDefinition *cls);  // root first
 

@@ -74,8 +74,7 @@ struct Target {
     std::string where{};
     PluginFunction fn = nullptr;
     bool hasInstance = false;
-    ClassDefinition *cls = nullptr;     // the class whose instance the function gets; null for a global
-    bool extension = false;
+    ClassDefinition *cls = nullptr;  // the class of the plugin instance passed; null: a host object or none
     std::vector<ValueKind> parameters{};  // after the instance (and a property's param word)
     ValueKind result = ValueKind::None;
     Behaviour::Reading expected = Behaviour::Unknown;
@@ -84,20 +83,10 @@ struct Target {
     uint32_t param = 0;  // a property accessor's second argument
 };
 
-// The latest registered class record of that name, or null; a sweep never stops at a miss.
-ClassDefinition *registeredClass(const PluginHost &host, const char *name) {
-    const auto &classes = host.classes();
-    for (auto it = classes.rbegin(); it != classes.rend(); ++it)
-        if (it->inModule && !it->extension && it->record->name && std::strcmp(it->record->name, name) == 0)
-            return it->record;
-    return nullptr;
-}
-
 // Everything the function may not change: the plugin data of the instance's classes.
-std::vector<std::vector<unsigned char>> snapshot(PluginHost &host, HostObject instance, ClassDefinition *cls) {
+std::vector<std::vector<unsigned char>> snapshot(PluginHost &host, HostObject instance) {
     std::vector<std::vector<unsigned char>> out;
-    for (ClassDefinition *c = cls; c && out.size() < 64; c = c->superclass ? registeredClass(host, c->superclass) : nullptr)
-        out.push_back(host.dataBytes(instance, *c));
+    for (ClassDefinition *c : host.lineage(instance)) out.push_back(host.dataBytes(instance, *c));
     return out;
 }
 
@@ -106,7 +95,7 @@ void callOnce(PluginHost &host, const Target &t, bool nonZero, std::vector<std::
     auto fail = [&](const std::string &what) { findings.push_back(t.where + pass + ": " + what); };
 
     HostObject instance = nullptr;
-    if (t.hasInstance) instance = (t.cls && !t.extension) ? host.newInstance(t.cls->name) : host.newObject();
+    if (t.hasInstance) instance = t.cls ? host.newInstance(t.cls->name) : host.newObject();
     Arguments args;
     if (t.hasInstance) args.push(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(instance)));
     if (t.property) args.push(t.param);
@@ -117,8 +106,7 @@ void callOnce(PluginHost &host, const Target &t, bool nonZero, std::vector<std::
         return;
     }
 
-    bool ownData = t.hasInstance && t.cls && !t.extension;
-    auto before = ownData ? snapshot(host, instance, t.cls) : std::vector<std::vector<unsigned char>>{};
+    auto before = snapshot(host, instance);
     size_t callsBefore = host.calls().size();
     clearFpuExceptions();
     uint16_t statusBefore = fpuStatus();
@@ -168,8 +156,8 @@ void callOnce(PluginHost &host, const Target &t, bool nonZero, std::vector<std::
     if ((statusAfter & FpuTop) != (statusBefore & FpuTop) || (statusAfter & (FpuStackFault | FpuInvalid)))
         fail("left the x87 register stack unbalanced (" + std::string(kindName(t.result)) + " result)");
     if (host.calls().size() != callsBefore) fail("called the host");
-    if (ownData) {
-        if (snapshot(host, instance, t.cls) != before) fail("changed the instance's plugin data");
+    if (t.cls) {
+        if (snapshot(host, instance) != before) fail("changed the instance's plugin data");
         if (!host.guardsIntact(instance)) fail("wrote outside the instance's plugin data");
     }
 }
@@ -213,20 +201,18 @@ SweepResult sweepFixedResults(PluginHost &host, const std::vector<DescribedLine>
         }
         if (b.reading == Behaviour::Acts) continue;
 
-        bool extension = false;
-        for (const RegisteredClass &rc : host.classes())
-            if (rc.record == r.cls) extension = rc.extension;
+        ClassDefinition *instanceClass = host.isExtension(r.cls) ? nullptr : r.cls;
 
         std::vector<Target> targets;
         if (r.kind == RecordRef::Property) {
             ValueKind type = kindOfType(r.property->type ? r.property->type : "");
             if (!isStandardAccessor(r.property->getter))
                 targets.push_back({.where = where + " getter", .fn = r.property->getter, .hasInstance = true,
-                                   .cls = r.cls, .extension = extension, .result = type, .expected = b.reading,
+                                   .cls = instanceClass, .result = type, .expected = b.reading,
                                    .integer = b.integer, .property = true, .param = r.property->param});
             if (r.property->setter && !isStandardAccessor(r.property->setter) && b.assignmentDoesNothing)
                 targets.push_back({.where = where + " setter", .fn = r.property->setter, .hasInstance = true,
-                                   .cls = r.cls, .extension = extension, .parameters = {type},
+                                   .cls = instanceClass, .parameters = {type},
                                    .result = ValueKind::None, .expected = Behaviour::DoesNothing,
                                    .property = true, .param = r.property->param});
         } else {
@@ -244,7 +230,7 @@ SweepResult sweepFixedResults(PluginHost &host, const std::vector<DescribedLine>
                                                                : ": has no function, which the note does not say"));
             else if (r.method->function)
                 targets.push_back({.where = where, .fn = r.method->function, .hasInstance = hasInstance,
-                                   .cls = r.cls, .extension = extension, .parameters = params, .result = result,
+                                   .cls = instanceClass, .parameters = params, .result = result,
                                    .expected = b.reading, .integer = b.integer});
             if (r.method->assignFunction) {
                 if (!b.assignmentDoesNothing) {
@@ -253,7 +239,7 @@ SweepResult sweepFixedResults(PluginHost &host, const std::vector<DescribedLine>
                     std::vector<ValueKind> withValue = params;
                     withValue.push_back(result);
                     targets.push_back({.where = where + " assignment", .fn = r.method->assignFunction,
-                                       .hasInstance = hasInstance, .cls = r.cls, .extension = extension,
+                                       .hasInstance = hasInstance, .cls = instanceClass,
                                        .parameters = withValue, .result = ValueKind::None,
                                        .expected = Behaviour::DoesNothing});
                 }

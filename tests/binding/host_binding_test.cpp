@@ -19,8 +19,6 @@ namespace {
 constexpr const char *Plugin = "VRKWindowPlugin.dll";
 constexpr int HasMaximizeBox = 22;
 
-const MethodDefinition &windowMethod(PluginHost &host, int n) { return host.extension("window").methods[n - 1]; }
-
 TEST(HostBinding, StartAsksForTheVersionEntryFirstAndAnnouncesSixBeforeAnyRecord) {
     PluginHost host(Plugin);
     host.start();
@@ -28,7 +26,7 @@ TEST(HostBinding, StartAsksForTheVersionEntryFirstAndAnnouncesSixBeforeAnyRecord
     EXPECT_EQ(host.resolver().requestLog()[0], "RegisterPluginVersion");
     ASSERT_FALSE(host.calls().empty());
     EXPECT_EQ(host.calls()[0].kind, HostCall::RegisterPluginVersion);
-    EXPECT_EQ(host.calls()[0].argument, 6u);
+    EXPECT_EQ(host.calls()[0].arguments, std::vector<uint32_t>{6});
     EXPECT_EQ(host.callsOf(HostCall::RegisterPluginVersion).size(), 1u);
 }
 
@@ -50,8 +48,8 @@ TEST(HostBinding, StartWithoutTheVersionEntryStillRegistersEverything) {
     host.resolver().withhold("RegisterPluginVersion");
     host.start();
     EXPECT_TRUE(host.callsOf(HostCall::RegisterPluginVersion).empty());
-    EXPECT_EQ(host.callsOf(HostCall::RegisterClassExtension).size(), 1u);
-    EXPECT_EQ(host.callsOf(HostCall::RegisterMethod).size(), 5u);
+    EXPECT_EQ(host.callsOf(HostCall::PluginRegisterClassExtension).size(), 1u);
+    EXPECT_EQ(host.callsOf(HostCall::PluginRegisterMethod).size(), 5u);
 }
 
 TEST(HostBinding, AFoundNameIsAskedForExactlyOnceInTheLibrarysLife) {
@@ -59,7 +57,7 @@ TEST(HostBinding, AFoundNameIsAskedForExactlyOnceInTheLibrarysLife) {
     host.start();
     testsupport::RealWindow window;
     HostObject w = host.newWindow(window.handle());
-    for (int i = 0; i < 10; ++i) callBoolean(windowMethod(host, HasMaximizeBox).function, w);
+    for (int i = 0; i < 10; ++i) callBoolean(host.method("window", HasMaximizeBox).function, w);
     host.start();
     host.start();
     EXPECT_EQ(host.resolver().requests("PluginRegisterClassExtension"), 1);
@@ -67,7 +65,7 @@ TEST(HostBinding, AFoundNameIsAskedForExactlyOnceInTheLibrarysLife) {
     EXPECT_EQ(host.resolver().requests("REALGetWindowHandle"), 1);
     // The version entry is not cached: it is looked up at every start.
     EXPECT_EQ(host.resolver().requests("RegisterPluginVersion"), 3);
-    EXPECT_EQ(host.callsOf(HostCall::GetWindowHandle).size(), 10u);
+    EXPECT_EQ(host.callsOf(HostCall::REALGetWindowHandle).size(), 10u);
 }
 
 TEST(HostBinding, AnEntryGrantedLaterIsFoundByTheFirstCallAfterThatAndKept) {
@@ -81,17 +79,17 @@ TEST(HostBinding, AnEntryGrantedLaterIsFoundByTheFirstCallAfterThatAndKept) {
     ASSERT_TRUE(user32.installed());
 
     // Without the entry the wrapper gives 0, and 0 goes to Windows, which rejects it.
-    EXPECT_EQ(callBoolean(windowMethod(host, HasMaximizeBox).function, w), 0);
-    EXPECT_EQ(callBoolean(windowMethod(host, HasMaximizeBox).function, w), 0);
+    EXPECT_EQ(callBoolean(host.method("window", HasMaximizeBox).function, w), 0);
+    EXPECT_EQ(callBoolean(host.method("window", HasMaximizeBox).function, w), 0);
     ASSERT_EQ(user32.calls().size(), 2u);
     EXPECT_EQ(user32.calls()[0].window, nullptr);
     EXPECT_EQ(host.resolver().requests("REALGetWindowHandle"), 2) << "a null answer is asked again";
 
     host.resolver().grant("REALGetWindowHandle");
-    EXPECT_EQ(callBoolean(windowMethod(host, HasMaximizeBox).function, w), 1);
+    EXPECT_EQ(callBoolean(host.method("window", HasMaximizeBox).function, w), 1);
     EXPECT_EQ(user32.calls().back().window, window.handle());
     host.resolver().withhold("REALGetWindowHandle");
-    EXPECT_EQ(callBoolean(windowMethod(host, HasMaximizeBox).function, w), 1) << "the found address is kept";
+    EXPECT_EQ(callBoolean(host.method("window", HasMaximizeBox).function, w), 1) << "the found address is kept";
     EXPECT_EQ(host.resolver().requests("REALGetWindowHandle"), 3);
 }
 
@@ -105,11 +103,11 @@ TEST(HostBinding, WithoutTheWindowEntryGettersReadFalseOrZeroAndSettersChangeNot
     HostObject w = host.newWindow(window.handle());
     testsupport::User32Recorder user32(host.module());
     for (int n = 22; n <= 26; ++n) {
-        EXPECT_EQ(callBoolean(windowMethod(host, n).function, w), 0) << "method " << n;
-        call(windowMethod(host, n).assignFunction, w, 1u);
+        EXPECT_EQ(callBoolean(host.method("window", n).function, w), 0) << "method " << n;
+        call(host.method("window", n).assignFunction, w, 1u);
     }
-    EXPECT_EQ(call<int32_t>(windowMethod(host, 27).function, w), 0);
-    call(windowMethod(host, 27).assignFunction, w, 0);
+    EXPECT_EQ(call<int32_t>(host.method("window", 27).function, w), 0);
+    call(host.method("window", 27).assignFunction, w, 0);
     EXPECT_EQ(window.style(), style);
     EXPECT_EQ(IsIconic(window.handle()), 0);
     EXPECT_EQ(IsZoomed(window.handle()), 0);
@@ -130,7 +128,7 @@ TEST(HostBinding, WithoutTheWindowEntryEachFrameStyleSetterStillReadsAndWritesTh
         for (uint32_t value : {1u, 0u}) {
             SCOPED_TRACE(testing::Message() << "method " << n << " := " << value);
             user32.clear();
-            call(windowMethod(host, n).assignFunction, w, value);
+            call(host.method("window", n).assignFunction, w, value);
             ASSERT_EQ(user32.calls().size(), 2u);
             EXPECT_EQ(user32.calls()[0].function, "GetWindowLongA");
             EXPECT_EQ(user32.calls()[0].window, nullptr);

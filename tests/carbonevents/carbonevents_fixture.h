@@ -1,5 +1,5 @@
-// A started Carbon events library in the test host, with look-ups by name for the records a test
-// works with. Every test ends by reporting whatever the host found wrong.
+// The started Carbon events library, with look-ups by class record for the records a test works
+// with.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "testhost/plugin_host.h"
+#include "tests/support/started_plugin.h"
 
 namespace carbonevents_test {
 
@@ -19,34 +20,22 @@ constexpr const char *Plugin = "VRKCarbonEventsPlugin.dll";
 constexpr uint32_t bitsOf(float value) { return std::bit_cast<uint32_t>(value); }
 constexpr uint64_t bitsOf(double value) { return std::bit_cast<uint64_t>(value); }
 
-class CarbonEvents : public ::testing::Test {
+class CarbonEvents : public testsupport::StartedPlugin {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(host.loaded()) << host.loadError();
-        host.start();
-    }
-    void TearDown() override {
-        for (const std::string &p : host.problems()) ADD_FAILURE() << "host: " << p;
-    }
+    CarbonEvents() : StartedPlugin(Plugin) {}
 
     ClassDefinition &cls(const char *name) { return host.classNamed(name); }
 
     // The property record of that name; a miss fails the test.
     const PropertyDefinition &property(const ClassDefinition &c, const char *name) { return host.property(c.name, name); }
     // A method record by its place in the table (1-based); a place outside the table fails the test.
-    const MethodDefinition &method(const ClassDefinition &c, uint32_t n) {
-        if (n < 1 || n > c.methodCount)
-            throw LookupError(std::string(c.name) + " has no method " + std::to_string(n));
-        return c.methods[n - 1];
-    }
+    const MethodDefinition &method(const ClassDefinition &c, int n) { return host.method(c.name, n); }
 
     // A StandardAccessor property, read and written as the host does.
     int32_t slot(HostObject o, const ClassDefinition &c, const char *name) { return host.readSlot(o, c, property(c, name)); }
     void setSlot(HostObject o, const ClassDefinition &c, const char *name, uint32_t value) {
         host.writeSlot(o, c, property(c, name), value);
     }
-
-    PluginHost host{Plugin};
 };
 
 }  // namespace carbonevents_test

@@ -14,7 +14,7 @@ constexpr const char *Proximity = "CarbonEventsTabletProximityVRK";
 class TabletProximity : public CarbonEvents {
 protected:
     void SetUp() override {
-        CarbonEvents::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CarbonEvents::SetUp());
         proximity = &cls(Proximity);
     }
     uintptr_t uniqueID(HostObject o) { return static_cast<uint32_t>(slot(o, *proximity, "UniqueID")); }
@@ -41,8 +41,8 @@ TEST_F(TabletProximity, DestroyingGivesUniqueIDBackExactlyOnce) {
     host.clearCalls();
     host.destroyInstance(o);
     ASSERT_EQ(host.calls().size(), 1u);
-    EXPECT_EQ(host.calls()[0].kind, HostCall::UnlockObject);
-    EXPECT_EQ(host.calls()[0].argument, reinterpret_cast<uintptr_t>(block));
+    EXPECT_EQ(host.calls()[0].kind, HostCall::REALUnlockObject);
+    EXPECT_EQ(host.calls()[0].arguments, std::vector<uint32_t>{reinterpret_cast<uintptr_t>(block)});
     EXPECT_EQ(host.references(block), 0);
 }
 
@@ -60,7 +60,7 @@ TEST_F(TabletProximity, DestructorClearsUniqueIDAndNothingElse) {
     destruct(o);
     destruct(o);
 
-    EXPECT_EQ(host.callsOf(HostCall::UnlockObject).size(), 1u);
+    EXPECT_EQ(host.callsOf(HostCall::REALUnlockObject).size(), 1u);
     EXPECT_EQ(host.calls().size(), 1u);
     EXPECT_EQ(host.references(block), 0);
     std::vector<uint32_t> after(11);
@@ -86,7 +86,7 @@ TEST_F(TabletProximity, DestructorClearsUniqueIDWhenTheHostCannotReleaseIt) {
     host.resolver().grant("REALUnlockObject");
     setUniqueID(o, block);
     destruct(o);
-    EXPECT_EQ(host.callsOf(HostCall::UnlockObject).size(), 1u);
+    EXPECT_EQ(host.callsOf(HostCall::REALUnlockObject).size(), 1u);
     EXPECT_EQ(host.references(block), 0);
     EXPECT_EQ(uniqueID(o), 0u);
     host.destroyInstance(o);

@@ -45,7 +45,7 @@ TEST_F(HotKey, LastErrorIsZeroUntilAKeyIsAddedOrRemovedThenMinusOne) {
 class Timer : public CarbonEvents {
 protected:
     void SetUp() override {
-        CarbonEvents::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CarbonEvents::SetUp());
         timer = &cls("CarbonEventsTimerVRK");
         object = host.newInstance(timer->name);
     }

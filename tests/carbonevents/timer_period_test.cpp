@@ -266,7 +266,7 @@ private:
 class TimerPeriod : public CarbonEvents {
 protected:
     void SetUp() override {
-        CarbonEvents::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CarbonEvents::SetUp());
         timer = &cls("CarbonEventsTimerVRK");
         period = &property(*timer, "Period");
         seconds = &property(*timer, "PeriodSeconds");

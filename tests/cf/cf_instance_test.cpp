@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testhost/plugin_host.h"
+#include "tests/support/started_plugin.h"
 
 using namespace testhost;
 
@@ -48,20 +49,12 @@ std::vector<unsigned char> taggedObjectData() {
     return bytes;
 }
 
-class CFInstances : public ::testing::Test {
+class CFInstances : public testsupport::StartedPlugin {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(host.loaded()) << host.loadError();
-        host.start();
-    }
-    void TearDown() override {
-        for (const std::string &p : host.problems()) ADD_FAILURE() << p;
-    }
+    CFInstances() : StartedPlugin("VRKCFPlugin.dll") {}
     ClassDefinition &object() { return host.classNamed("CFObjectVRK"); }
     const PropertyDefinition &objectProperty(int n) { return object().properties[n - 1]; }
-    PluginFunction objectMethod(int n) { return object().methods[n - 1].function; }
-
-    PluginHost host{"VRKCFPlugin.dll"};
+    PluginFunction objectMethod(int n) { return host.method("CFObjectVRK", n).function; }
 };
 
 TEST_F(CFInstances, EveryObjectClassInstanceCarriesTheTagAndOtherwiseZeroData) {
@@ -156,7 +149,7 @@ TEST_F(CFInstances, ListCountRoundTripsAnyInteger) {
             SCOPED_TRACE(testing::Message() << list.name << " Count " << n);
             host.writeSlot(instance, cls, count, static_cast<uint32_t>(n));
             EXPECT_EQ(host.readSlot(instance, cls, count), n);
-            call(cls.methods[list.closeMethod - 1].function, instance);
+            call(host.method(list.name, list.closeMethod).function, instance);
             EXPECT_EQ(host.readSlot(instance, cls, count), n) << "after Close";
             // Value(index) and, for dictionaries, Key(index) give nil below Count as well.
             for (int32_t index : {0, n > 0 ? n - 1 : 0})

@@ -19,7 +19,7 @@ TEST(CFInterface, StartUpMakesTwentyOneClassCallsThenSeventyOneGlobalCalls) {
     ASSERT_EQ(calls.size(), 1u + 92u);
     EXPECT_EQ(calls[0].kind, HostCall::RegisterPluginVersion);
     for (size_t i = 1; i < calls.size(); ++i) {
-        HostCall::Kind expectedKind = i <= 21 ? HostCall::RegisterClass : HostCall::RegisterMethod;
+        HostCall::Kind expectedKind = i <= 21 ? HostCall::PluginRegisterClass : HostCall::PluginRegisterMethod;
         EXPECT_EQ(calls[i].kind, expectedKind) << "call " << i << " is " << kindName(calls[i].kind);
     }
 }

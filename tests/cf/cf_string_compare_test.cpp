@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "testhost/plugin_host.h"
+#include "tests/support/started_plugin.h"
 
 using namespace testhost;
 
@@ -61,19 +62,18 @@ private:
     unsigned char saved_[5];
 };
 
-class CFStringCompare : public ::testing::Test {
+class CFStringCompare : public testsupport::StartedPlugin {
 protected:
+    CFStringCompare() : StartedPlugin("VRKCFPlugin.dll") {}
     void SetUp() override {
-        ASSERT_TRUE(host.loaded()) << host.loadError();
-        host.start();
+        ASSERT_NO_FATAL_FAILURE(StartedPlugin::SetUp());
         self = host.newInstance("CFStringVRK");
         other = host.newInstance("CFStringVRK");
         seen = {};
     }
-    PluginFunction method(int n) { return host.classNamed("CFStringVRK").methods[n - 1].function; }
+    PluginFunction method(int n) { return host.method("CFStringVRK", n).function; }
     uintptr_t address(HostObject o) { return reinterpret_cast<uintptr_t>(o); }
 
-    PluginHost host{"VRKCFPlugin.dll"};
     HostObject self = nullptr, other = nullptr;
 };
 

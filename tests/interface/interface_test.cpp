@@ -15,6 +15,7 @@
 #include "testhost/plugin_host.h"
 #include "testhost/sweep.h"
 #include "tests/support/expected_interface.h"
+#include "tests/support/started_plugin.h"
 
 using namespace testhost;
 
@@ -58,17 +59,14 @@ std::string located(const std::string &finding, const std::string &file, const s
     return file + ":" + m[1].str() + ": " + m[2].str() + ": " + what + note;
 }
 
-class RegisteredInterface : public ::testing::TestWithParam<PluginInterface> {
+class RegisteredInterface : public ::testing::WithParamInterface<PluginInterface>, public testsupport::StartedPlugin {
 protected:
+    RegisteredInterface() : StartedPlugin(GetParam().dll) {}
     void SetUp() override {
-        ASSERT_TRUE(host.loaded()) << host.loadError();
-        host.start();
+        ASSERT_NO_FATAL_FAILURE(StartedPlugin::SetUp());
         expected = testsupport::expectedInterface(GetParam().expectedFile);
         ASSERT_FALSE(expected.empty());
         described = describeInterface(host);
-    }
-    void TearDown() override {
-        for (const std::string &p : host.problems()) ADD_FAILURE() << "host: " << p;
     }
 
     // The first line where the file and the DLL differ, as "<file>:<line>: ..." with both texts.
@@ -87,7 +85,6 @@ protected:
     }
     std::string file() const { return testsupport::interfaceFile(GetParam().expectedFile); }
 
-    PluginHost host{GetParam().dll};
     std::vector<ExpectedLine> expected;
     std::vector<DescribedLine> described;
 };

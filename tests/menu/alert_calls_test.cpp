@@ -16,7 +16,7 @@ namespace {
 class AlertCalls : public AlertTest {
 protected:
     void SetUp() override {
-        AlertTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(AlertTest::SetUp());
         windows = std::make_unique<AlertWindowsCalls>(host.module());
         ASSERT_TRUE(windows->installed());
     }

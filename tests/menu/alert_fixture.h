@@ -8,19 +8,16 @@
 #include <string_view>
 
 #include "testhost/plugin_host.h"
+#include "tests/support/started_plugin.h"
 
 namespace menutest {
 
-class AlertTest : public ::testing::Test {
+class AlertTest : public testsupport::StartedPlugin {
 protected:
+    AlertTest() : StartedPlugin("VRKMenuPlugin.dll") {}
     void SetUp() override {
-        ASSERT_TRUE(host.loaded()) << host.loadError();
-        host.start();
+        ASSERT_NO_FATAL_FAILURE(StartedPlugin::SetUp());
         alert = host.newInstance("StandardAlertVRK");
-        ASSERT_NE(alert, nullptr);
-    }
-    void TearDown() override {
-        for (const std::string &p : host.problems()) ADD_FAILURE() << p;
     }
 
     ClassDefinition &alertClass() { return host.classNamed("StandardAlertVRK"); }
@@ -43,10 +40,9 @@ protected:
         return reinterpret_cast<HostString>(static_cast<uintptr_t>(static_cast<uint32_t>(get(name))));
     }
 
-    void run() { testhost::call(alertClass().methods[0].function, alert); }
-    void close() { testhost::call(alertClass().methods[1].function, alert); }
+    void run() { testhost::call(host.method("StandardAlertVRK", "Run").function, alert); }
+    void close() { testhost::call(host.method("StandardAlertVRK", "Close").function, alert); }
 
-    testhost::PluginHost host{"VRKMenuPlugin.dll"};
     HostObject alert = nullptr;
 };
 

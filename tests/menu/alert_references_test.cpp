@@ -26,8 +26,8 @@ protected:
     }
     std::vector<HostString> released() {
         std::vector<HostString> out;
-        for (const HostCall &c : host.callsOf(HostCall::UnlockString))
-            out.push_back(reinterpret_cast<HostString>(c.argument));
+        for (const HostCall &c : host.callsOf(HostCall::REALUnlockString))
+            out.push_back(reinterpret_cast<HostString>(c.arguments[0]));
         return out;
     }
     // Every slot that is not a String, set to a value of its own.

@@ -8,6 +8,7 @@
 
 #include "testhost/declaration.h"
 #include "testhost/plugin_host.h"
+#include "tests/support/started_plugin.h"
 
 using namespace testhost;
 
@@ -17,15 +18,9 @@ namespace {
 enum MenuMethod { IconRefHandle = 32, IconCGImageHandle = 33, IconCFStringHandle = 34 };
 constexpr uint32_t IconHandleWord = 4;
 
-class MenuState : public ::testing::Test {
+class MenuState : public testsupport::StartedPlugin {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(host.loaded()) << host.loadError();
-        host.start();
-    }
-    void TearDown() override {
-        for (const std::string &p : host.problems()) ADD_FAILURE() << p;
-    }
+    MenuState() : StartedPlugin("VRKMenuPlugin.dll") {}
     ClassDefinition &menuClass() { return host.classNamed("MenuVRK"); }
     const PropertyDefinition &handle() { return menuClass().properties[0]; }
     int32_t iconHandleWord(HostObject menu) {
@@ -37,8 +32,6 @@ protected:
     void callWithArguments(PluginFunction fn, HostObject instance) {
         call(fn, instance, 7u, reinterpret_cast<uintptr_t>(host.newString("x")), 1u);
     }
-
-    PluginHost host{"VRKMenuPlugin.dll"};
 };
 
 TEST_F(MenuState, EachIconHandleAssignmentSetsTheWordAtOffset4ToMinusOne) {
@@ -46,7 +39,7 @@ TEST_F(MenuState, EachIconHandleAssignmentSetsTheWordAtOffset4ToMinusOne) {
         SCOPED_TRACE(testing::Message() << "MenuVRK method " << n);
         HostObject menu = host.newInstance("MenuVRK");
         host.writeSlot(menu, menuClass(), handle(), 0x1234);
-        const MethodDefinition &m = menuClass().methods[n - 1];
+        const MethodDefinition &m = host.method("MenuVRK", n);
         EXPECT_EQ(m.function, nullptr);
         EXPECT_EQ(iconHandleWord(menu), 0);
         host.clearCalls();

@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char *Fixture = "well_behaved.dll";
 
-TEST(PluginHostLookups, FindRecordsByNameOrByDeclaration) {
+TEST(PluginHostLookups, FindRecordsByNameDeclarationOrNumber) {
     PluginHost host(Fixture);
     ASSERT_TRUE(host.loaded()) << host.loadError();
     host.start();
@@ -22,6 +22,9 @@ TEST(PluginHostLookups, FindRecordsByNameOrByDeclaration) {
     EXPECT_EQ(&host.property("MisbehavingVRK", "Owner"), &cls.properties[1]);
     EXPECT_EQ(&host.method("MisbehavingVRK", "Measure"), &cls.methods[5]);
     EXPECT_EQ(&host.method("MisbehavingVRK", "Measure as Integer"), &cls.methods[5]);
+    EXPECT_EQ(&host.method("MisbehavingVRK", 6), &cls.methods[5]);
+    EXPECT_EQ(&host.method("MisbehavingVRK", 1), &cls.methods[0]);
+    EXPECT_EQ(&host.method("MisbehavingVRK", static_cast<int>(cls.methodCount)), &cls.methods[cls.methodCount - 1]);
     EXPECT_TRUE(host.problems().empty());
 }
 
@@ -40,6 +43,10 @@ TEST(PluginHostLookups, AMissThrowsAndIsNoted) {
         {"extension", [&] { host.extension("window"); }, "no extension of window was registered"},
         {"property", [&] { host.property("MisbehavingVRK", "Colour"); }, "MisbehavingVRK has no property Colour"},
         {"method", [&] { host.method("MisbehavingVRK", "Measure as Double"); }, "MisbehavingVRK has no method Measure as Double"},
+        {"method 0", [&] { host.method("MisbehavingVRK", 0); }, "MisbehavingVRK has no method 0"},
+        {"method past the table", [&] { host.method("MisbehavingVRK", 99); }, "MisbehavingVRK has no method 99"},
+        {"method of no class", [&] { host.method("NoSuchVRK", 1); }, "no extension of NoSuchVRK was registered"},
+        {"instance", [&] { host.newInstance("NoSuchVRK"); }, "no class named NoSuchVRK was registered"},
         {"global", [&] { host.globalMethod("Greet"); }, "no global method Greet"},
     };
     for (const Case &c : cases) {
@@ -57,6 +64,20 @@ TEST(PluginHostLookups, ANameThatSeveralMethodsDeclareNeedsTheWholeDeclaration) 
     EXPECT_EQ(host.problems().back(), "CFStringVRK declares more than one method named Compare");
     EXPECT_EQ(&host.method("CFStringVRK", "Compare(other as CFStringVRK) as integer"),
               &host.classNamed("CFStringVRK").methods[10]);
+}
+
+// The classes whose data an instance holds, which the sweep compares before and after each call.
+TEST(PluginHostInstances, AnInstanceHoldsTheDataOfItsClassAndItsAncestorsRootFirst) {
+    PluginHost host("VRKCFPlugin.dll");
+    host.start();
+    HostObject string = host.newInstance("CFMutableStringVRK");
+    EXPECT_EQ(host.lineage(string),
+              (std::vector<ClassDefinition *>{&host.classNamed("CFObjectVRK"), &host.classNamed("CFStringVRK"),
+                                              &host.classNamed("CFMutableStringVRK")}));
+    EXPECT_TRUE(host.lineage(host.newObject()).empty()) << "a host object holds no plugin data";
+    host.destroyInstance(string);
+    EXPECT_TRUE(host.lineage(string).empty()) << "a destroyed instance holds none either";
+    EXPECT_TRUE(host.problems().empty());
 }
 
 // A provided entry point answers in place of a built-in one too: the plugin's registration reaches

@@ -16,7 +16,8 @@ using inspecttest::fileBytes;
 using inspecttest::inspect;
 using inspecttest::lineCount;
 using inspecttest::Outcome;
-using inspecttest::validJson;
+using inspecttest::readReport;
+using nlohmann::json;
 
 // Far below CTest's time-out: a run that takes longer has hung somewhere.
 constexpr DWORD RunLimitMs = 8000;
@@ -86,11 +87,14 @@ TEST(HostilePlugins, EachEndsWithItsCodeAndOneLine) {
             EXPECT_NE(run.err.find(c.alsoSays), std::string::npos) << "stderr: " << run.err;
         }
         if (c.exitCode == 0 || c.exitCode == 7) {
-            std::string why;
-            EXPECT_TRUE(validJson(run.out, why)) << why << "\n" << run.out;
-            EXPECT_EQ(run.out.rfind("{\n  \"plugin\": \"" + dll + "\",\n", 0), 0u) << run.out.substr(0, 200);
+            json report;
+            EXPECT_TRUE(readReport(run, report));
+            if (!report.is_object()) continue;
+            EXPECT_EQ(report.at("plugin"), dll);
+            // Findings are listed exactly when the records do not hold together.
+            EXPECT_EQ(report.contains("findings"), c.exitCode == 7);
             if (c.exitCode == 7) {
-                EXPECT_NE(run.out.find("\"findings\": ["), std::string::npos);
+                EXPECT_FALSE(report.at("findings").empty());
             }
         } else {
             EXPECT_EQ(run.out, "");
@@ -115,21 +119,31 @@ TEST(HostilePlugins, RecordVersionsShowWhatWasAnnounced) {
     Outcome twice = inspect("hostile_version_twice.dll");
     EXPECT_EQ(twice.out.rfind("hostile_version_twice.dll: record version announced 2 times: 6, 6\n", 0), 0u) << twice.out;
     Outcome never = inspect("--json hostile_version_never.dll");
-    EXPECT_NE(never.out.find("\"recordVersion\": null,\n  \"recordVersionsAnnounced\": [],\n"), std::string::npos) << never.out;
+    json report;
+    ASSERT_TRUE(readReport(never, report));
+    EXPECT_EQ(report.at("recordVersion"), nullptr);
+    EXPECT_EQ(report.at("recordVersionsAnnounced"), json::array());
     Outcome five = inspect("--markdown hostile_version_five.dll");
     EXPECT_NE(five.out.find("Record version 5."), std::string::npos) << five.out;
 }
 
 // The host's texts are Windows-1252; every report is UTF-8, and escapes what would break it.
 TEST(HostilePlugins, EightBitTextsBecomeUtf8AndEscapedOutput) {
-    Outcome json = inspect("--json hostile_eight_bit_texts.dll");
-    ASSERT_EQ(json.exitCode, 0u) << json.err;
-    EXPECT_NE(json.out.find("\"name\": \"Caf\xC3\xA9VRK\""), std::string::npos) << json.out;
-    EXPECT_NE(json.out.find("\"declaration\": \"Na\xC3\xAFve(price as \xE2\x82\xAC) as integer\""), std::string::npos);
-    // 0x81 has no character in Windows-1252: it stays the control U+0081, escaped.
-    EXPECT_NE(json.out.find("\"declaration\": \"Odd\\u0081\xC3\xBF as integer\""), std::string::npos);
-    EXPECT_NE(json.out.find("\"declaration\": \"Marks(\\\"q\\\" as string, back\\\\slash as `tick`, a|b as integer)\""),
-              std::string::npos);
+    Outcome run = inspect("--json hostile_eight_bit_texts.dll");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    json report;
+    ASSERT_TRUE(readReport(run, report));
+    ASSERT_EQ(report.at("classes").size(), 1u);
+    const json &cafe = report.at("classes").at(0);
+    EXPECT_EQ(cafe.at("name"), "Caf\xC3\xA9VRK");
+    json declarations = json::array();
+    for (const json &m : cafe.at("methods")) declarations.push_back(m.at("declaration"));
+    EXPECT_EQ(declarations, json({"Na\xC3\xAFve(price as \xE2\x82\xAC) as integer",
+                                  // 0x81 has no character in Windows-1252: it stays the control U+0081.
+                                  "Odd\xC2\x81\xC3\xBF as integer",
+                                  "Marks(\"q\" as string, back\\slash as `tick`, a|b as integer)"}));
+    // The control is written as an escape, not as a raw byte.
+    EXPECT_NE(run.out.find("Odd\\u0081"), std::string::npos) << run.out;
 
     Outcome md = inspect("--markdown hostile_eight_bit_texts.dll");
     ASSERT_EQ(md.exitCode, 0u) << md.err;
@@ -216,11 +230,12 @@ TEST_F(NamedFiles, PathsWithSpacesAndNonAsciiCharacters) {
     CreateDirectoryW(wideFolder.c_str(), nullptr);
     ASSERT_TRUE(CopyFileW((here_ + L"\\VRKWindowPlugin.dll").c_str(), (wideFolder + L"\\" + inspecttest::wide(file)).c_str(), FALSE));
 
-    Outcome json = inspect("--json \"" + folder + "\\" + file + "\"", inFolder());
-    EXPECT_EQ(json.exitCode, 0u) << json.err;
-    EXPECT_EQ(json.out.rfind("{\n  \"plugin\": \"" + file + "\",\n  \"recordVersion\": 6,\n", 0), 0u) << json.out.substr(0, 200);
-    std::string why;
-    EXPECT_TRUE(validJson(json.out, why)) << why;
+    Outcome asJson = inspect("--json \"" + folder + "\\" + file + "\"", inFolder());
+    EXPECT_EQ(asJson.exitCode, 0u) << asJson.err;
+    json report;
+    ASSERT_TRUE(readReport(asJson, report));
+    EXPECT_EQ(report.at("plugin"), file);
+    EXPECT_EQ(report.at("recordVersion"), 6);
 
     char full[4 * MAX_PATH];
     WideCharToMultiByte(CP_UTF8, 0, wideFolder.c_str(), -1, full, sizeof full, nullptr, nullptr);

@@ -2,9 +2,13 @@
 // and error, how long it took, and whether any process it started was still alive after it ended.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 namespace inspecttest {
 
@@ -27,11 +31,20 @@ Outcome inspect(const std::string &arguments, const RunOptions &options = {});
 // Lines in a text (its newline characters).
 int lineCount(const std::string &s);
 
-// Whether `text` is one JSON value and nothing else, in valid UTF-8; `why` says what is wrong.
-bool validJson(const std::string &text, std::string &why);
+// A run's standard output read into `report` as one JSON value and nothing else, in valid UTF-8;
+// when it is not one, a failure that says why and shows the output.
+::testing::AssertionResult readReport(const Outcome &run, nlohmann::json &report);
 
 std::wstring wide(const std::string &utf8);
 std::string fileBytes(const std::string &path);
 void writeFile(const std::string &path, const std::string &bytes);
 
 }  // namespace inspecttest
+
+namespace nlohmann {
+
+// GoogleTest prints a JSON value as its text; it would otherwise walk the value as a container, in
+// which a number holds itself.
+inline void PrintTo(const json &value, std::ostream *out) { *out << value.dump(); }
+
+}  // namespace nlohmann

@@ -14,7 +14,9 @@ using inspecttest::fileBytes;
 using inspecttest::inspect;
 using inspecttest::lineCount;
 using inspecttest::Outcome;
+using inspecttest::readReport;
 using inspecttest::writeFile;
+using nlohmann::json;
 
 TEST(PluginInspect, ReportsWhatTheWindowPluginRegistered) {
     Outcome run = inspect("VRKWindowPlugin.dll");
@@ -30,13 +32,18 @@ TEST(PluginInspect, ReportsWhatTheWindowPluginRegistered) {
 }
 
 TEST(PluginInspect, JsonAndMarkdownCarryTheSameRecords) {
-    Outcome json = inspect("--json VRKWindowPlugin.dll");
-    ASSERT_EQ(json.exitCode, 0u) << json.err;
-    EXPECT_NE(json.out.find("\"recordVersion\": 6"), std::string::npos);
-    EXPECT_NE(json.out.find("{\"declaration\": \"WinMenuHandleVRK as integer\", \"callable\": true, "
-                            "\"assignable\": true, \"onWindows\": null}"),
-              std::string::npos);
-    EXPECT_NE(json.out.find("{\"declaration\": \"CollapseAllWindowsVRK(collapse as boolean)\""), std::string::npos);
+    Outcome run = inspect("--json VRKWindowPlugin.dll");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    json report;
+    ASSERT_TRUE(readReport(run, report));
+    EXPECT_EQ(report.at("recordVersion"), 6);
+    const json &window = report.at("extensions").at(0);
+    EXPECT_EQ(window.at("name"), "window");
+    ASSERT_EQ(window.at("methods").size(), 27u);
+    EXPECT_EQ(window.at("methods").back(), json({{"declaration", "WinMenuHandleVRK as integer"},
+                                                  {"callable", true}, {"assignable", true}, {"onWindows", nullptr}}));
+    ASSERT_EQ(report.at("globalMethods").size(), 5u);
+    EXPECT_EQ(report.at("globalMethods").back().at("declaration"), "CollapseAllWindowsVRK(collapse as boolean)");
 
     Outcome md = inspect("--markdown --notes " VRK_INTERFACE_DIR "/VRKWindowPlugin.txt VRKWindowPlugin.dll");
     ASSERT_EQ(md.exitCode, 0u) << md.err;
@@ -56,10 +63,12 @@ TEST(PluginInspect, ReadsEveryPluginInEveryFormat) {
         ASSERT_EQ(summary.exitCode, 0u) << summary.err;
         EXPECT_EQ(lineCount(summary.out), 1);
         EXPECT_EQ(summary.out.rfind(std::string(plugin) + " ", 0), 0u) << summary.out;
-        Outcome json = inspect(std::string("--json ") + plugin);
-        ASSERT_EQ(json.exitCode, 0u) << json.err;
-        EXPECT_EQ(json.out.rfind("{\n  \"plugin\": \"" + std::string(plugin) + "\",\n  \"recordVersion\": 6,\n", 0), 0u)
-            << json.out.substr(0, 200);
+        Outcome asJson = inspect(std::string("--json ") + plugin);
+        ASSERT_EQ(asJson.exitCode, 0u) << asJson.err;
+        json report;
+        ASSERT_TRUE(readReport(asJson, report));
+        EXPECT_EQ(report.at("plugin"), plugin);
+        EXPECT_EQ(report.at("recordVersion"), 6);
         Outcome text = inspect(plugin);
         ASSERT_EQ(text.exitCode, 0u) << text.err;
         EXPECT_EQ(text.out.rfind(std::string(plugin) + ": record version 6\n", 0), 0u);

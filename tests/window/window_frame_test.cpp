@@ -6,6 +6,7 @@
 
 #include "testhost/plugin_host.h"
 #include "tests/support/real_window.h"
+#include "tests/support/started_plugin.h"
 #include "tests/support/user32_recorder.h"
 
 using namespace testhost;
@@ -18,25 +19,21 @@ namespace {
 enum WindowMethod { HasMaximizeBox = 22, HasMinimizeBox = 23, HasBorder = 24, IsIconicMethod = 25,
                     IsZoomedMethod = 26, WinMenuHandle = 27 };
 
-class WindowMethods : public ::testing::Test {
+class WindowMethods : public testsupport::StartedPlugin {
 protected:
+    WindowMethods() : StartedPlugin("VRKWindowPlugin.dll") {}
     void SetUp() override {
-        ASSERT_TRUE(host.loaded()) << host.loadError();
-        host.start();
+        ASSERT_NO_FATAL_FAILURE(StartedPlugin::SetUp());
         ASSERT_NE(window.handle(), nullptr);
         object = host.newWindow(window.handle());
     }
-    void TearDown() override {
-        for (const std::string &p : host.problems()) ADD_FAILURE() << p;
-    }
-    const MethodDefinition &method(int n) { return host.extension("window").methods[n - 1]; }
+    const MethodDefinition &method(int n) { return host.method("window", n); }
     uint8_t read(int n, HostObject w) { return callBoolean(method(n).function, w); }
     uint8_t read(int n) { return read(n, object); }
     void assign(int n, uint32_t value, HostObject w) { call(method(n).assignFunction, w, value); }
     void assign(int n, uint32_t value) { assign(n, value, object); }
     int32_t menuOf(HostObject w) { return call<int32_t>(method(WinMenuHandle).function, w); }
 
-    PluginHost host{"VRKWindowPlugin.dll"};
     RealWindow window;
     HostObject object = nullptr;
 };
@@ -245,7 +242,7 @@ TEST_F(WindowMethods, EachCallAsksTheHostForTheHandleAgain) {
         host.clearCalls();
         call<int32_t>(method(n).function, object);
         call(method(n).assignFunction, object, 0);
-        EXPECT_EQ(host.callsOf(HostCall::GetWindowHandle).size(), 2u) << "method " << n;
+        EXPECT_EQ(host.callsOf(HostCall::REALGetWindowHandle).size(), 2u) << "method " << n;
     }
 }
 

@@ -138,7 +138,7 @@ Registration record(const testhost::PluginHost &host, const std::string &name, u
     r.plugin = name;
     r.fileSize = fileSize;
     for (const testhost::HostCall &c : host.callsOf(testhost::HostCall::RegisterPluginVersion))
-        r.versions.push_back(static_cast<uint32_t>(c.argument));
+        r.versions.push_back(c.arguments[0]);
     for (const std::string &entry : host.resolver().requestLog()) {
         std::string shown = utf8FromCodePage1252(entry);
         bool seen = false;
@@ -157,8 +157,7 @@ Registration record(const testhost::PluginHost &host, const std::string &name, u
         switch (ref.kind) {
         case RecordRef::Class: {
             Class c;
-            for (const testhost::RegisteredClass &rc : host.classes())
-                if (rc.record == ref.cls) c.extension = rc.extension;
+            c.extension = host.isExtension(ref.cls);
             c.name = text(ref.cls->name);
             c.superclass = text(ref.cls->superclass);
             c.hasSuperclass = ref.cls->superclass != nullptr;

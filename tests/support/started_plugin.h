@@ -1,0 +1,36 @@
+// A plugin loaded into the test host and started, for a test that works with its records. Every
+// test ends by reporting whatever the host found wrong.
+//
+//     class WindowMethods : public testsupport::StartedPlugin {
+//     protected:
+//         WindowMethods() : StartedPlugin("VRKWindowPlugin.dll") {}
+//     };
+//
+// A fixture that does more before each test calls StartedPlugin::SetUp() first, through
+// ASSERT_NO_FATAL_FAILURE, so that a plugin that did not load stops the test there.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testhost/plugin_host.h"
+
+namespace testsupport {
+
+class StartedPlugin : public ::testing::Test {
+protected:
+    explicit StartedPlugin(const std::string &dll) : host(dll) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(host.loaded()) << host.loadError();
+        host.start();
+    }
+    void TearDown() override {
+        for (const std::string &p : host.problems()) ADD_FAILURE() << "host: " << p;
+    }
+
+    testhost::PluginHost host;
+};
+
+}  // namespace testsupport
