@@ -45,14 +45,6 @@ BASE = {
 }
 
 
-def cls(report, name):
-    return next(c for c in report["classes"] if c["name"] == name)
-
-
-def base_class(r):
-    return cls(r, "BaseVRK")
-
-
 def edit(path, value):
     """A change that sets one field, found by a path of keys and indexes into the report."""
     def apply(report):
@@ -191,7 +183,7 @@ CASES = {
     "method moved to the front": (move(B + ("methods",), 3, 0),
                                   [("order-changed", "class", "BaseVRK", "method", "Stop", 4, 1)], 4),
     "method inserted before others keeps their order": (
-        lambda r: base_class(r)["methods"].insert(0, method("First")),
+        lambda r: r["classes"][0]["methods"].insert(0, method("First")),
         [("added", "class", "BaseVRK", "method", "First", None, "First")], 4),
 
     # Events
