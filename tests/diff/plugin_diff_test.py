@@ -111,6 +111,14 @@ CASES = {
                             [("lifecycle-changed", "class", "BaseVRK", "constructor", None, True, False)], 4),
     "classes reordered": (move(("classes",), 1, 0),
                           [("order-changed", "plugin", None, "class", "DerivedVRK", 2, 1)], 4),
+    "method moved to the superclass": (
+        steps(lambda r: r["classes"][0]["methods"].append(r["classes"][1]["methods"].pop())),
+        [("moved-to-superclass", "class", "DerivedVRK", "method", "Extra as string", "DerivedVRK", "BaseVRK"),
+         ("added", "class", "BaseVRK", "method", "Extra as string", None, "Extra as string")], 4),
+    "method moved down to a subclass": (
+        lambda r: r["classes"][1]["methods"].append(r["classes"][0]["methods"].pop(3)),
+        [("removed", "class", "BaseVRK", "method", "Stop", "Stop", None),
+         ("added", "class", "DerivedVRK", "method", "Stop", None, "Stop")], 12),
     "extension removed": (delete(("extensions", 0)),
                           [("removed", "plugin", None, "extension", "window", "window", None)], 12),
     "extension added": (append(("extensions",), {"name": "application", "methods": [method("DockVRK")]}),
@@ -119,7 +127,7 @@ CASES = {
                                  [("removed", "extension", "window", "method", "HideVRK", "HideVRK", None)], 12),
     "extension member made read-only": (
         edit(("extensions", 0, "methods", 1, "assignable"), False),
-        [("made-read-only", "extension", "window", "method", "TitleVRK as string", None, None)], 12),
+        [("made-read-only", "extension", "window", "method", "TitleVRK as string", "assignable", "read-only")], 12),
     "a second record extending the same host class adds to it": (
         append(("extensions",), {"name": "window", "methods": [method("ShowVRK")]}),
         [("added", "extension", "window", "method", "ShowVRK", None, "ShowVRK")], 4),
@@ -135,10 +143,10 @@ CASES = {
                               [("type-changed", "class", "BaseVRK", "property", "Count", "Integer", "Boolean")], 12),
     "property made read-only": (steps(edit(B + ("properties", 0, "setter"), "none"),
                                       edit(B + ("properties", 0, "assignable"), False)),
-                                [("made-read-only", "class", "BaseVRK", "property", "Count", None, None)], 12),
+                                [("made-read-only", "class", "BaseVRK", "property", "Count", "assignable", "read-only")], 12),
     "property made assignable": (steps(edit(B + ("properties", 1, "setter"), "function"),
                                        edit(B + ("properties", 1, "assignable"), True)),
-                                 [("made-assignable", "class", "BaseVRK", "property", "Name", None, None)], 4),
+                                 [("made-assignable", "class", "BaseVRK", "property", "Name", "read-only", "assignable")], 4),
     "property slot moved": (edit(B + ("properties", 1, "param"), 0),
                             [("slot-offset-changed", "class", "BaseVRK", "property", "Name", 4, 0)], 4),
     "property kept by functions instead of a slot": (
@@ -165,18 +173,19 @@ CASES = {
     "method result type changed and made read-only": (
         steps(edit(B + ("methods", 1, "declaration"), "Size as double"), edit(B + ("methods", 1, "assignable"), False)),
         [("declaration-changed", "class", "BaseVRK", "method", "Size as integer", "Size as integer", "Size as double"),
-         ("made-read-only", "class", "BaseVRK", "method", "Size as double", None, None)], 12),
+         ("made-read-only", "class", "BaseVRK", "method", "Size as double", "assignable", "read-only")], 12),
     "method made read-only": (edit(B + ("methods", 1, "assignable"), False),
-                              [("made-read-only", "class", "BaseVRK", "method", "Size as integer", None, None)], 12),
+                              [("made-read-only", "class", "BaseVRK", "method", "Size as integer", "assignable", "read-only")], 12),
     "method made assign-only": (edit(B + ("methods", 0, "callable"), False),
                                 [("made-assign-only", "class", "BaseVRK", "method", "Run(x as integer) as boolean",
-                                  None, None)], 12),
+                                  "callable", "assign-only")], 12),
     "assign-only method made readable": (
         edit(B + ("methods", 2, "callable"), True),
-        [("made-readable", "class", "BaseVRK", "method", "Icon(i as integer) as string", None, None)], 4),
+        [("made-readable", "class", "BaseVRK", "method", "Icon(i as integer) as string", "assign-only",
+          "callable")], 4),
     "method made assignable": (edit(B + ("methods", 0, "assignable"), True),
                                [("made-assignable", "class", "BaseVRK", "method", "Run(x as integer) as boolean",
-                                 None, None)], 4),
+                                 "read-only", "assignable")], 4),
     "overload added": (append(B + ("methods",), method("Run(x as integer,y as integer) as boolean")),
                        [("added", "class", "BaseVRK", "method", "Run(x as integer,y as integer) as boolean", None,
                          "Run(x as integer,y as integer) as boolean")], 4),
@@ -252,6 +261,17 @@ class ChangeCasesTest(unittest.TestCase):
         old = new_version(append(B + ("methods",), method("Stop")))
         changes = plugin_diff.compare(old, copy.deepcopy(BASE))
         self.assertEqual(changes, [Change("removed", "class", "BaseVRK", "method", "Stop", "Stop", None)])
+
+    def test_a_member_moved_to_the_superclass_is_compared_with_what_it_became(self):
+        old = new_version(append(D + ("properties",), prop("Level")))
+        new = new_version(append(B + ("properties",), prop("Level", param=8, setter="none")))
+        changes = plugin_diff.compare(old, new)
+        self.assertEqual(sorted(changes), sorted([
+            Change("moved-to-superclass", "class", "DerivedVRK", "property", "Level", "DerivedVRK", "BaseVRK"),
+            Change("made-read-only", "class", "DerivedVRK", "property", "Level", "assignable", "read-only"),
+            Change("slot-offset-changed", "class", "DerivedVRK", "property", "Level", 0, 8),
+            Change("added", "class", "BaseVRK", "property", "Level", None, "Level")]))
+        self.assertEqual(plugin_diff.exit_status(changes), 12)
 
     def test_every_kind_is_classed_and_only_host_resolved_kinds_carry_a_reason(self):
         for name, kind in plugin_diff.KINDS.items():

@@ -58,6 +58,9 @@ KINDS = {row[0]: Kind(*row[1:]) for row in [
     ("order-changed",       COMPATIBLE, "moved in the registration order",   "record",
      "programs find classes, members and globals by name (overloads by their parameters), not by "
      "their place; the host accepts a class only after its superclass, which plugin-inspect checks"),
+    ("moved-to-superclass", COMPATIBLE, "moved to a superclass",             "text",
+     "instances of the class still have the member, inherited from the superclass that now "
+     "registers it"),
     ("group-changed",       COMPATIBLE, "group changed",                     "group",
      "a property's group only sorts it in the development environment's lists; programs name "
      "properties without their group"),
@@ -174,15 +177,18 @@ def keyed(items, key):
     return out
 
 
-def match(old_items, new_items, key, related=None, shape=None):
-    """Pairs old items with new ones: first by key (the same item); of the rest, by `related` (the
+def match(old_items, new_items, key, related=None, shape=None, elsewhere=None):
+    """Pairs old items with new ones: first by key (the same item); of the rest, with what
+    `elsewhere` finds for them outside the table (the same member, now inherited), by `related` (the
     same member with a changed declaration), then by an equal `shape` found once on each side (the
-    same member renamed). Returns (same, changed, renamed, removed, added), each in old order
-    (added in new order)."""
+    same member renamed). Returns (same, moved, changed, renamed, removed, added), each in old
+    order (added in new order)."""
     old, new = keyed(old_items, key), keyed(new_items, key)
     same = [(old[k], new[k]) for k in old if k in new]
     removed = [old[k] for k in old if k not in new]
     added = [new[k] for k in new if k not in old]
+    moved = [(o, elsewhere(o)) for o in removed if elsewhere and elsewhere(o)]
+    removed = [o for o in removed if not (elsewhere and elsewhere(o))]
 
     def pair(by, unique):
         pairs = []
@@ -197,7 +203,7 @@ def match(old_items, new_items, key, related=None, shape=None):
 
     changed = pair(related, unique=False)
     renamed = pair(shape, unique=True)
-    return same, changed, renamed, removed, added
+    return same, moved, changed, renamed, removed, added
 
 
 def first_moved(same):
@@ -222,14 +228,21 @@ class Comparison:
     def note(self, kind, scope, owner, member_kind, member, old=None, new=None):
         self.changes.append(Change(kind, scope, owner, member_kind, member, old, new))
 
-    def members(self, scope, owner, member_kind, old_items, new_items, key, name=None, shape=None, compare=None):
+    def members(self, scope, owner, member_kind, old_items, new_items, key, name=None, shape=None, compare=None,
+                inherited=None):
         """One table of members (or of classes): what was removed, renamed, changed, added, and
-        moved; `compare` looks into the pairs that are the same item."""
+        moved; `compare` looks into the pairs that are the same item; `inherited` finds a member
+        that a class now inherits (the superclass and its record), or None."""
         numbered = lambda items: [(item, i) for i, item in enumerate(items)]
-        same, changed, renamed, removed, added = match(
+        same, moved_up, changed, renamed, removed, added = match(
             numbered(old_items), numbered(new_items), lambda p: key(p[0]),
-            related=name and (lambda p: name(p[0])), shape=shape and (lambda p: shape(p[0])))
+            related=name and (lambda p: name(p[0])), shape=shape and (lambda p: shape(p[0])),
+            elsewhere=inherited and (lambda p: inherited(key(p[0]))))
         for (o, _), (n, _) in same:
+            if compare:
+                compare(scope, owner, o, n)
+        for (o, _), (superclass, n) in moved_up:
+            self.note("moved-to-superclass", scope, owner, member_kind, key(o), owner, superclass)
             if compare:
                 compare(scope, owner, o, n)
         for (o, _), (n, _) in changed:
@@ -250,6 +263,7 @@ class Comparison:
     # -- The plugin ---------------------------------------------------------------------------------
 
     def plugins(self, old, new):
+        self.new_classes = {c["name"]: c for c in new["classes"]}
         self.members("plugin", None, "class", old["classes"], new["classes"], key=lambda c: c["name"],
                      shape=class_shape, compare=self.classes)
         self.members("plugin", None, "extension", merged_extensions(old), merged_extensions(new),
@@ -268,17 +282,34 @@ class Comparison:
             if old[part] != new[part]:
                 self.note("lifecycle-changed", "class", name, part, None, old[part], new[part])
         self.members("class", name, "property", old["properties"], new["properties"], key=lambda p: p["name"],
-                     shape=property_shape, compare=self.properties)
-        self.class_methods("class", name, old, new)
+                     shape=property_shape, compare=self.properties,
+                     inherited=lambda k: self.inherited(new, "properties", lambda p: p["name"] == k))
+        self.class_methods("class", name, old, new,
+                           inherited=lambda k: self.inherited(new, "methods", lambda m: m["declaration"] == k))
         self.members("class", name, "event", old["events"], new["events"], key=lambda e: e["declaration"],
-                     name=lambda e: method_name(e["declaration"]), shape=declaration_shape)
+                     name=lambda e: method_name(e["declaration"]), shape=declaration_shape,
+                     inherited=lambda k: self.inherited(new, "events", lambda e: e["declaration"] == k))
+
+    def inherited(self, new_class, table, wanted):
+        """The superclass of new_class (in the new version) nearest to it whose `table` holds a
+        record that is `wanted`, with that record; or None."""
+        seen = set()
+        name = new_class["superclass"]
+        while name in self.new_classes and name not in seen:
+            seen.add(name)
+            found = next((item for item in self.new_classes[name][table] if wanted(item)), None)
+            if found is not None:
+                return name, found
+            name = self.new_classes[name]["superclass"]
+        return None
 
     def extensions(self, scope, owner, old, new):
         self.class_methods("extension", old["name"], old, new)
 
-    def class_methods(self, scope, owner, old, new):
+    def class_methods(self, scope, owner, old, new, inherited=None):
         self.members(scope, owner, "method", old["methods"], new["methods"], key=lambda m: m["declaration"],
-                     name=lambda m: method_name(m["declaration"]), shape=declaration_shape, compare=self.methods)
+                     name=lambda m: method_name(m["declaration"]), shape=declaration_shape, compare=self.methods,
+                     inherited=inherited)
 
     def properties(self, scope, owner, old, new):
         name = old["name"]
@@ -296,16 +327,16 @@ class Comparison:
         member_kind = "global method" if scope == "plugin" else "method"
         label = new["declaration"] if declaration_changed else old["declaration"]
         if old["callable"] and not new["callable"]:
-            self.note("made-assign-only", scope, owner, member_kind, label)
+            self.note("made-assign-only", scope, owner, member_kind, label, "callable", "assign-only")
         elif new["callable"] and not old["callable"]:
-            self.note("made-readable", scope, owner, member_kind, label)
+            self.note("made-readable", scope, owner, member_kind, label, "assign-only", "callable")
         self.access(scope, owner, member_kind, label, old, new)
 
     def access(self, scope, owner, member_kind, member, old, new):
         if old["assignable"] and not new["assignable"]:
-            self.note("made-read-only", scope, owner, member_kind, member)
+            self.note("made-read-only", scope, owner, member_kind, member, "assignable", "read-only")
         elif new["assignable"] and not old["assignable"]:
-            self.note("made-assignable", scope, owner, member_kind, member)
+            self.note("made-assignable", scope, owner, member_kind, member, "read-only", "assignable")
 
 
 def merged_extensions(report):
@@ -442,7 +473,7 @@ class Parser(argparse.ArgumentParser):
         raise UsageError(message)
 
 
-def arguments(argv):
+def make_parser():
     parser = Parser(prog="plugin-diff", description="What a new version of a plugin changes for the programs that "
                     "use it. Exit status: 1 an error, 2 a usage error, 4 a change, 8 a breaking change (with 4).")
     parser.add_argument("old", metavar="OLD", help="the old version: a plugin DLL or its plugin-inspect --json report")
@@ -451,16 +482,16 @@ def arguments(argv):
     parser.add_argument("--inspect-command", metavar="CMD", default=os.environ.get("VRK_INSPECT_COMMAND"),
                         help="the command that prints a DLL's report when given the DLL and --json "
                              "(default: VRK_INSPECT_COMMAND)")
-    return parser.parse_args(argv)
+    return parser
 
 
 def main(argv):
     try:
-        args = arguments(argv)
+        args = make_parser().parse_args(argv)
         old = load(args.old, args.inspect_command)
         new = load(args.new, args.inspect_command)
     except UsageError as e:
-        print(f"plugin-diff: {e}", file=sys.stderr)
+        print(f"plugin-diff: {e}\n{make_parser().format_usage()}", end="", file=sys.stderr)
         return EXIT_USAGE
     except InputError as e:
         print(f"plugin-diff: {e}", file=sys.stderr)
