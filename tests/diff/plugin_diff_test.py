@@ -306,7 +306,7 @@ class CommandLineTest(unittest.TestCase):
         same = self.report("same.json", BASE)
         breaking = self.report("breaking.json", new_version(CASES["class removed"][0]))
         compatible = self.report("compatible.json", new_version(CASES["class added"][0]))
-        findings = self.report("findings.json", {**BASE, "findings": ["the class BaseVRK is registered twice"]})
+        findings = self.report("findings.json", {**BASE, "findings": ["the class Base\nVRK is registered twice"]})
         no_classes = self.report("no_classes.json", {k: v for k, v in BASE.items() if k != "classes"})
         bad_size = self.report("bad_size.json", new_version(edit(B + ("dataSize",), "8")))
         dll = self.file("plugin.dll", b"MZ\x90\x00")
@@ -327,7 +327,7 @@ class CommandLineTest(unittest.TestCase):
             "not JSON": ([old, self.file("text.json", "hello")], {}, 1, "neither a DLL nor a JSON report"),
             "JSON but no report": ([old, no_classes], {}, 1, 'without a valid "classes"'),
             "a field of the wrong type": ([old, bad_size], {}, 1, 'a class without a valid "dataSize"'),
-            "a report with findings": ([old, findings], {}, 1, "registered twice"),
+            "a report with findings, its text escaped": ([old, findings], {}, 1, "Base\\nVRK is registered twice"),
             "a DLL through the command": ([dll, breaking, "--inspect-command", fake_inspect],
                                           {"FAKE_REPORT": old}, 12, ""),
             "a DLL through the environment": ([old, dll], {"VRK_INSPECT_COMMAND": fake_inspect, "FAKE_REPORT": old},

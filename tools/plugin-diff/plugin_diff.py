@@ -387,21 +387,27 @@ def exit_status(changes):
 
 # ---- Output ---------------------------------------------------------------------------------------
 
-SHORT_ESCAPES = {"\\": "\\\\", '"': '\\"', "\n": "\\n", "\r": "\\r", "\t": "\\t"}
+LINE_ESCAPES = {"\n": "\\n", "\r": "\\r", "\t": "\\t"}
+QUOTED_ESCAPES = {**LINE_ESCAPES, "\\": "\\\\", '"': '\\"'}
 
 
-def shown(text):
-    """A text from a plugin (or a path) as one quoted line: controls, line and paragraph separators
-    and lone surrogates escaped, so that no text can break a line or forge one."""
+def one_line(text, escapes=LINE_ESCAPES):
+    """A text from a plugin (or a path) as one line: controls, line and paragraph separators and
+    lone surrogates escaped, so that no text can break a line or forge one."""
     out = []
     for ch in text:
-        if ch in SHORT_ESCAPES:
-            out.append(SHORT_ESCAPES[ch])
+        if ch in escapes:
+            out.append(escapes[ch])
         elif unicodedata.category(ch) in ("Cc", "Zl", "Zp", "Cs"):
             out.append(f"\\x{ord(ch):02X}" if ord(ch) < 0x100 else f"\\u{ord(ch):04X}")
         else:
             out.append(ch)
-    return '"' + "".join(out) + '"'
+    return "".join(out)
+
+
+def shown(text):
+    """A text in double quotes, with the quotes and backslashes inside it escaped as well."""
+    return '"' + one_line(text, QUOTED_ESCAPES) + '"'
 
 
 def value_text(value, how):
@@ -491,10 +497,10 @@ def main(argv):
         old = load(args.old, args.inspect_command)
         new = load(args.new, args.inspect_command)
     except UsageError as e:
-        print(f"plugin-diff: {e}\n{make_parser().format_usage()}", end="", file=sys.stderr)
+        print(f"plugin-diff: {one_line(str(e))}\n{make_parser().format_usage()}", end="", file=sys.stderr)
         return EXIT_USAGE
     except InputError as e:
-        print(f"plugin-diff: {e}", file=sys.stderr)
+        print(f"plugin-diff: {one_line(str(e))}", file=sys.stderr)
         return EXIT_ERROR
     changes = compare(old, new)
     write = json_output if args.json else text_output
