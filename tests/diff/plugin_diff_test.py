@@ -1,0 +1,413 @@
+#!/usr/bin/python3
+"""plugin-diff over small made-up reports: each kind of change named and classed, the exit status
+bits, and texts from plugins escaped in both outputs."""
+
+import copy
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+TOOL = Path(__file__).resolve().parents[2] / "tools" / "plugin-diff" / "plugin_diff.py"
+sys.path.insert(0, str(TOOL.parent))
+import plugin_diff  # noqa: E402
+from plugin_diff import Change  # noqa: E402
+
+
+def prop(name, type_="Integer", param=0, group=None, getter="standard", setter="standard"):
+    return {"name": name, "type": type_, "group": group, "assignable": setter != "none", "getter": getter,
+            "setter": setter, "param": param, "onWindows": None}
+
+
+def method(declaration, callable_=True, assignable=False):
+    return {"declaration": declaration, "callable": callable_, "assignable": assignable, "onWindows": None}
+
+
+# A plugin of two classes (one a subclass), an extension of a host class and two global methods.
+BASE = {
+    "plugin": "Made.dll", "recordVersion": 6,
+    "entryPointsRequested": [{"name": "RegisterPluginVersion", "requests": 1}],
+    "classes": [
+        {"name": "BaseVRK", "superclass": None, "dataSize": 8, "constructor": True, "destructor": False,
+         "properties": [prop("Count"), prop("Name", "String", 4, "Status", setter="none")],
+         "methods": [method("Run(x as integer) as boolean"), method("Size as integer", assignable=True),
+                     method("Icon(i as integer) as string", callable_=False, assignable=True),
+                     method("Stop")],
+         "events": [{"declaration": "Fired(code as integer)"}, {"declaration": "Closed"}]},
+        {"name": "DerivedVRK", "superclass": "BaseVRK", "dataSize": 0, "constructor": False, "destructor": False,
+         "properties": [], "methods": [method("Extra as string")], "events": []},
+    ],
+    "extensions": [{"name": "window", "methods": [method("HideVRK"), method("TitleVRK as string", assignable=True)]}],
+    "globalMethods": [method("NewBaseVRK as BaseVRK"), method("CountVRK(a as integer) as integer")],
+}
+
+
+def edit(path, value):
+    """A change that sets one field, found by a path of keys and indexes into the report."""
+    def apply(report):
+        record = report
+        for step in path[:-1]:
+            record = record[step]
+        record[path[-1]] = value
+    return apply
+
+
+def append(path, item):
+    def apply(report):
+        record = report
+        for step in path:
+            record = record[step]
+        record.append(item)
+    return apply
+
+
+def delete(path):
+    def apply(report):
+        record = report
+        for step in path[:-1]:
+            record = record[step]
+        del record[path[-1]]
+    return apply
+
+
+def steps(*changes):
+    def apply(report):
+        for change in changes:
+            change(report)
+    return apply
+
+
+def move(path, old_index, new_index):
+    def apply(report):
+        items = report
+        for step in path:
+            items = items[step]
+        items.insert(new_index, items.pop(old_index))
+    return apply
+
+
+B = ("classes", 0)  # BaseVRK
+D = ("classes", 1)  # DerivedVRK
+EXTRA_CLASS = {"name": "ExtraVRK", "superclass": None, "dataSize": 0, "constructor": False, "destructor": False,
+               "properties": [], "methods": [], "events": []}
+
+# name: (what the new version does, the changes expected, the exit status)
+CASES = {
+    "identical": (lambda r: None, [], 0),
+
+    # Classes and extensions
+    "class removed": (delete(D), [("removed", "plugin", None, "class", "DerivedVRK", "DerivedVRK", None)], 12),
+    "class renamed": (edit(D + ("name",), "OtherVRK"),
+                      [("renamed", "plugin", None, "class", "DerivedVRK", "DerivedVRK", "OtherVRK")], 12),
+    "class added": (append(("classes",), EXTRA_CLASS), [("added", "plugin", None, "class", "ExtraVRK", None, "ExtraVRK")], 4),
+    "superclass changed": (edit(D + ("superclass",), None),
+                           [("superclass-changed", "class", "DerivedVRK", None, None, "BaseVRK", None)], 12),
+    "data size changed": (edit(B + ("dataSize",), 12),
+                          [("data-size-changed", "class", "BaseVRK", None, None, 8, 12)], 4),
+    "constructor dropped": (edit(B + ("constructor",), False),
+                            [("lifecycle-changed", "class", "BaseVRK", "constructor", None, True, False)], 4),
+    "classes reordered": (move(("classes",), 1, 0),
+                          [("order-changed", "plugin", None, "class", "DerivedVRK", 2, 1)], 4),
+    "method moved to the superclass": (
+        steps(lambda r: r["classes"][0]["methods"].append(r["classes"][1]["methods"].pop())),
+        [("moved-to-superclass", "class", "DerivedVRK", "method", "Extra as string", "DerivedVRK", "BaseVRK"),
+         ("added", "class", "BaseVRK", "method", "Extra as string", None, "Extra as string")], 4),
+    "method moved down to a subclass": (
+        lambda r: r["classes"][1]["methods"].append(r["classes"][0]["methods"].pop(3)),
+        [("removed", "class", "BaseVRK", "method", "Stop", "Stop", None),
+         ("added", "class", "DerivedVRK", "method", "Stop", None, "Stop")], 12),
+    "extension removed": (delete(("extensions", 0)),
+                          [("removed", "plugin", None, "extension", "window", "window", None)], 12),
+    "extension added": (append(("extensions",), {"name": "application", "methods": [method("DockVRK")]}),
+                        [("added", "plugin", None, "extension", "application", None, "application")], 4),
+    "extension member removed": (delete(("extensions", 0, "methods", 0)),
+                                 [("removed", "extension", "window", "method", "HideVRK", "HideVRK", None)], 12),
+    "extension member made read-only": (
+        edit(("extensions", 0, "methods", 1, "assignable"), False),
+        [("made-read-only", "extension", "window", "method", "TitleVRK as string", "assignable", "read-only")], 12),
+    "a second record extending the same host class adds to it": (
+        append(("extensions",), {"name": "window", "methods": [method("ShowVRK")]}),
+        [("added", "extension", "window", "method", "ShowVRK", None, "ShowVRK")], 4),
+
+    # Properties
+    "property removed": (delete(B + ("properties", 0)),
+                         [("removed", "class", "BaseVRK", "property", "Count", "Count", None)], 12),
+    "property renamed": (edit(B + ("properties", 0, "name"), "Total"),
+                         [("renamed", "class", "BaseVRK", "property", "Count", "Count", "Total")], 12),
+    "property added": (append(B + ("properties",), prop("Extra", param=8)),
+                       [("added", "class", "BaseVRK", "property", "Extra", None, "Extra")], 4),
+    "property type changed": (edit(B + ("properties", 0, "type"), "Boolean"),
+                              [("type-changed", "class", "BaseVRK", "property", "Count", "Integer", "Boolean")], 12),
+    "property made read-only": (steps(edit(B + ("properties", 0, "setter"), "none"),
+                                      edit(B + ("properties", 0, "assignable"), False)),
+                                [("made-read-only", "class", "BaseVRK", "property", "Count", "assignable", "read-only")], 12),
+    "property made assignable": (steps(edit(B + ("properties", 1, "setter"), "function"),
+                                       edit(B + ("properties", 1, "assignable"), True)),
+                                 [("made-assignable", "class", "BaseVRK", "property", "Name", "read-only", "assignable")], 4),
+    "property slot moved": (edit(B + ("properties", 1, "param"), 0),
+                            [("slot-offset-changed", "class", "BaseVRK", "property", "Name", 4, 0)], 4),
+    "property kept by functions instead of a slot": (
+        steps(edit(B + ("properties", 0, "getter"), "function"), edit(B + ("properties", 0, "setter"), "function")),
+        [("accessor-changed", "class", "BaseVRK", "property", "Count", "getter standard, setter standard",
+          "getter function, setter function")], 4),
+    "property group dropped": (edit(B + ("properties", 1, "group"), None),
+                               [("group-changed", "class", "BaseVRK", "property", "Name", "Status", None)], 4),
+    "property group empty instead of none": (edit(B + ("properties", 0, "group"), ""),
+                                             [("group-changed", "class", "BaseVRK", "property", "Count", None, "")], 4),
+
+    # Methods
+    "method removed": (delete(B + ("methods", 3)), [("removed", "class", "BaseVRK", "method", "Stop", "Stop", None)], 12),
+    "method renamed": (edit(B + ("methods", 0, "declaration"), "Start(x as integer) as boolean"),
+                       [("renamed", "class", "BaseVRK", "method", "Run(x as integer) as boolean",
+                         "Run(x as integer) as boolean", "Start(x as integer) as boolean")], 12),
+    "method declaration changed": (
+        edit(B + ("methods", 0, "declaration"), "Run(x as string) as boolean"),
+        [("declaration-changed", "class", "BaseVRK", "method", "Run(x as integer) as boolean",
+          "Run(x as integer) as boolean", "Run(x as string) as boolean")], 12),
+    "method name's case changed": (
+        edit(B + ("methods", 3, "declaration"), "stop"),
+        [("declaration-changed", "class", "BaseVRK", "method", "Stop", "Stop", "stop")], 12),
+    "method result type changed and made read-only": (
+        steps(edit(B + ("methods", 1, "declaration"), "Size as double"), edit(B + ("methods", 1, "assignable"), False)),
+        [("declaration-changed", "class", "BaseVRK", "method", "Size as integer", "Size as integer", "Size as double"),
+         ("made-read-only", "class", "BaseVRK", "method", "Size as double", "assignable", "read-only")], 12),
+    "method made read-only": (edit(B + ("methods", 1, "assignable"), False),
+                              [("made-read-only", "class", "BaseVRK", "method", "Size as integer", "assignable", "read-only")], 12),
+    "method made assign-only": (edit(B + ("methods", 0, "callable"), False),
+                                [("made-assign-only", "class", "BaseVRK", "method", "Run(x as integer) as boolean",
+                                  "callable", "assign-only")], 12),
+    "assign-only method made readable": (
+        edit(B + ("methods", 2, "callable"), True),
+        [("made-readable", "class", "BaseVRK", "method", "Icon(i as integer) as string", "assign-only",
+          "callable")], 4),
+    "method made assignable": (edit(B + ("methods", 0, "assignable"), True),
+                               [("made-assignable", "class", "BaseVRK", "method", "Run(x as integer) as boolean",
+                                 "read-only", "assignable")], 4),
+    "overload added": (append(B + ("methods",), method("Run(x as integer,y as integer) as boolean")),
+                       [("added", "class", "BaseVRK", "method", "Run(x as integer,y as integer) as boolean", None,
+                         "Run(x as integer,y as integer) as boolean")], 4),
+    "method moved to the front": (move(B + ("methods",), 3, 0),
+                                  [("order-changed", "class", "BaseVRK", "method", "Stop", 4, 1)], 4),
+    "method inserted before others keeps their order": (
+        lambda r: r["classes"][0]["methods"].insert(0, method("First")),
+        [("added", "class", "BaseVRK", "method", "First", None, "First")], 4),
+
+    # Events
+    "event removed": (delete(B + ("events", 1)), [("removed", "class", "BaseVRK", "event", "Closed", "Closed", None)], 12),
+    "event renamed": (edit(B + ("events", 0, "declaration"), "Raised(code as integer)"),
+                      [("renamed", "class", "BaseVRK", "event", "Fired(code as integer)", "Fired(code as integer)",
+                        "Raised(code as integer)")], 12),
+    "event declaration changed": (edit(B + ("events", 0, "declaration"), "Fired(code as string)"),
+                                  [("declaration-changed", "class", "BaseVRK", "event", "Fired(code as integer)",
+                                    "Fired(code as integer)", "Fired(code as string)")], 12),
+    "event added": (append(B + ("events",), {"declaration": "Opened"}),
+                    [("added", "class", "BaseVRK", "event", "Opened", None, "Opened")], 4),
+
+    # Global methods
+    "global removed": (delete(("globalMethods", 0)),
+                       [("removed", "plugin", None, "global method", "NewBaseVRK as BaseVRK", "NewBaseVRK as BaseVRK",
+                         None)], 12),
+    "global renamed": (edit(("globalMethods", 1, "declaration"), "TallyVRK(a as integer) as integer"),
+                       [("renamed", "plugin", None, "global method", "CountVRK(a as integer) as integer",
+                         "CountVRK(a as integer) as integer", "TallyVRK(a as integer) as integer")], 12),
+    "global declaration changed": (
+        edit(("globalMethods", 1, "declaration"), "CountVRK(a as integer, b as integer) as integer"),
+        [("declaration-changed", "plugin", None, "global method", "CountVRK(a as integer) as integer",
+          "CountVRK(a as integer) as integer", "CountVRK(a as integer, b as integer) as integer")], 12),
+    "a rename is not guessed between look-alikes": (
+        steps(edit(("globalMethods", 1, "declaration"), "TallyVRK(a as integer) as integer"),
+              append(("globalMethods",), method("TotalVRK(a as integer) as integer"))),
+        [("removed", "plugin", None, "global method", "CountVRK(a as integer) as integer",
+          "CountVRK(a as integer) as integer", None),
+         ("added", "plugin", None, "global method", "TallyVRK(a as integer) as integer", None,
+          "TallyVRK(a as integer) as integer"),
+         ("added", "plugin", None, "global method", "TotalVRK(a as integer) as integer", None,
+          "TotalVRK(a as integer) as integer")], 12),
+    "global added": (append(("globalMethods",), method("ResetVRK")),
+                     [("added", "plugin", None, "global method", "ResetVRK", None, "ResetVRK")], 4),
+    "globals reordered": (move(("globalMethods",), 1, 0),
+                          [("order-changed", "plugin", None, "global method", "CountVRK(a as integer) as integer",
+                            2, 1)], 4),
+
+    # Together: the bits add up; what plugin-inspect reports but programs never see is left out.
+    "a breaking and a compatible change": (
+        steps(delete(B + ("methods", 3)), edit(B + ("dataSize",), 16)),
+        [("data-size-changed", "class", "BaseVRK", None, None, 8, 16),
+         ("removed", "class", "BaseVRK", "method", "Stop", "Stop", None)], 12),
+    "notes and host entry points are not the interface": (
+        steps(edit(B + ("methods", 0, "onWindows"), "does nothing"), edit(("entryPointsRequested",), []),
+              edit(("plugin",), "Renamed.dll")), [], 0),
+}
+
+
+def new_version(change):
+    report = copy.deepcopy(BASE)
+    change(report)
+    return report
+
+
+class ChangeCasesTest(unittest.TestCase):
+    def test_each_kind_of_change_is_named_and_classed(self):
+        for name, (change, expected, status) in CASES.items():
+            with self.subTest(name):
+                changes = plugin_diff.compare(copy.deepcopy(BASE), new_version(change))
+                self.assertEqual(sorted(changes), sorted(Change(*e) for e in expected))
+                self.assertEqual(plugin_diff.exit_status(changes), status)
+
+    def test_one_of_two_identical_records_removed_is_one_removal(self):
+        old = new_version(append(B + ("methods",), method("Stop")))
+        changes = plugin_diff.compare(old, copy.deepcopy(BASE))
+        self.assertEqual(changes, [Change("removed", "class", "BaseVRK", "method", "Stop", "Stop", None)])
+
+    def test_a_member_moved_to_the_superclass_is_compared_with_what_it_became(self):
+        old = new_version(append(D + ("properties",), prop("Level")))
+        new = new_version(append(B + ("properties",), prop("Level", param=8, setter="none")))
+        changes = plugin_diff.compare(old, new)
+        self.assertEqual(sorted(changes), sorted([
+            Change("moved-to-superclass", "class", "DerivedVRK", "property", "Level", "DerivedVRK", "BaseVRK"),
+            Change("made-read-only", "class", "DerivedVRK", "property", "Level", "assignable", "read-only"),
+            Change("slot-offset-changed", "class", "DerivedVRK", "property", "Level", 0, 8),
+            Change("added", "class", "BaseVRK", "property", "Level", None, "Level")]))
+        self.assertEqual(plugin_diff.exit_status(changes), 12)
+
+    def test_every_kind_is_classed_and_only_host_resolved_kinds_carry_a_reason(self):
+        for name, kind in plugin_diff.KINDS.items():
+            with self.subTest(name):
+                self.assertIn(kind.impact, (plugin_diff.BREAKING, plugin_diff.COMPATIBLE))
+                self.assertTrue(kind.says)
+                if kind.why:
+                    self.assertEqual(kind.impact, plugin_diff.COMPATIBLE)
+
+
+def run_tool(*args, env=None):
+    done = subprocess.run([sys.executable, str(TOOL), *args], capture_output=True, text=True,
+                          env={**os.environ, **(env or {})})
+    return done.returncode, done.stdout, done.stderr
+
+
+class CommandLineTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+
+    def file(self, name, content):
+        path = Path(self.dir.name) / name
+        path.write_bytes(content if isinstance(content, bytes) else content.encode("utf-8"))
+        return str(path)
+
+    def report(self, name, report):
+        return self.file(name, json.dumps(report))
+
+    def test_exit_status_and_where_it_says_why(self):
+        old = self.report("old.json", BASE)
+        same = self.report("same.json", BASE)
+        breaking = self.report("breaking.json", new_version(CASES["class removed"][0]))
+        compatible = self.report("compatible.json", new_version(CASES["class added"][0]))
+        findings = self.report("findings.json", {**BASE, "findings": ["the class Base\nVRK is registered twice"]})
+        no_classes = self.report("no_classes.json", {k: v for k, v in BASE.items() if k != "classes"})
+        bad_size = self.report("bad_size.json", new_version(edit(B + ("dataSize",), "8")))
+        dll = self.file("plugin.dll", b"MZ\x90\x00")
+        # A stand-in for script/inspect: prints the report named in FAKE_REPORT for any DLL.
+        fake_inspect = f"{sys.executable} -c 'import os, sys; sys.stdout.write(open(os.environ[\"FAKE_REPORT\"]).read())'"
+        failing_inspect = f"{sys.executable} -c 'import sys; print(\"cannot open the file\", file=sys.stderr); sys.exit(3)'"
+        # name: (arguments, environment, exit status, a text stderr holds)
+        cases = {
+            "no change": ([old, same], {}, 0, ""),
+            "a compatible change": ([old, compatible], {}, 4, ""),
+            "a breaking change": ([old, breaking], {}, 12, ""),
+            "a breaking change, in JSON": ([old, breaking, "--json"], {}, 12, ""),
+            "one input": ([old], {}, 2, "the following arguments are required"),
+            "three inputs": ([old, same, same], {}, 2, "unrecognized arguments"),
+            "an unknown option": ([old, same, "--bogus"], {}, 2, "unrecognized arguments: --bogus"),
+            "a DLL and no command to inspect it": ([dll, old], {"VRK_INSPECT_COMMAND": ""}, 2, "give the command"),
+            "a missing file": ([old, "/no/such/report.json"], {}, 1, "/no/such/report.json: cannot read it"),
+            "not JSON": ([old, self.file("text.json", "hello")], {}, 1, "neither a DLL nor a JSON report"),
+            "JSON but no report": ([old, no_classes], {}, 1, 'without a valid "classes"'),
+            "a field of the wrong type": ([old, bad_size], {}, 1, 'a class without a valid "dataSize"'),
+            "a report with findings, its text escaped": ([old, findings], {}, 1, "Base\\nVRK is registered twice"),
+            "a DLL through the command": ([dll, breaking, "--inspect-command", fake_inspect],
+                                          {"FAKE_REPORT": old}, 12, ""),
+            "a DLL through the environment": ([old, dll], {"VRK_INSPECT_COMMAND": fake_inspect, "FAKE_REPORT": old},
+                                              0, ""),
+            "a DLL the command refuses": ([old, dll, "--inspect-command", failing_inspect], {}, 1,
+                                          "exited 3: cannot open the file"),
+            "a command that is not there": ([old, dll, "--inspect-command", "/no/such/inspect"], {}, 1,
+                                            "cannot run /no/such/inspect"),
+        }
+        for name, (args, env, status, says) in cases.items():
+            with self.subTest(name):
+                code, out, err = run_tool(*args, env=env)
+                self.assertEqual(code, status, f"stdout: {out}\nstderr: {err}")
+                self.assertIn(says, err)
+                if status & plugin_diff.EXIT_USAGE or status & plugin_diff.EXIT_ERROR:
+                    self.assertEqual(out, "")
+                if "--json" in args:
+                    self.assertEqual(json.loads(out)["exitStatus"], status)
+
+    def test_text_output_names_each_change_on_its_own_line(self):
+        old = self.report("old.json", BASE)
+        new = self.report("new.json", new_version(steps(
+            CASES["method declaration changed"][0], CASES["data size changed"][0])))
+        code, out, _ = run_tool(old, new)
+        self.assertEqual(code, 12)
+        self.assertIn('breaking    class "BaseVRK", method "Run(x as integer) as boolean": declaration changed: '
+                      '"Run(x as integer) as boolean" -> "Run(x as string) as boolean"\n', out)
+        self.assertIn('compatible  class "BaseVRK": instance data size changed: 8 bytes -> 12 bytes\n', out)
+        self.assertIn("2 changes, 1 breaking\n", out)
+        self.assertIn("  instance data size changed: the host allocates", out)
+
+    def test_unwritable_output_is_an_error(self):
+        old = self.report("old.json", BASE)
+        with open("/dev/full", "w") as full:
+            done = subprocess.run([sys.executable, str(TOOL), old, old], stdout=full, stderr=subprocess.PIPE, text=True)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("cannot write the output", done.stderr)
+
+
+# Names a hostile plugin could register, and how the text output shows them.
+HOSTILE_NAMES = {
+    "a line break": ("Fake\nbreaking    class \"X\": removed", '"Fake\\nbreaking    class \\"X\\": removed"'),
+    "a carriage return": ("A\rB", '"A\\rB"'),
+    "a tab": ("A\tB", '"A\\tB"'),
+    "an escape sequence": ("\x1b[2J\x1b[31mRed", '"\\x1B[2J\\x1B[31mRed"'),
+    "DEL and a C1 control": ("A\x7fB\x85C\x9d", '"A\\x7FB\\x85C\\x9D"'),
+    "Unicode line and paragraph separators": ("A\u2028B\u2029C", '"A\\u2028B\\u2029C"'),
+    "a lone surrogate": ("A\ud800B", '"A\\uD800B"'),
+    "quotes and backslashes": ('A"B\\n', '"A\\"B\\\\n"'),
+    "text beyond ASCII, kept": ("Café ∑ 東", '"Café ∑ 東"'),
+    "empty": ("", '""'),
+}
+
+
+class EscapingTest(unittest.TestCase):
+    def test_texts_are_shown_as_one_escaped_line(self):
+        for name, (text, shown) in HOSTILE_NAMES.items():
+            with self.subTest(name):
+                self.assertEqual(plugin_diff.shown(text), shown)
+
+    def test_hostile_names_cannot_add_lines_and_survive_json(self):
+        names = [text for text, _ in HOSTILE_NAMES.values()]
+        new = copy.deepcopy(BASE)
+        for text in names:
+            new["classes"].append({**EXTRA_CLASS, "name": text})
+        with tempfile.TemporaryDirectory() as d:
+            old_path, new_path = Path(d) / "old.json", Path(d) / "new\nname.json"
+            old_path.write_text(json.dumps(BASE))
+            new_path.write_text(json.dumps(new))
+            code, out, _ = run_tool(str(old_path), str(new_path))
+            self.assertEqual(code, 4)
+            # Two lines of header, one per change, one summary: nothing a name holds starts a line.
+            self.assertEqual(len(out.split("\n")), 2 + len(names) + 1 + 1, out)
+            self.assertFalse([c for c in out if c != "\n" and (ord(c) < 0x20 or 0x7F <= ord(c) < 0xA0)])
+            self.assertIn('from "' + str(new_path).replace("\n", "\\n") + '"', out)
+            code, out, _ = run_tool(str(old_path), str(new_path), "--json")
+            added = [c["member"] for c in json.loads(out)["changes"]]
+            self.assertEqual(added, names)
+            self.assertTrue(out.isascii())
+
+
+if __name__ == "__main__":
+    unittest.main()

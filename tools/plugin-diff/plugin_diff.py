@@ -1,0 +1,517 @@
+#!/usr/bin/python3
+"""What a new version of a plugin changes for the programs that use it.
+
+    plugin_diff.py [--json] [--inspect-command CMD] OLD NEW
+
+OLD and NEW are each a plugin DLL or a report of `plugin-inspect --json`. A DLL is turned into its
+report by running `CMD DLL --json` (CMD from --inspect-command, else from VRK_INSPECT_COMMAND).
+Every change is named (the class, extension or global method, the member, the old and the new
+value) and classed as breaking or compatible; README.md beside this file says why each kind is
+what it is. The exit status is a set of bits, as ABI checkers have it (EXIT_* below).
+"""
+
+import argparse
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+import unicodedata
+from collections import namedtuple
+
+EXIT_ERROR = 1      # an input could not be read or made into a report; or the output not written
+EXIT_USAGE = 2      # the command line is wrong (argparse exits with 2 as well)
+EXIT_CHANGE = 4     # the interface changed
+EXIT_BREAKING = 8   # the interface changed in a way that breaks a program (always with EXIT_CHANGE)
+
+BREAKING, COMPATIBLE = "breaking", "compatible"
+
+# Every kind of change, what it does to a program that uses the plugin, and why. The compatible
+# kinds below the additions are those the host resolves by itself: it reads the new records at
+# start-up, and programs name classes, members and globals by name, never by anything else.
+Kind = namedtuple("Kind", "impact says shows why")
+#   kind                    impact      says                                 values shown   why
+KINDS = {row[0]: Kind(*row[1:]) for row in [
+    ("removed",             BREAKING,   "removed",                           None,     None),
+    ("renamed",             BREAKING,   "renamed",                           "text",   None),
+    ("declaration-changed", BREAKING,   "declaration changed",               "text",   None),
+    ("type-changed",        BREAKING,   "type changed",                      "text",   None),
+    ("superclass-changed",  BREAKING,   "superclass changed",                "text",   None),
+    ("made-read-only",      BREAKING,   "made read-only",                    None,     None),
+    ("made-assign-only",    BREAKING,   "can no longer be read or called",   None,     None),
+    ("added",               COMPATIBLE, "added",                             None,     None),
+    ("made-assignable",     COMPATIBLE, "made assignable",                   None,     None),
+    ("made-readable",       COMPATIBLE, "can now be read or called",         None,     None),
+    ("data-size-changed",   COMPATIBLE, "instance data size changed",        "bytes",
+     "the host allocates each instance's data from the size the loaded plugin registers and tells "
+     "the plugin where it starts (dataOffset); programs never see the layout"),
+    ("slot-offset-changed", COMPATIBLE, "slot offset changed",               "number",
+     "the host finds a property's slot (or hands the word to the plugin's accessors) from the "
+     "record it holds; programs name the property, never its offset"),
+    ("accessor-changed",    COMPATIBLE, "accessors changed",                 "text",
+     "whether the host keeps the value in a slot or calls the plugin's functions is the record's "
+     "business; a program reads and assigns the property the same way"),
+    ("lifecycle-changed",   COMPATIBLE, "registered",                        "yes-no",
+     "the host calls the constructor and destructor itself when it makes and frees an instance; "
+     "programs never call them by name"),
+    ("order-changed",       COMPATIBLE, "moved in the registration order",   "record",
+     "programs find classes, members and globals by name (overloads by their parameters), not by "
+     "their place; the host accepts a class only after its superclass, which plugin-inspect checks"),
+    ("moved-to-superclass", COMPATIBLE, "moved to a superclass",             "text",
+     "instances of the class still have the member, inherited from the superclass that now "
+     "registers it"),
+    ("group-changed",       COMPATIBLE, "group changed",                     "group",
+     "a property's group only sorts it in the development environment's lists; programs name "
+     "properties without their group"),
+]}
+
+# One change: which member of which class, extension or of the plugin itself (its global methods,
+# its list of classes and extensions) changed, and from what to what.
+#   scope: "class", "extension" or "plugin"; owner: the class or host class name (None for the
+#   plugin); member_kind: "class", "extension", "property", "method", "event", "global method" or
+#   None when the change is of the owner itself; member: its name or declaration.
+Change = namedtuple("Change", "kind scope owner member_kind member old new")
+
+
+class InputError(Exception):
+    """An input that is not a plugin or a report of one: exit EXIT_ERROR."""
+
+
+class UsageError(Exception):
+    """A command line the tool cannot follow: exit EXIT_USAGE."""
+
+
+# ---- Reading the inputs ---------------------------------------------------------------------------
+
+def load(path, inspect_command):
+    """The report of the DLL or report file at path, checked for the fields the comparison reads."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as e:
+        raise InputError(f"{path}: cannot read it: {e.strerror}")
+    if data[:2] == b"MZ":
+        data = inspect(path, inspect_command)
+    try:
+        report = json.loads(data.decode("utf-8"))
+    except (UnicodeDecodeError, ValueError) as e:
+        raise InputError(f"{path}: neither a DLL nor a JSON report ({e})")
+    check_report(report, path)
+    return report
+
+
+def inspect(dll, inspect_command):
+    if not inspect_command:
+        raise UsageError(f"{dll} is a DLL: give the command that makes its report "
+                         "(--inspect-command or VRK_INSPECT_COMMAND)")
+    command = shlex.split(inspect_command) + [os.path.abspath(dll), "--json"]
+    try:
+        done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True)
+    except OSError as e:
+        raise InputError(f"{dll}: cannot run {command[0]}: {e.strerror}")
+    if done.returncode != 0:
+        said = done.stderr.decode("utf-8", "replace").strip().splitlines()
+        raise InputError(f"{dll}: {command[0]} exited {done.returncode}" + (f": {said[-1]}" if said else ""))
+    return done.stdout
+
+
+# The fields of a report that the comparison reads, by record kind (report.cpp writes them).
+REPORT_FIELDS = {
+    "report":    {"plugin": str, "classes": list, "extensions": list, "globalMethods": list},
+    "class":     {"name": str, "superclass": (str, type(None)), "dataSize": int, "constructor": bool,
+                  "destructor": bool, "properties": list, "methods": list, "events": list},
+    "extension": {"name": str, "methods": list},
+    "property":  {"name": str, "type": str, "group": (str, type(None)), "assignable": bool, "getter": str,
+                  "setter": str, "param": int},
+    "method":    {"declaration": str, "callable": bool, "assignable": bool},
+    "event":     {"declaration": str},
+}
+
+
+def check_fields(record, kind, where):
+    if not isinstance(record, dict):
+        raise InputError(f"{where}: not a plugin-inspect --json report: a {kind} is not an object")
+    for field, types in REPORT_FIELDS[kind].items():
+        value = record.get(field)
+        if not isinstance(value, types) or (types is int and isinstance(value, bool)):
+            raise InputError(f"{where}: not a plugin-inspect --json report: a {kind} without a valid \"{field}\"")
+
+
+def check_report(report, where):
+    check_fields(report, "report", where)
+    if report.get("findings"):
+        raise InputError(f"{where}: the plugin's records do not hold together: {report['findings'][0]}")
+    for c in report["classes"]:
+        check_fields(c, "class", where)
+        for p in c["properties"]:
+            check_fields(p, "property", where)
+        for e in c["events"]:
+            check_fields(e, "event", where)
+    for x in report["extensions"]:
+        check_fields(x, "extension", where)
+    for m in [m for c in report["classes"] + report["extensions"] for m in c["methods"]] + report["globalMethods"]:
+        check_fields(m, "method", where)
+
+
+# ---- Comparing ------------------------------------------------------------------------------------
+
+def split_declaration(declaration):
+    """A declaration's name and the rest (its parameters and result)."""
+    name = re.match(r"\s*[^\s(]*", declaration).group(0)
+    return name.strip(), declaration[len(name):]
+
+
+def method_name(declaration):
+    """The name a declaration gives; the language's names are not case-sensitive."""
+    return split_declaration(declaration)[0].lower()
+
+
+def keyed(items, key):
+    """Items by key; a key that repeats (two records with one declaration) gets a count."""
+    out, seen = {}, {}
+    for item in items:
+        k = key(item)
+        seen[k] = seen.get(k, 0) + 1
+        out[(k, seen[k])] = item
+    return out
+
+
+def match(old_items, new_items, key, related=None, shape=None, elsewhere=None):
+    """Pairs old items with new ones: first by key (the same item); of the rest, with what
+    `elsewhere` finds for them outside the table (the same member, now inherited), by `related` (the
+    same member with a changed declaration), then by an equal `shape` found once on each side (the
+    same member renamed). Returns (same, moved, changed, renamed, removed, added), each in old
+    order (added in new order)."""
+    old, new = keyed(old_items, key), keyed(new_items, key)
+    same = [(old[k], new[k]) for k in old if k in new]
+    removed = [old[k] for k in old if k not in new]
+    added = [new[k] for k in new if k not in old]
+    moved = [(o, elsewhere(o)) for o in removed if elsewhere and elsewhere(o)]
+    removed = [o for o in removed if not (elsewhere and elsewhere(o))]
+
+    def pair(by, unique):
+        pairs = []
+        for o in list(removed) if by else []:
+            candidates = [n for n in added if by(n) == by(o)]
+            alike = [r for r in removed if by(r) == by(o)]
+            if candidates and not (unique and (len(candidates) > 1 or len(alike) > 1)):
+                pairs.append((o, candidates[0]))
+                removed.remove(o)
+                added.remove(candidates[0])
+        return pairs
+
+    changed = pair(related, unique=False)
+    renamed = pair(shape, unique=True)
+    return same, moved, changed, renamed, removed, added
+
+
+def first_moved(same):
+    """Of the items in both tables (pairs of (item, index), in old order), the first that moved: one
+    outside the longest run that kept its order. Returns it with its record numbers, or None."""
+    now = [n for (_, (_, n)) in same]
+    longest = []  # for each item, the longest kept run that ends with it
+    for i, position in enumerate(now):
+        before = [run for j, run in enumerate(longest) if now[j] < position]
+        longest.append(max(before, key=len, default=[]) + [i])
+    kept = set(max(longest, key=len, default=[]))
+    for i, ((item, was), (_, position)) in enumerate(same):
+        if i not in kept:
+            return item, was + 1, position + 1
+    return None
+
+
+class Comparison:
+    def __init__(self):
+        self.changes = []
+
+    def note(self, kind, scope, owner, member_kind, member, old=None, new=None):
+        self.changes.append(Change(kind, scope, owner, member_kind, member, old, new))
+
+    def members(self, scope, owner, member_kind, old_items, new_items, key, name=None, shape=None, compare=None,
+                inherited=None):
+        """One table of members (or of classes): what was removed, renamed, changed, added, and
+        moved; `compare` looks into the pairs that are the same item; `inherited` finds a member
+        that a class now inherits (the superclass and its record), or None."""
+        numbered = lambda items: [(item, i) for i, item in enumerate(items)]
+        same, moved_up, changed, renamed, removed, added = match(
+            numbered(old_items), numbered(new_items), lambda p: key(p[0]),
+            related=name and (lambda p: name(p[0])), shape=shape and (lambda p: shape(p[0])),
+            elsewhere=inherited and (lambda p: inherited(key(p[0]))))
+        for (o, _), (n, _) in same:
+            if compare:
+                compare(scope, owner, o, n)
+        for (o, _), (superclass, n) in moved_up:
+            self.note("moved-to-superclass", scope, owner, member_kind, key(o), owner, superclass)
+            if compare:
+                compare(scope, owner, o, n)
+        for (o, _), (n, _) in changed:
+            self.note("declaration-changed", scope, owner, member_kind, key(o), key(o), key(n))
+            if compare:
+                compare(scope, owner, o, n, declaration_changed=True)
+        for (o, _), (n, _) in renamed:
+            self.note("renamed", scope, owner, member_kind, key(o), key(o), key(n))
+        for (o, _) in removed:
+            self.note("removed", scope, owner, member_kind, key(o), old=key(o))
+        for (n, _) in added:
+            self.note("added", scope, owner, member_kind, key(n), new=key(n))
+        moved = first_moved(same)
+        if moved:
+            item, was, now = moved
+            self.note("order-changed", scope, owner, member_kind, key(item), was, now)
+
+    # -- The plugin ---------------------------------------------------------------------------------
+
+    def plugins(self, old, new):
+        self.new_classes = {c["name"]: c for c in new["classes"]}
+        self.members("plugin", None, "class", old["classes"], new["classes"], key=lambda c: c["name"],
+                     shape=class_shape, compare=self.classes)
+        self.members("plugin", None, "extension", merged_extensions(old), merged_extensions(new),
+                     key=lambda x: x["name"], compare=self.extensions)
+        self.members("plugin", None, "global method", old["globalMethods"], new["globalMethods"],
+                     key=lambda m: m["declaration"], name=lambda m: method_name(m["declaration"]),
+                     shape=declaration_shape, compare=self.methods)
+
+    def classes(self, scope, owner, old, new):
+        name = old["name"]
+        if old["superclass"] != new["superclass"]:
+            self.note("superclass-changed", "class", name, None, None, old["superclass"], new["superclass"])
+        if old["dataSize"] != new["dataSize"]:
+            self.note("data-size-changed", "class", name, None, None, old["dataSize"], new["dataSize"])
+        for part in ("constructor", "destructor"):
+            if old[part] != new[part]:
+                self.note("lifecycle-changed", "class", name, part, None, old[part], new[part])
+        self.members("class", name, "property", old["properties"], new["properties"], key=lambda p: p["name"],
+                     shape=property_shape, compare=self.properties,
+                     inherited=lambda k: self.inherited(new, "properties", lambda p: p["name"] == k))
+        self.class_methods("class", name, old, new,
+                           inherited=lambda k: self.inherited(new, "methods", lambda m: m["declaration"] == k))
+        self.members("class", name, "event", old["events"], new["events"], key=lambda e: e["declaration"],
+                     name=lambda e: method_name(e["declaration"]), shape=declaration_shape,
+                     inherited=lambda k: self.inherited(new, "events", lambda e: e["declaration"] == k))
+
+    def inherited(self, new_class, table, wanted):
+        """The superclass of new_class (in the new version) nearest to it whose `table` holds a
+        record that is `wanted`, with that record; or None."""
+        seen = set()
+        name = new_class["superclass"]
+        while name in self.new_classes and name not in seen:
+            seen.add(name)
+            found = next((item for item in self.new_classes[name][table] if wanted(item)), None)
+            if found is not None:
+                return name, found
+            name = self.new_classes[name]["superclass"]
+        return None
+
+    def extensions(self, scope, owner, old, new):
+        self.class_methods("extension", old["name"], old, new)
+
+    def class_methods(self, scope, owner, old, new, inherited=None):
+        self.members(scope, owner, "method", old["methods"], new["methods"], key=lambda m: m["declaration"],
+                     name=lambda m: method_name(m["declaration"]), shape=declaration_shape, compare=self.methods,
+                     inherited=inherited)
+
+    def properties(self, scope, owner, old, new):
+        name = old["name"]
+        if old["type"] != new["type"]:
+            self.note("type-changed", scope, owner, "property", name, old["type"], new["type"])
+        self.access(scope, owner, "property", name, old, new)
+        if accessors(old) != accessors(new) and old["assignable"] == new["assignable"]:
+            self.note("accessor-changed", scope, owner, "property", name, accessors(old), accessors(new))
+        if old["param"] != new["param"]:
+            self.note("slot-offset-changed", scope, owner, "property", name, old["param"], new["param"])
+        if old["group"] != new["group"]:
+            self.note("group-changed", scope, owner, "property", name, old["group"], new["group"])
+
+    def methods(self, scope, owner, old, new, declaration_changed=False):
+        member_kind = "global method" if scope == "plugin" else "method"
+        label = new["declaration"] if declaration_changed else old["declaration"]
+        if old["callable"] and not new["callable"]:
+            self.note("made-assign-only", scope, owner, member_kind, label, "callable", "assign-only")
+        elif new["callable"] and not old["callable"]:
+            self.note("made-readable", scope, owner, member_kind, label, "assign-only", "callable")
+        self.access(scope, owner, member_kind, label, old, new)
+
+    def access(self, scope, owner, member_kind, member, old, new):
+        if old["assignable"] and not new["assignable"]:
+            self.note("made-read-only", scope, owner, member_kind, member, "assignable", "read-only")
+        elif new["assignable"] and not old["assignable"]:
+            self.note("made-assignable", scope, owner, member_kind, member, "read-only", "assignable")
+
+
+def merged_extensions(report):
+    """Extensions by host class: two records extending one host class add to the same class."""
+    merged = {}
+    for x in report["extensions"]:
+        merged.setdefault(x["name"], {"name": x["name"], "methods": []})["methods"].extend(x["methods"])
+    return list(merged.values())
+
+
+def declaration_shape(record):
+    """A declaration without its name: what stays when a member is only renamed."""
+    return split_declaration(record["declaration"])[1]
+
+
+def property_shape(p):
+    return (p["type"], p["assignable"], p["getter"], p["setter"], p["param"])
+
+
+def class_shape(c):
+    """A class without its name: what stays when a class is only renamed."""
+    return (c["superclass"], c["dataSize"],
+            tuple(property_shape(p) + (p["name"],) for p in c["properties"]),
+            tuple((m["declaration"], m["callable"], m["assignable"]) for m in c["methods"]),
+            tuple(e["declaration"] for e in c["events"]))
+
+
+def accessors(p):
+    return f"getter {p['getter']}, setter {p['setter']}"
+
+
+def compare(old, new):
+    comparison = Comparison()
+    comparison.plugins(old, new)
+    return comparison.changes
+
+
+def breaking_changes(changes):
+    return [c for c in changes if KINDS[c.kind].impact == BREAKING]
+
+
+def exit_status(changes):
+    status = EXIT_CHANGE if changes else 0
+    if breaking_changes(changes):
+        status |= EXIT_BREAKING
+    return status
+
+
+# ---- Output ---------------------------------------------------------------------------------------
+
+LINE_ESCAPES = {"\n": "\\n", "\r": "\\r", "\t": "\\t"}
+QUOTED_ESCAPES = {**LINE_ESCAPES, "\\": "\\\\", '"': '\\"'}
+
+
+def one_line(text, escapes=LINE_ESCAPES):
+    """A text from a plugin (or a path) as one line: controls, line and paragraph separators and
+    lone surrogates escaped, so that no text can break a line or forge one."""
+    out = []
+    for ch in text:
+        if ch in escapes:
+            out.append(escapes[ch])
+        elif unicodedata.category(ch) in ("Cc", "Zl", "Zp", "Cs"):
+            out.append(f"\\x{ord(ch):02X}" if ord(ch) < 0x100 else f"\\u{ord(ch):04X}")
+        else:
+            out.append(ch)
+    return "".join(out)
+
+
+def shown(text):
+    """A text in double quotes, with the quotes and backslashes inside it escaped as well."""
+    return '"' + one_line(text, QUOTED_ESCAPES) + '"'
+
+
+def value_text(value, how):
+    if how == "bytes":
+        return f"{value} bytes"
+    if how == "record":
+        return f"record {value}"
+    if how == "yes-no":
+        return "yes" if value else "no"
+    if how == "group" and value is None:
+        return "no group"
+    if value is None:
+        return "none"
+    return shown(value) if isinstance(value, str) else str(value)
+
+
+def where_text(change):
+    owner = {"class": f"class {shown(change.owner or '')}",
+             "extension": f"extension of {shown(change.owner or '')}",
+             "plugin": ""}[change.scope]
+    member = ""
+    if change.member_kind:
+        member = change.member_kind + (f" {shown(change.member)}" if change.member is not None else "")
+    return ", ".join(part for part in (owner, member) if part)
+
+
+def change_line(change):
+    kind = KINDS[change.kind]
+    line = f"{kind.impact:<11} {where_text(change)}: {kind.says}"
+    if kind.shows:
+        line += f": {value_text(change.old, kind.shows)} -> {value_text(change.new, kind.shows)}"
+    return line
+
+
+def text_output(old_source, new_source, old, new, changes):
+    lines = [f"old: {shown(old['plugin'])} from {shown(old_source)}",
+             f"new: {shown(new['plugin'])} from {shown(new_source)}"]
+    lines += [change_line(c) for c in changes]
+    breaking = len(breaking_changes(changes))
+    if changes:
+        lines.append(f"{len(changes)} change{'s' if len(changes) != 1 else ''}, {breaking} breaking")
+    else:
+        lines.append("no changes")
+    # Why each kind of change the host resolves by itself is compatible, once per kind.
+    resolved = [kind for kind, row in KINDS.items() if row.why and any(c.kind == kind for c in changes)]
+    if resolved:
+        lines.append("compatible, as the host resolves them by itself:")
+    lines += [f"  {KINDS[kind].says}: {KINDS[kind].why}" for kind in resolved]
+    return "\n".join(lines) + "\n"
+
+
+def json_output(old_source, new_source, old, new, changes):
+    document = {
+        "old": {"source": old_source, "plugin": old["plugin"]},
+        "new": {"source": new_source, "plugin": new["plugin"]},
+        "changes": [{"impact": KINDS[c.kind].impact, "kind": c.kind, "scope": c.scope, "owner": c.owner,
+                     "memberKind": c.member_kind, "member": c.member, "old": c.old, "new": c.new,
+                     "why": KINDS[c.kind].why} for c in changes],
+        "breaking": len(breaking_changes(changes)),
+        "exitStatus": exit_status(changes),
+    }
+    return json.dumps(document, indent=2) + "\n"
+
+
+# ---- Command line ---------------------------------------------------------------------------------
+
+class Parser(argparse.ArgumentParser):
+    def error(self, message):
+        raise UsageError(message)
+
+
+def make_parser():
+    parser = Parser(prog="plugin-diff", description="What a new version of a plugin changes for the programs that "
+                    "use it. Exit status: 1 an error, 2 a usage error, 4 a change, 8 a breaking change (with 4).")
+    parser.add_argument("old", metavar="OLD", help="the old version: a plugin DLL or its plugin-inspect --json report")
+    parser.add_argument("new", metavar="NEW", help="the new version, the same way")
+    parser.add_argument("--json", action="store_true", help="print the changes as one JSON document")
+    parser.add_argument("--inspect-command", metavar="CMD", default=os.environ.get("VRK_INSPECT_COMMAND"),
+                        help="the command that prints a DLL's report when given the DLL and --json "
+                             "(default: VRK_INSPECT_COMMAND)")
+    return parser
+
+
+def main(argv):
+    try:
+        args = make_parser().parse_args(argv)
+        old = load(args.old, args.inspect_command)
+        new = load(args.new, args.inspect_command)
+    except UsageError as e:
+        print(f"plugin-diff: {one_line(str(e))}\n{make_parser().format_usage()}", end="", file=sys.stderr)
+        return EXIT_USAGE
+    except InputError as e:
+        print(f"plugin-diff: {one_line(str(e))}", file=sys.stderr)
+        return EXIT_ERROR
+    changes = compare(old, new)
+    write = json_output if args.json else text_output
+    try:
+        sys.stdout.buffer.write(write(args.old, args.new, old, new, changes).encode("utf-8"))
+        sys.stdout.flush()
+    except OSError as e:
+        print(f"plugin-diff: cannot write the output: {e.strerror}", file=sys.stderr)
+        return EXIT_ERROR
+    return exit_status(changes)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
