@@ -8,6 +8,8 @@
 # Usage: example_out_of_tree_test.sh SOURCE_DIR BINARY_DIR COMPILER [CMAKE OPTION...]
 set -uo pipefail
 root=$1 build=$2 compiler=$3
+# The scripts' Wine prefix (script/test exports it; a CTest run by hand may not have).
+export WINEPREFIX=${WINEPREFIX:-$VRK_BUILD_DIR/wineprefix}
 shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -39,5 +41,5 @@ ctest --test-dir "$work/build" --output-on-failure || fail "the example's tests"
 [ "$(ctest --test-dir "$work/build" -N | sed -n 's/^Total Tests: //p')" = 2 ] || fail "the example has not its two tests"
 
 dll=$work/build/bin/GreeterPlugin.dll
-VRK_WINEPREFIX=${WINEPREFIX:-$VRK_BUILD_DIR/wineprefix} "$kit/bin/vrk-inspect" --summary "$dll" || fail "vrk-inspect $dll: exit $?"
+VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-inspect" --summary "$dll" || fail "vrk-inspect $dll: exit $?"
 echo "examples/greeter built against the kit in $kit, tested and inspected"
