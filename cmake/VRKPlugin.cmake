@@ -130,12 +130,14 @@ function(vrk_add_plugin name)
     add_custom_command(TARGET ${name} POST_BUILD
         COMMAND ${Python3_EXECUTABLE} ${VRK_KIT_MODULE_DIR}/check_plugin.py $<TARGET_FILE:${name}> ${PLUGIN_IMPORT_LIBRARIES}
         VERBATIM)
+    # A project that sets VRK_DIST_DIR gets a copy of each plugin there, as linked.
     if(VRK_DIST_DIR)
         add_custom_command(TARGET ${name} POST_BUILD
             COMMAND ${CMAKE_COMMAND} -E make_directory ${VRK_DIST_DIR}
             COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${name}> ${VRK_DIST_DIR}/
             VERBATIM)
     endif()
+    # Every plugin of the project, in the order added (this project's target `plugins` takes them).
     set_property(GLOBAL APPEND PROPERTY VRK_PLUGINS ${name})
 endfunction()
 
