@@ -1,30 +1,92 @@
-// A small plugin of someone else's: one global method, "Greet(times as integer)", that writes a
-// greeting to the host's log, through "HostLogMessage", an entry point that hosts offer beside
-// the registering ones. A host without that entry gets no greeting and no fault.
-#include "host/host_resolver.h"
-#include "host/records.h"
+// The Greeter plugin: one class, "Greeter", whose instances count, and two global methods; the
+// second, "Greet(times as integer)", writes a greeting to the host's log through "HostLogMessage",
+// an entry point that hosts offer beside the registering ones. A host without that entry gets no
+// greeting and no fault.
+//
+// Every table is written in the binding's row vocabulary (host/rows.h): one list macro per table,
+// one row per record in registration order, expanded once for the functions its rows own and once
+// for the records themselves.
+#include "host/binding.h"
+#include "host/rows.h"
+#include "host/wrappers.h"
 
-namespace {
+// The host entry points this plugin calls, besides "RegisterPluginVersion" (the binding's own).
+VRK_HOST_WRAPPER(PluginRegisterClass)
+VRK_HOST_WRAPPER(PluginRegisterMethod)
 
-HostResolver resolver = nullptr;
+// "HostLogMessage" is not among the binding's entry points: its wrapper is declared here and made
+// like theirs. A null answer is not kept, so a host that gains the entry later is heard.
+namespace host {
+void HostLogMessage(const char *text);
+}
+VRK_DEFINE_HOST_WRAPPER(HostLogMessage, const char *, void, )
 
-using RegisterMethod = void (*)(const MethodDefinition *);
-using LogMessage = void (*)(const char *text);
+// Writable: the host writes dataOffset into the record when it takes it.
+extern ClassDefinition greeterClass;
 
-// "Greet(times as integer)": asks for the log entry at each call, so that a host that gains it
-// later is heard.
-extern "C" void greet(int32_t times) {
-    auto log = reinterpret_cast<LogMessage>(resolver ? resolver("HostLogMessage") : nullptr);
-    for (int32_t i = 0; log && i < times; ++i) log("hello from the greeter");
+// ==== Greeter ======================================================================================
+
+// Plugin data: Count, an Integer, at 0.
+constexpr uint32_t GreeterCount = 0;
+
+extern "C" {
+// ---- Greeter method 1: "Increment" -----------------------------------------------------------------
+static void greeter_method_1(HostObject instance) { field<int32_t>(instance, greeterClass, GreeterCount) += 1; }
 }
 
-const MethodDefinition greetMethod = {VRK_FUNCTION(greet), nullptr, "Greet(times as integer)"};
+// clang-format off
+// Greeter properties, methods and events, in registration order.
+#define GREETER_PROPERTIES(PROPERTY, cls) \
+    PROPERTY(cls, 1, standard, standard, GreeterCount, NoGroup, "Count", "Integer")
+#define GREETER_METHODS(METHOD, cls) \
+    METHOD(cls, 1, written, none, "Increment")
+#define GREETER_EVENTS(EVENT, cls) \
+    EVENT(cls, 1, "Changed(count as Integer)")
+// clang-format on
 
-}  // namespace
+GREETER_PROPERTIES(VRK_PROPERTY_FUNCTIONS, greeter)
+GREETER_METHODS(VRK_METHOD_FUNCTIONS, greeter)
+GREETER_EVENTS(VRK_EVENT_FUNCTIONS, greeter)
+static const PropertyDefinition greeterProperties[] = {GREETER_PROPERTIES(VRK_PROPERTY_RECORD, greeter)};
+static const MethodDefinition greeterMethods[] = {GREETER_METHODS(VRK_METHOD_RECORD, greeter)};
+static const EventDefinition greeterEvents[] = {GREETER_EVENTS(VRK_EVENT_RECORD, greeter)};
 
-extern "C" __declspec(dllexport) void REALPluginMain(HostResolver hostResolver) {
-    resolver = hostResolver;
-    if (!resolver) return;
-    if (auto registerMethod = reinterpret_cast<RegisterMethod>(resolver("PluginRegisterMethod")))
-        registerMethod(&greetMethod);
+// No constructor: Count starts at 0, as the host zero-fills the plugin data.
+ClassDefinition greeterClass = {
+    .version = RecordVersion,
+    .name = "Greeter",
+    .dataSize = 4,
+    .properties = greeterProperties,
+    .propertyCount = countOf(greeterProperties),
+    .methods = greeterMethods,
+    .methodCount = countOf(greeterMethods),
+    .events = greeterEvents,
+    .eventCount = countOf(greeterEvents),
+};
+
+// ==== Global methods ==============================================================================
+
+extern "C" {
+// ---- Global method 2: "Greet(times as integer)" -----------------------------------------------------
+static void greeter_global_2(int32_t times) {
+    for (int32_t i = 0; i < times; ++i) host::HostLogMessage("hello from the greeter");
+}
+}
+
+// clang-format off
+// The global methods, in registration order.
+#define GREETER_GLOBALS(GLOBAL, cls) \
+    GLOBAL(cls, 1, true,    "GreeterAvailable as Boolean") \
+    GLOBAL(cls, 2, written, "Greet(times as integer)")
+// clang-format on
+
+GREETER_GLOBALS(VRK_GLOBAL_FUNCTIONS, greeter)
+static const MethodDefinition greeterGlobals[] = {GREETER_GLOBALS(VRK_GLOBAL_RECORD, greeter)};
+
+// ==== Start-up ====================================================================================
+
+// The class first, then the global methods.
+void pluginStartUp() {
+    host::PluginRegisterClass(&greeterClass);
+    for (const MethodDefinition &method : greeterGlobals) host::PluginRegisterMethod(&method);
 }

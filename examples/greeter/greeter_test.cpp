@@ -1,35 +1,83 @@
-// The greeter plugin in the test host, with "HostLogMessage", an entry point the test host does
-// not play by itself, given by the test.
+// The Greeter plugin in the test host: what it registers, against its interface file; the sweep of
+// its fixed-result functions; a call and a property read; "Greet" with the host's log entry, which
+// the test host does not play by itself and the test gives, and without it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "testhost/interface_text.h"
 #include "testhost/plugin_host.h"
+#include "testhost/sweep.h"
 
 namespace {
 
-TEST(Greeter, GreetWritesToTheLogEntryTheTestGives) {
-    testhost::PluginHost host("GreeterPlugin.dll");
-    ASSERT_TRUE(host.loaded()) << host.loadError();
+class GreeterPlugin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.loaded()) << host.loadError();
+        host.start();
+    }
+    void TearDown() override {
+        for (const std::string &problem : host.problems()) ADD_FAILURE() << "host: " << problem;
+    }
+
+    testhost::PluginHost host{"GreeterPlugin.dll"};
+};
+
+// Every record in order, as interface/GreeterPlugin.txt lists it; then every function the file says
+// gives a fixed result gives it, with zero and non-zero arguments, and changes nothing.
+TEST_F(GreeterPlugin, RegistersWhatItsInterfaceFileSays) {
+    std::string error;
+    auto expected = testhost::readExpectedInterface(INTERFACE_FILE, error);
+    ASSERT_EQ(error, "");
+    auto described = testhost::describeInterface(host);
+    ASSERT_EQ(testhost::joinLines(described), testhost::joinLines(expected));
+
+    testhost::SweepResult sweep = testhost::sweepFixedResults(host, described, expected);
+    EXPECT_TRUE(sweep.findings.empty()) << testhost::joinLines(sweep.findings);
+    EXPECT_EQ(sweep.functionsCalled, 1);
+}
+
+// "Increment" adds 1 to Count, which the host reads from the instance's slot.
+TEST_F(GreeterPlugin, IncrementAddsOneToCount) {
+    const ClassDefinition &cls = host.classNamed("Greeter");
+    const PropertyDefinition &count = host.property("Greeter", "Count");
+    const MethodDefinition &increment = host.method("Greeter", "Increment");
+    HostObject instance = host.newInstance("Greeter");
+    EXPECT_EQ(host.readSlot(instance, cls, count), 0);
+
+    testhost::call(increment.function, instance);
+    testhost::call(increment.function, instance);
+
+    EXPECT_EQ(host.readSlot(instance, cls, count), 2);
+    EXPECT_TRUE(host.guardsIntact(instance));
+    host.destroyInstance(instance);
+}
+
+TEST_F(GreeterPlugin, GreetWritesToTheLogEntryTheTestGives) {
     std::vector<std::string> log;
     host.provide<void(const char *)>("HostLogMessage", [&](const char *text) { log.push_back(text); });
-    host.start();
 
     testhost::call(host.globalMethod("Greet").function, 2);
 
     EXPECT_EQ(log, (std::vector<std::string>{"hello from the greeter", "hello from the greeter"}));
     ASSERT_EQ(host.callsTo("HostLogMessage").size(), 2u);
     EXPECT_EQ(host.callsTo("HostLogMessage")[0].kind, testhost::HostCall::Provided);
-    EXPECT_TRUE(host.problems().empty());
 }
 
-TEST(Greeter, GreetIsSilentWhereTheHostLacksTheLogEntry) {
-    testhost::PluginHost host("GreeterPlugin.dll");
-    host.start();
-    testhost::call(host.globalMethod("Greet").function, 2);
+// Without the entry, nothing is written and nothing faults; the entry is asked for again at the
+// next greeting, so a host that gains it is heard from then on.
+TEST_F(GreeterPlugin, GreetIsSilentUntilTheHostHasTheLogEntry) {
+    testhost::call(host.globalMethod("Greet").function, 1);
     EXPECT_EQ(host.resolver().requests("HostLogMessage"), 1);
-    EXPECT_TRUE(host.callsTo("HostLogMessage").empty());
+
+    std::vector<std::string> log;
+    host.provide<void(const char *)>("HostLogMessage", [&](const char *text) { log.push_back(text); });
+    testhost::call(host.globalMethod("Greet").function, 1);
+
+    EXPECT_EQ(log, std::vector<std::string>{"hello from the greeter"});
+    EXPECT_EQ(host.resolver().requests("HostLogMessage"), 2);
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+# Shell functions of the kit's commands and of the projects vrk-new-plugin makes. Sourced, not run.
+#
+#   vrk_install_packages PACKAGE...
+#                              installs whichever Debian packages are missing (as root, or through
+#                              sudo); does nothing when all are there
+#   vrk_prepare_wine PREFIX    a 32-bit Wine prefix of one's own (set up once), with the null graphics
+#                              driver (windows and message boxes without a display) and no crash
+#                              dialog (a crashing program ends with a backtrace); exports WINEPREFIX.
+#                              Never the user's own prefix: the commands pass one of their own.
+#   vrk_start_wine_server      one persistent Wine server for the run, unless one is up already
+#   vrk_stop_wine_server       stops the server, if this script started it
+#
+# A script that starts the server stops it on every way out: it traps EXIT (and INT, TERM, HUP) and
+# calls vrk_stop_wine_server there.
+# shellcheck shell=bash
+
+vrk_say() { printf '==> %s\n' "$*"; }
+vrk_die() { printf 'error: %s\n' "$*" >&2; exit 1; }
+
+vrk_as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"
+    elif command -v sudo >/dev/null 2>&1; then sudo "$@"
+    else vrk_die "need root (or sudo) to run: $*"
+    fi
+}
+
+vrk_install_packages() {
+    local missing=() p log
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    command -v apt-get >/dev/null 2>&1 || vrk_die "missing packages (${missing[*]}) and no apt-get: install them by hand"
+    vrk_say "installing: ${missing[*]}"
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        vrk_as_root dpkg --add-architecture i386 || vrk_die "cannot enable the i386 architecture (needed by wine32)"
+    fi
+    vrk_as_root apt-get update -qq >/dev/null || vrk_die "apt-get update failed: check the package sources"
+    log=$(mktemp)
+    if ! vrk_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+            "${missing[@]}" >"$log" 2>&1; then
+        tail -n 5 "$log" >&2
+        vrk_die "could not install ${missing[*]} (full log: $log)"
+    fi
+    rm -f "$log"
+}
+
+vrk_prepare_wine() {
+    export WINEPREFIX="$1" WINEARCH=win32 WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    unset DISPLAY WAYLAND_DISPLAY
+    local marker="$WINEPREFIX/.prepared-2"
+    [ -f "$marker" ] && return 0
+    vrk_say "preparing a Wine prefix in $WINEPREFIX" >&2
+    mkdir -p "$WINEPREFIX"
+    wineboot --init </dev/null >/dev/null 2>&1 || vrk_die "wineboot could not create a Wine prefix"
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 \
+        || vrk_die "could not select Wine's null graphics driver"
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 \
+        || vrk_die "could not turn off Wine's crash dialog"
+    wineserver -w
+    touch "$marker"
+}
+
+# The server is started with its output away from ours: Wine's daemons inherit the output of the
+# first program that starts them, and whoever reads that output (CTest, a CI log) would wait for
+# them.
+VRK_KIT_OWNS_WINE_SERVER=
+vrk_start_wine_server() {
+    if wineserver -p </dev/null >/dev/null 2>&1; then VRK_KIT_OWNS_WINE_SERVER=$WINEPREFIX; fi
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+vrk_stop_wine_server() {
+    [ -n "$VRK_KIT_OWNS_WINE_SERVER" ] || return 0
+    WINEPREFIX=$VRK_KIT_OWNS_WINE_SERVER wineserver -k >/dev/null 2>&1 || true
+    VRK_KIT_OWNS_WINE_SERVER=
+}

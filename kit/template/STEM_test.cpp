@@ -1,0 +1,56 @@
+// The @NAME@ plugin in the test host: what it registers, against its interface file; the sweep of
+// its fixed-result functions; a call and a property read.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testhost/interface_text.h"
+#include "testhost/plugin_host.h"
+#include "testhost/sweep.h"
+
+namespace {
+
+class @NAME@Plugin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.loaded()) << host.loadError();
+        host.start();
+    }
+    void TearDown() override {
+        for (const std::string &problem : host.problems()) ADD_FAILURE() << "host: " << problem;
+    }
+
+    testhost::PluginHost host{"@PLUGIN@.dll"};
+};
+
+// Every record in order, as interface/@PLUGIN@.txt lists it; then every function the file says
+// gives a fixed result gives it, with zero and non-zero arguments, and changes nothing.
+TEST_F(@NAME@Plugin, RegistersWhatItsInterfaceFileSays) {
+    std::string error;
+    auto expected = testhost::readExpectedInterface(INTERFACE_FILE, error);
+    ASSERT_EQ(error, "");
+    auto described = testhost::describeInterface(host);
+    ASSERT_EQ(testhost::joinLines(described), testhost::joinLines(expected));
+
+    testhost::SweepResult sweep = testhost::sweepFixedResults(host, described, expected);
+    EXPECT_TRUE(sweep.findings.empty()) << testhost::joinLines(sweep.findings);
+    EXPECT_EQ(sweep.functionsCalled, 1);
+}
+
+// "Increment" adds 1 to Count, which the host reads from the instance's slot.
+TEST_F(@NAME@Plugin, IncrementAddsOneToCount) {
+    const ClassDefinition &cls = host.classNamed("@NAME@");
+    const PropertyDefinition &count = host.property("@NAME@", "Count");
+    const MethodDefinition &increment = host.method("@NAME@", "Increment");
+    HostObject instance = host.newInstance("@NAME@");
+    EXPECT_EQ(host.readSlot(instance, cls, count), 0);
+
+    testhost::call(increment.function, instance);
+    testhost::call(increment.function, instance);
+
+    EXPECT_EQ(host.readSlot(instance, cls, count), 2);
+    EXPECT_TRUE(host.guardsIntact(instance));
+    host.destroyInstance(instance);
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+# Shared by script/bootstrap and script/test. Sourced, not run.
+#
+# Everything is built under build/: one tree per compiler (clang with lld, mingw-w64 GCC) and the
+# project's own Wine prefix. Whatever a script starts (the Wine server, CTest) ends with it, on
+# every way out: success, failure, Ctrl-C, SIGTERM or SIGHUP.
+# shellcheck shell=bash
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The plugin kit this project was made with; VRK_PLUGIN_KIT chooses another.
+KIT=${VRK_PLUGIN_KIT:-@KIT@}
+[ -f "$KIT/lib/cmake/VRKPluginKit/VRKPluginKitConfig.cmake" ] \
+    || { echo "error: no plugin kit in $KIT: set VRK_PLUGIN_KIT to the kit's folder" >&2; exit 1; }
+source "$KIT/share/vrk-plugin-kit/lib.sh"
+
+BUILD_ROOT=$ROOT/build
+COMPILERS=(clang gcc)
+# Debian packages the build and the tests need.
+PACKAGES=(cmake ninja-build python3 wine wine32:i386 g++-mingw-w64-i686-posix googletest clang-22 lld-22)
+
+toolchain_of() {
+    case "$1" in
+        clang) printf '%s\n' "$KIT/share/vrk-plugin-kit/toolchains/clang-i686.cmake" ;;
+        gcc) printf '%s\n' "$KIT/share/vrk-plugin-kit/toolchains/mingw-i686.cmake" ;;
+    esac
+}
+
+# configure COMPILER: the release build of COMPILER in build/COMPILER, against the kit.
+configure() {
+    local dir="$BUILD_ROOT/$1"
+    [ -f "$dir/build.ninja" ] && return 0
+    cmake -S "$ROOT" -B "$dir" -G Ninja --toolchain "$(toolchain_of "$1")" -DCMAKE_PREFIX_PATH="$KIT" >/dev/null \
+        || vrk_die "cmake could not configure the $1 build in $dir"
+}
+
+# The project's own Wine prefix; the kit's vrk-inspect uses it too.
+prepare_wine() {
+    vrk_prepare_wine "$BUILD_ROOT/wineprefix"
+    export VRK_WINEPREFIX=$WINEPREFIX
+}
+
+on_exit() {
+    local status=$? job
+    trap - EXIT INT TERM HUP
+    # CTest and every test it started: each job leads a process group of its own.
+    for job in $(jobs -p); do kill -TERM -- "-$job" 2>/dev/null || kill -TERM "$job" 2>/dev/null || true; done
+    vrk_stop_wine_server
+    exit "$status"
+}
+trap on_exit EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The plugin author's kit, from this build, in a temporary directory: installed with CMake's own
+# install; its vrk-new-plugin makes the files examples/greeter shares with what it makes (the
+# example adds a method to the plugin, its test and its interface file, and names its kit); the
+# example, copied out of the tree, configures with the kit's toolchain file and
+# find_package(VRKPluginKit), builds, and passes its own CTest tests (its test-host test and its
+# plugin-inspect run); vrk-inspect exits 0 on its DLL, given by its absolute Unix path.
+# Usage: example_out_of_tree_test.sh SOURCE_DIR BINARY_DIR COMPILER [CMAKE OPTION...]
+set -uo pipefail
+root=$1 build=$2 compiler=$3
+# The scripts' Wine prefix (script/test exports it; a CTest run by hand may not have).
+export WINEPREFIX=${WINEPREFIX:-$VRK_BUILD_DIR/wineprefix}
+shift 3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+case $compiler in clang) toolchain=clang-i686.cmake ;; gcc) toolchain=mingw-i686.cmake ;; *) fail "no compiler $compiler" ;; esac
+
+cmake --install "$build" --prefix "$work/kit" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
+kit=$work/kit
+
+"$kit/bin/vrk-new-plugin" Greeter "$work/made" >/dev/null || fail "vrk-new-plugin Greeter"
+example=$root/examples/greeter
+for file in CMakeLists.txt script/bootstrap script/test .ci/run .gitignore; do
+    cmp -s "$work/made/$file" "$example/$file" || fail "examples/greeter/$file is not what vrk-new-plugin makes: $(diff "$work/made/$file" "$example/$file")"
+done
+# script/lib.sh differs only in the kit it names.
+diff <(grep -v '^KIT=' "$work/made/script/lib.sh") <(grep -v '^KIT=' "$example/script/lib.sh" | sed 's/^# The kit that script\/kit installs in this checkout;/# The plugin kit this project was made with;/') \
+    || fail "examples/greeter/script/lib.sh is not what vrk-new-plugin makes, but for its kit"
+grep -qxF "KIT=\${VRK_PLUGIN_KIT:-$kit}" "$work/made/script/lib.sh" || fail "the new project does not name the kit it was made with"
+for file in $(cd "$work/made" && find . -type f | sed 's|^\./||'); do
+    [ -f "$example/$file" ] || fail "examples/greeter has no $file, which vrk-new-plugin makes"
+done
+
+cp -r "$example" "$work/greeter"
+rm -rf "$work/greeter/build"
+cmake -S "$work/greeter" -B "$work/build" -G Ninja --toolchain "$kit/share/vrk-plugin-kit/toolchains/$toolchain" \
+      -DCMAKE_PREFIX_PATH="$kit" "$@" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "the example does not configure"; }
+cmake --build "$work/build" >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; fail "the example does not build"; }
+ctest --test-dir "$work/build" --output-on-failure || fail "the example's tests"
+[ "$(ctest --test-dir "$work/build" -N | sed -n 's/^Total Tests: //p')" = 2 ] || fail "the example has not its two tests"
+
+dll=$work/build/bin/GreeterPlugin.dll
+VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-inspect" --summary "$dll" || fail "vrk-inspect $dll: exit $?"
+echo "examples/greeter built against the kit in $kit, tested and inspected"

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# script/kit inside the suite's run: it installs the kit under the prefix given and zips the same
+# files, modes included, under one top folder named with the version; the kit holds what an author
+# needs for both compilers and no path of this checkout, and still works once moved.
+# Usage: script_kit_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts' build
+# directory.
+set -uo pipefail
+root=$1 build=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+PACKAGE_DIR="$work/dist" "$root/script/kit" "$work/kit" >"$work/kit.log" 2>&1 || { cat "$work/kit.log"; echo "FAIL: script/kit"; exit 1; }
+version=$(sed -n 's/^version //p' "$build/release.txt")
+name="vrk-plugin-kit-$version"
+[ "$(cd "$work/dist" && ls)" = "$name.zip" ] || fail "dist holds $(ls "$work/dist"), not $name.zip alone"
+
+mkdir "$work/unzipped"
+(cd "$work/unzipped" && unzip -q "$work/dist/$name.zip") || fail "the zip does not unpack"
+[ "$(ls -A "$work/unzipped")" = "$name" ] || fail "the zip's top folders are $(ls -A "$work/unzipped"), not $name"
+listing() { (cd "$1" && find . -printf '%y %m %P\n' | LC_ALL=C sort); }
+diff <(listing "$work/kit") <(listing "$work/unzipped/$name") || fail "the zip's files or modes differ from the installed kit"
+diff -r "$work/kit" "$work/unzipped/$name" >/dev/null || fail "the zip's contents differ from the installed kit"
+
+for file in bin/vrk-new-plugin bin/vrk-inspect bin/plugin-inspect.exe README.md \
+            lib/cmake/VRKPluginKit/VRKPluginKitConfig.cmake lib/cmake/VRKPluginKit/VRKPluginKitConfigVersion.cmake \
+            lib/cmake/VRKPluginKit/VRKPluginKitTargets-clang.cmake lib/cmake/VRKPluginKit/VRKPluginKitTargets-gcc.cmake \
+            lib/vrk-plugin-kit/clang/libvrk_testhost.a lib/vrk-plugin-kit/gcc/libvrk_testhost.a \
+            include/host/rows.h include/testhost/plugin_host.h src/host/binding.cpp \
+            share/vrk-plugin-kit/toolchains/clang-i686.cmake share/vrk-plugin-kit/toolchains/mingw-i686.cmake \
+            share/vrk-plugin-kit/refdocs/refdocs.py share/vrk-plugin-kit/lib.sh; do
+    [ -f "$work/kit/$file" ] || fail "the kit has no $file"
+done
+grep -q "PACKAGE_VERSION \"$version\"" "$work/kit/lib/cmake/VRKPluginKit/VRKPluginKitConfigVersion.cmake" \
+    || fail "the package's version is not $version"
+[ -z "$(grep -rlF "$root" "$work/kit")" ] || fail "kit files name the checkout: $(grep -rlF "$root" "$work/kit")"
+
+# Moved, it makes a project that names it where it is now.
+mv "$work/kit" "$work/moved"
+"$work/moved/bin/vrk-new-plugin" Hello "$work/hello" >/dev/null || fail "the moved kit's vrk-new-plugin"
+grep -qxF "KIT=\${VRK_PLUGIN_KIT:-$work/moved}" "$work/hello/script/lib.sh" || fail "the new project does not name the moved kit"
+[ "$failures" -eq 0 ] || exit 1
+echo "script/kit: $name.zip and the kit agree, file for file"
