@@ -37,7 +37,8 @@ bool PeBytes::read(uint32_t offset, void *into, size_t size) const {
         return true;
     case Kind::OtherProcess: {
         SIZE_T got = 0;
-        return ReadProcessMemory(process_, reinterpret_cast<const void *>(base_ + offset), into, size, &got) && got == size;
+        auto from = reinterpret_cast<const void *>(base_ + offset);
+        return ReadProcessMemory(process_, from, into, size, &got) && got == size;
     }
     case Kind::File:
         if (offset > file_.size() || size > file_.size() - offset) return false;
@@ -180,7 +181,8 @@ template <typename Visit> void PeImage::forEachImport(Visit visit) const {
             std::string function;
             if (thunk.u1.Ordinal & IMAGE_ORDINAL_FLAG32)
                 function = "#" + std::to_string(thunk.u1.Ordinal & 0xFFFF);
-            else if (!textAt(thunk.u1.AddressOfData + offsetof(IMAGE_IMPORT_BY_NAME, Name), MaxFunctionNameLength, function))
+            else if (!textAt(thunk.u1.AddressOfData + offsetof(IMAGE_IMPORT_BY_NAME, Name), MaxFunctionNameLength,
+                             function))
                 return;
             visit(dll, function, d.FirstThunk + k * static_cast<uint32_t>(sizeof thunk));
         }
@@ -189,7 +191,7 @@ template <typename Visit> void PeImage::forEachImport(Visit visit) const {
 
 std::vector<PeImport> PeImage::imports() const {
     std::vector<PeImport> out;
-    forEachImport([&](const std::string &dll, const std::string &function, uint32_t) { out.push_back({dll, function}); });
+    forEachImport([&](const std::string &dll, const std::string &f, uint32_t) { out.push_back({dll, f}); });
     return out;
 }
 

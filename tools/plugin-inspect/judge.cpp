@@ -83,7 +83,8 @@ Verdict explainEnd(const WorkerOutcome &w, DWORD timeoutMs, const std::string &p
         if (r.stage == Stage::Loading)
             return failed(TimedOut, "loading did not finish within " + std::to_string(timeoutMs) +
                                         " ms (DllMain did not return); the worker was ended");
-        return failed(TimedOut, phase + " did not return within " + std::to_string(timeoutMs) + " ms; the worker was ended");
+        return failed(TimedOut,
+                      phase + " did not return within " + std::to_string(timeoutMs) + " ms; the worker was ended");
     }
     if (w.faulted) return failed(PluginFailed, phase + " faulted: " + fault(w.fault, w.lastExceptionCaller));
     if (r.final && r.finalKind == MessageKind::HiddenFault)
@@ -133,7 +134,8 @@ Verdict judge(const WorkerOutcome &w, DWORD timeoutMs, const std::string &plugin
 std::string describeException(const EXCEPTION_RECORD &e, uint32_t caller, uint32_t pluginBase, uint32_t pluginSize,
                               const std::string &pluginName) {
     const char *name = exceptionName(e.ExceptionCode);
-    std::string out = name ? std::string(name) + " (" + hex8(e.ExceptionCode) + ")" : "exception " + hex8(e.ExceptionCode);
+    std::string code = hex8(e.ExceptionCode);
+    std::string out = name ? std::string(name) + " (" + code + ")" : "exception " + code;
     if (e.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && e.NumberParameters >= 2) {
         ULONG_PTR how = e.ExceptionInformation[0];
         out += how == 1 ? " writing " : how == 8 ? " executing " : " reading ";

@@ -60,8 +60,6 @@ void print(const std::string &text) {
                               std::to_string(GetLastError()) + ")");
 }
 
-// ---- Options -----------------------------------------------------------------------------------
-
 struct Options {
     Format format = Format::Text;
     std::wstring notes, plugin;
@@ -141,7 +139,8 @@ Options parse(int argc, wchar_t **argv) {
         if (!onlyPlugin && a == "--") {
             onlyPlugin = true;
         } else if (onlyPlugin || a.empty() || a[0] != '-' || a == "-") {
-            if (pluginGiven) usageError("only one plugin may be named, not both " + utf8FromWide(o.plugin) + " and " + a);
+            if (pluginGiven)
+                usageError("only one plugin may be named, not both " + utf8FromWide(o.plugin) + " and " + a);
             pluginGiven = true;
             o.plugin = wide;
         } else {

@@ -26,7 +26,8 @@ bool readNotes(const std::wstring &path, Notes &notes, std::string &error) {
     }
     wchar_t folder[MAX_PATH + 1], copy[MAX_PATH + 1];
     DWORD n = GetTempPathW(MAX_PATH + 1, folder);
-    bool copied = n && n <= MAX_PATH && GetTempFileNameW(folder, L"pin", 0, copy) && CopyFileW(path.c_str(), copy, FALSE);
+    bool copied =
+        n && n <= MAX_PATH && GetTempFileNameW(folder, L"pin", 0, copy) && CopyFileW(path.c_str(), copy, FALSE);
     if (copied && ascii(std::wstring(copy))) notes.lines = testhost::readExpectedInterface(utf8FromWide(copy), error);
     if (n && n <= MAX_PATH) DeleteFileW(copy);
     if (copied && ascii(std::wstring(copy)) && error.empty()) return true;
@@ -39,12 +40,13 @@ bool attachNotes(const Notes &notes, Registration &r, std::string &error) {
     const std::vector<std::string> &lines = r.interfaceLines;
     std::string file = "the notes file " + notes.fileName;
     for (size_t i = 0; i < lines.size() || i < expected.size(); ++i) {
+        std::string line = i < expected.size() ? "(line " + std::to_string(expected[i].lineNumber) + ")" : "";
         if (i >= expected.size())
             error = file + " ends before what the plugin registered does (missing: " + lines[i] + ")";
         else if (i >= lines.size())
-            error = file + " has lines beyond what the plugin registered (line " + std::to_string(expected[i].lineNumber) + ")";
+            error = file + " has lines beyond what the plugin registered " + line;
         else if (expected[i].text != lines[i])
-            error = file + " does not match what the plugin registered (line " + std::to_string(expected[i].lineNumber) + ")";
+            error = file + " does not match what the plugin registered " + line;
         if (!error.empty()) return false;
     }
     // Notes read "returns nil", "does nothing; assignment does nothing", "acts: what it does"; the

@@ -47,8 +47,9 @@ PluginFile readPluginFile(const std::wstring &path) {
         return result;
     };
     result.fullPath.resize(32768);
-    DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(result.fullPath.size()), result.fullPath.data(), nullptr);
-    if (n == 0 || n >= result.fullPath.size()) return fail("cannot make a full path of it");
+    auto room = static_cast<DWORD>(result.fullPath.size());
+    DWORD n = GetFullPathNameW(path.c_str(), room, result.fullPath.data(), nullptr);
+    if (n == 0 || n >= room) return fail("cannot make a full path of it");
     result.fullPath.resize(n);
     std::vector<char> bytes;
     if (!readWholeFile(result.fullPath, bytes, result.problem)) return result;
@@ -82,7 +83,8 @@ bool mappedFrom(HMODULE module, const PluginFile &file) {
     testhost::PeImage image(module);
     if (!image.valid()) return false;
     const IMAGE_NT_HEADERS32 &nt = image.headers(), &f = file.headers;
-    if (nt.Signature != f.Signature || std::memcmp(&nt.FileHeader, &f.FileHeader, sizeof f.FileHeader) != 0) return false;
+    if (nt.Signature != f.Signature || std::memcmp(&nt.FileHeader, &f.FileHeader, sizeof f.FileHeader) != 0)
+        return false;
     const IMAGE_OPTIONAL_HEADER32 &a = nt.OptionalHeader, &b = f.OptionalHeader;
     if (a.Magic != b.Magic || a.AddressOfEntryPoint != b.AddressOfEntryPoint || a.SizeOfImage != b.SizeOfImage ||
         a.SizeOfHeaders != b.SizeOfHeaders || a.SizeOfCode != b.SizeOfCode || a.CheckSum != b.CheckSum ||

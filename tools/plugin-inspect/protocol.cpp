@@ -13,33 +13,33 @@ namespace {
 template <typename Record> struct Fields;
 
 template <> struct Fields<Method> {
-    static constexpr auto list = std::tuple{&Method::declaration, &Method::callable, &Method::assignable, &Method::line};
+    static constexpr auto list = std::tuple{&Method::declaration, &Method::callable, &Method::assignable,
+                                            &Method::line};
 };
 template <> struct Fields<Property> {
-    static constexpr auto list = std::tuple{&Property::name,       &Property::type,   &Property::group,
-                                            &Property::hasGroup,   &Property::assignable,
-                                            &Property::getter,     &Property::setter, &Property::param,
-                                            &Property::line};
+    static constexpr auto list = std::tuple{&Property::name, &Property::type, &Property::group, &Property::hasGroup,
+                                            &Property::assignable, &Property::getter, &Property::setter,
+                                            &Property::param, &Property::line};
 };
 template <> struct Fields<Class> {
-    static constexpr auto list = std::tuple{&Class::name,        &Class::superclass, &Class::hasSuperclass,
-                                            &Class::extension,   &Class::constructor, &Class::destructor,
-                                            &Class::dataSize,    &Class::line,        &Class::properties,
-                                            &Class::methods,     &Class::events};
+    static constexpr auto list = std::tuple{&Class::name, &Class::superclass, &Class::hasSuperclass, &Class::extension,
+                                            &Class::constructor, &Class::destructor, &Class::dataSize, &Class::line,
+                                            &Class::properties, &Class::methods, &Class::events};
 };
 template <> struct Fields<EntryRequest> {
     static constexpr auto list = std::tuple{&EntryRequest::name, &EntryRequest::count};
 };
 template <> struct Fields<Registration> {
-    static constexpr auto list = std::tuple{&Registration::plugin,   &Registration::fileSize, &Registration::versions,
-                                            &Registration::entries,  &Registration::classes,  &Registration::globals,
+    static constexpr auto list = std::tuple{&Registration::plugin, &Registration::fileSize, &Registration::versions,
+                                            &Registration::entries, &Registration::classes, &Registration::globals,
                                             &Registration::interfaceLines};
 };
 template <> struct Fields<StageMessage> {
     static constexpr auto list = std::tuple{&StageMessage::stage, &StageMessage::moduleBase, &StageMessage::moduleSize};
 };
 template <> struct Fields<RefusalMessage> {
-    static constexpr auto list = std::tuple{&RefusalMessage::exitCode, &RefusalMessage::windowsError, &RefusalMessage::why};
+    static constexpr auto list = std::tuple{&RefusalMessage::exitCode, &RefusalMessage::windowsError,
+                                            &RefusalMessage::why};
 };
 template <> struct Fields<RecordFaultsMessage> {
     static constexpr auto list = std::tuple{&RecordFaultsMessage::faults};

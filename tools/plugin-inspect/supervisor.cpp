@@ -1,8 +1,9 @@
 #include "tools/plugin-inspect/supervisor.h"
 
-#include <cstdio>
 #include <cwchar>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "testhost/pe_image.h"
 #include "tools/plugin-inspect/pe_file.h"
@@ -133,9 +134,9 @@ StartedWorker startWorker(const std::wstring &pluginPath) {
     si.hStdError = nulErr;
     PROCESS_INFORMATION pi{};
     std::vector<wchar_t> environment = workerEnvironment();
-    BOOL started = CreateProcessW(self.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                  DEBUG_ONLY_THIS_PROCESS | CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
-                                  environment.data(), nullptr, &si, &pi);
+    DWORD flags = DEBUG_ONLY_THIS_PROCESS | CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
+    BOOL started = CreateProcessW(self.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, environment.data(),
+                                  nullptr, &si, &pi);
     for (HANDLE h : {writeEnd, nulIn, nulOut, nulErr}) CloseHandle(h);
     if (!started) {
         w.error = "could not start the worker process (Windows error " + std::to_string(GetLastError()) + ")";
@@ -153,7 +154,8 @@ HANDLE jobEndingWithUs(HANDLE process) {
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
     if (!job) return nullptr;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
     AssignProcessToJobObject(job, process);
     return job;
@@ -170,13 +172,13 @@ uint32_t callerInPlugin(HANDLE process, HANDLE thread, const WorkerOutcome &out)
     if (!GetThreadContext(thread, &context)) return 0;
     uint32_t stack[StackBytesSearched / 4];
     SIZE_T got = 0;
-    ReadProcessMemory(process, reinterpret_cast<const void *>(static_cast<uintptr_t>(context.Esp)), stack, sizeof stack, &got);
+    auto top = reinterpret_cast<const char *>(static_cast<uintptr_t>(context.Esp));
+    ReadProcessMemory(process, top, stack, sizeof stack, &got);
     if (!got) {
         // The stack may end within those bytes: read what there is, a page at a time.
         for (SIZE_T page = 0; page < sizeof stack; page += PageBytes) {
             SIZE_T part = 0;
-            if (!ReadProcessMemory(process, reinterpret_cast<const void *>(static_cast<uintptr_t>(context.Esp + page)),
-                                   reinterpret_cast<char *>(stack) + page, PageBytes, &part))
+            if (!ReadProcessMemory(process, top + page, reinterpret_cast<char *>(stack) + page, PageBytes, &part))
                 break;
             got += part;
         }
@@ -227,7 +229,8 @@ private:
         case EXIT_THREAD_DEBUG_EVENT: threads_.erase(ev.dwThreadId); break;
         case LOAD_DLL_DEBUG_EVENT:
             if (ev.u.LoadDll.hFile) {
-                if (!out_.pluginBase && identityOf(ev.u.LoadDll.hFile) == plugin_) pluginMapped(ev.u.LoadDll.lpBaseOfDll);
+                if (!out_.pluginBase && identityOf(ev.u.LoadDll.hFile) == plugin_)
+                    pluginMapped(ev.u.LoadDll.lpBaseOfDll);
                 CloseHandle(ev.u.LoadDll.hFile);
             }
             break;
@@ -247,9 +250,10 @@ private:
         testhost::PeImage image(testhost::PeBytes::otherProcess(process_, base));
         if (!image.valid()) return;
         out_.pluginSize = image.headers().OptionalHeader.SizeOfImage;
-        for (const testhost::PeSection &s : image.sections())
-            if (s.characteristics & IMAGE_SCN_MEM_EXECUTE)
-                out_.pluginCode.push_back({out_.pluginBase + s.virtualAddress, out_.pluginBase + s.virtualAddress + s.virtualSize});
+        for (const testhost::PeSection &s : image.sections()) {
+            uint32_t start = out_.pluginBase + s.virtualAddress;
+            if (s.characteristics & IMAGE_SCN_MEM_EXECUTE) out_.pluginCode.push_back({start, start + s.virtualSize});
+        }
     }
 
     DWORD exceptionRaised(const DEBUG_EVENT &ev) {
