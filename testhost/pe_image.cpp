@@ -61,30 +61,34 @@ void *PeBytes::address(uint32_t offset) const {
 
 // ---- Headers and sections ------------------------------------------------------------------------
 
-PeImage::PeImage(const PeBytes &bytes) : bytes_(bytes) {
+PeImage::Problem PeImage::readHeaders(const PeBytes &bytes, IMAGE_NT_HEADERS32 &nt, uint32_t &ntAt) {
     IMAGE_DOS_HEADER dos;
-    if (!bytes_.read(0, &dos, sizeof dos)) return;
-    if (dos.e_magic != IMAGE_DOS_SIGNATURE) {
-        problem_ = Problem::NoMzSignature;
-        return;
+    if (!bytes.read(0, &dos, sizeof dos)) return Problem::NoDosHeader;
+    if (dos.e_magic != IMAGE_DOS_SIGNATURE) return Problem::NoMzSignature;
+    ntAt = static_cast<uint32_t>(dos.e_lfanew);
+    if (!bytes.read(ntAt, &nt, sizeof nt)) {
+        nt = {};
+        return Problem::HeadersCutOff;
     }
-    auto ntAt = static_cast<uint32_t>(dos.e_lfanew);
-    if (!bytes_.read(ntAt, &nt_, sizeof nt_)) {
-        nt_ = {};
-        problem_ = Problem::HeadersCutOff;
-        return;
-    }
-    if (nt_.Signature != IMAGE_NT_SIGNATURE) {
-        problem_ = Problem::NoPeSignature;
-        return;
-    }
-    problem_ = Problem::None;
+    return nt.Signature == IMAGE_NT_SIGNATURE ? Problem::None : Problem::NoPeSignature;
+}
+
+PeImage::PeImage(const PeBytes &bytes) : bytes_(bytes) {
+    uint32_t ntAt = 0;
+    problem_ = readHeaders(bytes_, nt_, ntAt);
+    if (problem_ != Problem::None) return;
     // The section table follows the optional header, whose size the file header gives.
     uint32_t tableAt = ntAt + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + nt_.FileHeader.SizeOfOptionalHeader;
     sections_.resize(nt_.FileHeader.NumberOfSections);
     sectionTableWhole_ =
         sections_.empty() || bytes_.read(tableAt, sections_.data(), sections_.size() * sizeof(IMAGE_SECTION_HEADER));
     if (!sectionTableWhole_) sections_.clear();
+}
+
+uint32_t PeImage::mappedSize(HMODULE module) {
+    IMAGE_NT_HEADERS32 nt;
+    uint32_t ntAt;
+    return readHeaders(PeBytes::thisProcess(module), nt, ntAt) == Problem::None ? nt.OptionalHeader.SizeOfImage : 0;
 }
 
 IMAGE_DATA_DIRECTORY PeImage::directory(int index) const {

@@ -67,6 +67,10 @@ public:
     explicit PeImage(HMODULE module) : PeImage(PeBytes::thisProcess(module)) {}
     explicit PeImage(const PeBytes &bytes);
 
+    // The image size of a module mapped in this process, from its headers alone (0 when they cannot
+    // be read): for checks made for every byte of a record, which need no more of the image.
+    static uint32_t mappedSize(HMODULE module);
+
     Problem problem() const { return problem_; }
     // Headers read whole, of a PE32 image (not PE32+).
     bool valid() const { return problem_ == Problem::None && nt_.OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC; }
@@ -94,6 +98,8 @@ public:
     void **importSlot(const char *dll, const char *function) const;
 
 private:
+    // Reads the DOS and NT headers; `ntAt` is where the NT headers start.
+    static Problem readHeaders(const PeBytes &bytes, IMAGE_NT_HEADERS32 &nt, uint32_t &ntAt);
     // Where the byte at `rva` lies in the source; false when no part of the image holds it.
     bool offsetOf(uint32_t rva, uint32_t &offset) const;
     template <typename T> bool readAt(uint32_t rva, T &into) const {

@@ -242,7 +242,7 @@ void PluginHost::registerClass(ClassDefinition *record, bool extension) {
 
 bool PluginHost::insideModule(const void *address, size_t size) const {
     if (!module_) return false;
-    uint32_t imageSize = PeImage(module_).headers().OptionalHeader.SizeOfImage;
+    uint32_t imageSize = PeImage::mappedSize(module_);
     uintptr_t base = reinterpret_cast<uintptr_t>(module_), at = reinterpret_cast<uintptr_t>(address);
     return at >= base && size <= imageSize && at - base <= imageSize - size;
 }

@@ -65,6 +65,8 @@ TEST_F(PeReader, EverySourceReadsTheSameImage) {
         EXPECT_EQ(described(image->imports()), described(mapped.imports()));
     }
     EXPECT_FALSE(mapped.imports().empty());
+    EXPECT_EQ(PeImage::mappedSize(module), mapped.headers().OptionalHeader.SizeOfImage);
+    EXPECT_EQ(PeImage::mappedSize(nullptr), 0u);
     // Only an image mapped in this process hands out its import slots.
     EXPECT_NE(mapped.importSlot("user32.dll", "MessageBoxA"), nullptr);
     EXPECT_EQ(file.importSlot("user32.dll", "MessageBoxA"), nullptr);
