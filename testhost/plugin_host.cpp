@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "testhost/pe_image.h"
+
 namespace testhost {
 
 namespace {
@@ -238,10 +240,9 @@ void PluginHost::registerClass(ClassDefinition *record, bool extension) {
 
 bool PluginHost::insideModule(const void *address, size_t size) const {
     if (!module_) return false;
-    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(module_);
-    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(reinterpret_cast<const char *>(module_) + dos->e_lfanew);
+    uint32_t imageSize = PeImage::mappedSize(module_);
     uintptr_t base = reinterpret_cast<uintptr_t>(module_), at = reinterpret_cast<uintptr_t>(address);
-    return at >= base && size <= nt->OptionalHeader.SizeOfImage && at - base <= nt->OptionalHeader.SizeOfImage - size;
+    return at >= base && size <= imageSize && at - base <= imageSize - size;
 }
 
 const RegisteredClass *PluginHost::findClass(const std::string &name) const {

@@ -1,7 +1,8 @@
 #include "tools/plugin-inspect/pe_file.h"
 
-#include <cstddef>
 #include <cstring>
+
+#include "testhost/pe_image.h"
 
 namespace inspect {
 
@@ -39,85 +40,59 @@ bool readWholeFile(const std::wstring &path, std::vector<char> &bytes, std::stri
 }  // namespace
 
 PluginFile readPluginFile(const std::wstring &path) {
+    using testhost::PeImage;
     PluginFile result;
-    std::vector<char> bytes;
-    if (!readWholeFile(path, bytes, result.problem)) return result;
-    result.size = bytes.size();
-    auto fits = [&](size_t offset, size_t size) { return offset <= bytes.size() && size <= bytes.size() - offset; };
     auto fail = [&](std::string problem) {
         result.problem = std::move(problem);
         return result;
     };
+    result.fullPath.resize(32768);
+    auto room = static_cast<DWORD>(result.fullPath.size());
+    DWORD n = GetFullPathNameW(path.c_str(), room, result.fullPath.data(), nullptr);
+    if (n == 0 || n >= room) return fail("cannot make a full path of it");
+    result.fullPath.resize(n);
+    std::vector<char> bytes;
+    if (!readWholeFile(result.fullPath, bytes, result.problem)) return result;
+    result.size = bytes.size();
 
-    IMAGE_DOS_HEADER dos;
-    if (!fits(0, sizeof dos)) return fail("not a PE32 DLL (too short for a DOS header)");
-    std::memcpy(&dos, bytes.data(), sizeof dos);
-    if (dos.e_magic != IMAGE_DOS_SIGNATURE) return fail("not a PE32 DLL (no MZ signature)");
-    size_t ntAt = static_cast<uint32_t>(dos.e_lfanew);
-    IMAGE_NT_HEADERS32 nt;
-    if (!fits(ntAt, sizeof nt)) return fail("not a PE32 DLL (truncated headers)");
-    std::memcpy(&nt, bytes.data() + ntAt, sizeof nt);
-    if (nt.Signature != IMAGE_NT_SIGNATURE) return fail("not a PE32 DLL (no PE signature)");
+    PeImage image(testhost::PeBytes::file({bytes.data(), bytes.size()}));
+    switch (image.problem()) {
+    case PeImage::Problem::None: break;
+    case PeImage::Problem::NoDosHeader: return fail("not a PE32 DLL (too short for a DOS header)");
+    case PeImage::Problem::NoMzSignature: return fail("not a PE32 DLL (no MZ signature)");
+    case PeImage::Problem::HeadersCutOff: return fail("not a PE32 DLL (truncated headers)");
+    case PeImage::Problem::NoPeSignature: return fail("not a PE32 DLL (no PE signature)");
+    }
+    const IMAGE_NT_HEADERS32 &nt = image.headers();
     if (nt.FileHeader.Machine != IMAGE_FILE_MACHINE_I386) return fail("not a 32-bit x86 image");
     if (nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC) return fail("not a PE32 image (PE32+ or unknown)");
     if (!(nt.FileHeader.Characteristics & IMAGE_FILE_DLL)) return fail("not a DLL");
-
-    size_t sectionsAt = ntAt + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
-    size_t count = nt.FileHeader.NumberOfSections;
-    if (!fits(sectionsAt, count * sizeof(IMAGE_SECTION_HEADER))) return fail("truncated (section table cut off)");
-    std::vector<IMAGE_SECTION_HEADER> sections(count);
-    for (size_t i = 0; i < count; ++i) {
-        IMAGE_SECTION_HEADER &s = sections[i];
-        std::memcpy(&s, bytes.data() + sectionsAt + i * sizeof s, sizeof s);
-        if (s.SizeOfRawData && !fits(s.PointerToRawData, s.SizeOfRawData))
-            return fail("truncated (section " +
-                        std::string(reinterpret_cast<const char *>(s.Name), strnlen(reinterpret_cast<const char *>(s.Name), 8)) +
-                        " cut off)");
-    }
+    if (!image.sectionTableWhole()) return fail("truncated (section table cut off)");
+    for (const testhost::PeSection &s : image.sections())
+        if (s.rawSize && (s.rawOffset > bytes.size() || s.rawSize > bytes.size() - s.rawOffset))
+            return fail("truncated (section " + s.name + " cut off)");
 
     result.headers = nt;
-    result.sections = sections;
-
-    // The import table's DLL names, read through the section that holds each address. A table
-    // that cannot be followed is left to the loader to refuse.
-    auto fileOffset = [&](uint32_t rva, size_t &offset) {
-        for (const IMAGE_SECTION_HEADER &s : sections)
-            if (rva >= s.VirtualAddress && rva - s.VirtualAddress < s.SizeOfRawData) {
-                offset = s.PointerToRawData + (rva - s.VirtualAddress);
-                return true;
-            }
-        return false;
-    };
-    const IMAGE_DATA_DIRECTORY &dir = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    size_t at;
-    if (nt.OptionalHeader.NumberOfRvaAndSizes > IMAGE_DIRECTORY_ENTRY_IMPORT && dir.Size && fileOffset(dir.VirtualAddress, at)) {
-        for (int i = 0; i < 1024 && fits(at, sizeof(IMAGE_IMPORT_DESCRIPTOR)); ++i, at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
-            IMAGE_IMPORT_DESCRIPTOR d;
-            std::memcpy(&d, bytes.data() + at, sizeof d);
-            size_t nameAt;
-            if (!d.Name || !fileOffset(d.Name, nameAt)) break;
-            size_t end = nameAt;
-            while (end < bytes.size() && bytes[end] && end - nameAt < 260) ++end;
-            result.imports.emplace_back(bytes.data() + nameAt, end - nameAt);
-        }
-    }
+    result.sections = image.sectionHeaders();
+    // A table that cannot be followed is left to the loader to refuse.
+    result.imports = image.importedDlls();
     return result;
 }
 
 bool mappedFrom(HMODULE module, const PluginFile &file) {
-    const auto *base = reinterpret_cast<const unsigned char *>(module);
-    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
-    if (dos->e_magic != IMAGE_DOS_SIGNATURE) return false;
-    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(base + dos->e_lfanew);
-    const IMAGE_NT_HEADERS32 &f = file.headers;
-    if (nt->Signature != f.Signature || std::memcmp(&nt->FileHeader, &f.FileHeader, sizeof f.FileHeader) != 0) return false;
-    const IMAGE_OPTIONAL_HEADER32 &a = nt->OptionalHeader, &b = f.OptionalHeader;
+    testhost::PeImage image(module);
+    if (!image.valid()) return false;
+    const IMAGE_NT_HEADERS32 &nt = image.headers(), &f = file.headers;
+    if (nt.Signature != f.Signature || std::memcmp(&nt.FileHeader, &f.FileHeader, sizeof f.FileHeader) != 0)
+        return false;
+    const IMAGE_OPTIONAL_HEADER32 &a = nt.OptionalHeader, &b = f.OptionalHeader;
     if (a.Magic != b.Magic || a.AddressOfEntryPoint != b.AddressOfEntryPoint || a.SizeOfImage != b.SizeOfImage ||
         a.SizeOfHeaders != b.SizeOfHeaders || a.SizeOfCode != b.SizeOfCode || a.CheckSum != b.CheckSum ||
         a.SectionAlignment != b.SectionAlignment || a.FileAlignment != b.FileAlignment)
         return false;
-    const auto *sections = reinterpret_cast<const unsigned char *>(&nt->OptionalHeader) + nt->FileHeader.SizeOfOptionalHeader;
-    return std::memcmp(sections, file.sections.data(), file.sections.size() * sizeof(IMAGE_SECTION_HEADER)) == 0;
+    const std::vector<IMAGE_SECTION_HEADER> &sections = image.sectionHeaders();
+    return sections.size() == file.sections.size() &&
+           std::memcmp(sections.data(), file.sections.data(), sections.size() * sizeof(IMAGE_SECTION_HEADER)) == 0;
 }
 
 FileIdentity identityOf(HANDLE file) {

@@ -12,12 +12,15 @@ namespace inspect {
 
 struct PluginFile {
     std::string problem;               // empty when the file holds a complete PE32 x86 DLL
+    std::wstring fullPath;             // the file named, by its full path
     uint64_t size = 0;
     std::vector<std::string> imports;  // the DLLs its import table names, in order
     IMAGE_NT_HEADERS32 headers{};      // as the file has them (valid when problem is empty)
     std::vector<IMAGE_SECTION_HEADER> sections;
 };
 
+// `path` as named; the file is then known by its full path, so that nothing the DLL search order
+// finds stands in for it.
 PluginFile readPluginFile(const std::wstring &path);
 
 // Whether a mapped module was made from this file: the headers that the loader leaves as they

@@ -1,5 +1,6 @@
 // What a plugin registered at start-up, as plain data: the worker process records it from the
-// live test host and sends it to the inspector over a pipe, and every report is made from it.
+// live test host and sends it to the inspector over a pipe (protocol.h), and every report is made
+// from it.
 // Texts are UTF-8 (converted from the host's code page); `line` is the record's place in the
 // registered interface as testhost::describeInterface lists it, which is how notes attach.
 #pragma once
@@ -50,38 +51,6 @@ struct Registration {
     std::vector<Class> classes;           // classes and extensions, in registration order
     std::vector<Method> globals;
     std::vector<std::string> interfaceLines;  // the registered interface, one line per record
-};
-
-// Byte form for the pipe. `decode` is false when the bytes are not a whole registration.
-std::string encode(const Registration &r);
-bool decode(const std::string &bytes, Registration &r);
-
-// ---- Writing and reading the byte form --------------------------------------------------------
-
-class ByteWriter {
-public:
-    void u32(uint32_t v);
-    void u64(uint64_t v) { u32(static_cast<uint32_t>(v)); u32(static_cast<uint32_t>(v >> 32)); }
-    void flag(bool b) { u32(b ? 1 : 0); }
-    void text(const std::string &s);
-    std::string bytes;
-};
-
-class ByteReader {
-public:
-    explicit ByteReader(const std::string &bytes) : bytes_(bytes) {}
-    bool u32(uint32_t &v);
-    bool u64(uint64_t &v);
-    bool flag(bool &b);
-    bool text(std::string &s);
-    bool integer(int &v);
-    // A count of items each at least `minimumSize` bytes long, checked against what is left.
-    bool count(uint32_t &n, size_t minimumSize);
-    bool atEnd() const { return at_ == bytes_.size(); }
-
-private:
-    const std::string &bytes_;
-    size_t at_ = 0;
 };
 
 }  // namespace inspect

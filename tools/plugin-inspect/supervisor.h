@@ -6,35 +6,12 @@
 
 #include <windows.h>
 
-#include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "tools/plugin-inspect/worker.h"
+#include "tools/plugin-inspect/worker_outcome.h"
 
 namespace inspect {
 
-struct WorkerOutcome {
-    std::string startError;          // set when the worker could not be started
-    WorkerReport report;             // what it sent
-    bool timedOut = false;           // the deadline passed and the worker was ended
-    bool exited = false;
-    DWORD exitCode = 0;
-    bool faulted = false;            // an exception nobody handled (the debugger's last chance)
-    EXCEPTION_RECORD fault{};
-    bool sawException = false;       // the latest exception raised, handled or not
-    EXCEPTION_RECORD lastException{};
-    uint32_t lastExceptionCaller = 0;  // a return address into the plugin on that thread's stack
-    uint32_t pluginBase = 0, pluginSize = 0;  // where the plugin was mapped, once it was
-    std::vector<std::pair<uint32_t, uint32_t>> pluginCode;  // its executable sections: start, end
-};
-
 WorkerOutcome superviseWorker(const std::wstring &pluginPath, DWORD timeoutMs);
-
-// An exception in words: what it is, its code, and where it happened, as an offset into the
-// plugin when the address lies inside it, or else by the plugin's code that led there (`caller`).
-std::string describeException(const EXCEPTION_RECORD &e, uint32_t caller, uint32_t pluginBase, uint32_t pluginSize,
-                              const std::string &pluginName);
 
 }  // namespace inspect

@@ -1,9 +1,12 @@
 #include "tools/plugin-inspect/worker.h"
 
 #include "testhost/interface_text.h"
+#include "testhost/pe_image.h"
 #include "testhost/plugin_host.h"
 #include "testhost/record_check.h"
+#include "tools/plugin-inspect/exit_code.h"
 #include "tools/plugin-inspect/pe_file.h"
+#include "tools/plugin-inspect/protocol.h"
 #include "tools/plugin-inspect/text_encoding.h"
 
 namespace inspect {
@@ -16,12 +19,9 @@ HANDLE reportPipe = nullptr;
 std::wstring pluginPath;
 volatile LONG finalMessageSent = 0;
 
-void send(MessageKind kind, const std::string &payload) {
-    ByteWriter w;
-    w.u32(static_cast<uint32_t>(kind));
-    w.text(payload);
-    const char *p = w.bytes.data();
-    size_t left = w.bytes.size();
+void send(const std::string &message) {
+    const char *p = message.data();
+    size_t left = message.size();
     while (left) {
         DWORD wrote = 0;
         if (!WriteFile(reportPipe, p, static_cast<DWORD>(left), &wrote, nullptr) || !wrote) break;
@@ -31,27 +31,19 @@ void send(MessageKind kind, const std::string &payload) {
 }
 
 void sendStage(Stage stage, uint32_t base = 0, uint32_t size = 0) {
-    ByteWriter w;
-    w.u32(static_cast<uint32_t>(stage));
-    w.u32(base);
-    w.u32(size);
-    send(MessageKind::StageReached, w.bytes);
+    send(message(StageMessage{static_cast<uint32_t>(stage), base, size}));
 }
 
 // Sends the final message and ends the process at once: no DllMain runs again (thread or process
 // detach), so the plugin gets no further chance to act once its report is on its way.
-[[noreturn]] void finish(MessageKind kind, const std::string &payload) {
-    if (InterlockedExchange(&finalMessageSent, 1) == 0) send(kind, payload);
+[[noreturn]] void finish(const std::string &finalMessage) {
+    if (InterlockedExchange(&finalMessageSent, 1) == 0) send(finalMessage);
     TerminateProcess(GetCurrentProcess(), 0);
     for (;;) Sleep(INFINITE);
 }
 
-[[noreturn]] void refuse(uint32_t exitCode, const std::string &why, DWORD windowsError = 0) {
-    ByteWriter w;
-    w.u32(exitCode);
-    w.u32(windowsError);
-    w.text(why);
-    finish(MessageKind::Refusal, w.bytes);
+[[noreturn]] void refuse(ExitCode code, const std::string &why, DWORD windowsError = 0) {
+    finish(message(RefusalMessage{static_cast<uint32_t>(code), windowsError, why}));
 }
 
 // ---- Why a load failed -------------------------------------------------------------------------
@@ -220,37 +212,35 @@ DWORD WINAPI runPlugin(void *) {
     HMODULE module = LoadLibraryExW(loadPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) {
         DWORD error = GetLastError();
-        refuse(3, loadFailure(error), error);
+        refuse(NotLoadable, loadFailure(error), error);
     }
 
     // Windows may hand back another module of the same name (a system DLL, or one already loaded);
     // inspect only the file named.
     std::wstring loaded = modulePath(module);
     if (!mappedFrom(module, file))
-        refuse(3, "Windows loaded a DLL of its own with the same name instead of this file; rename the plugin");
+        refuse(NotLoadable, "Windows loaded a DLL of its own with the same name instead of this file; rename the plugin");
     if (!(identityOf(loaded) == named))
-        refuse(3, "Windows loaded " + utf8FromWide(loaded) +
+        refuse(NotLoadable, "Windows loaded " + utf8FromWide(loaded) +
                       " instead of this file (a DLL of the same name that Windows prefers); rename the plugin");
 
-    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(module);
-    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(reinterpret_cast<const char *>(module) + dos->e_lfanew);
-    sendStage(Stage::StartingUp, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module)), nt->OptionalHeader.SizeOfImage);
+    sendStage(Stage::StartingUp, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module)),
+              testhost::PeImage(module).headers().OptionalHeader.SizeOfImage);
 
     // The host lives until the process ends: its destructor would unload the plugin and run its
     // DllMain again.
     auto *host = new testhost::PluginHost(module, name);
-    if (!host->loaded()) refuse(4, "no REALPluginMain export");
+    if (!host->loaded()) refuse(NoEntryPoint, "no REALPluginMain export");
     host->start();
 
     sendStage(Stage::ReadingRecords);
     std::vector<std::string> faults = testhost::checkRecords(*host);
     if (!faults.empty()) {
-        ByteWriter w;
-        w.u32(static_cast<uint32_t>(faults.size()));
-        for (const std::string &f : faults) w.text(utf8FromCodePage1252(f));
-        finish(MessageKind::RecordFaults, w.bytes);
+        RecordFaultsMessage m;
+        for (const std::string &f : faults) m.faults.push_back(utf8FromCodePage1252(f));
+        finish(message(m));
     }
-    finish(MessageKind::Registration, encode(record(*host, name, file.size)));
+    finish(message(record(*host, name, file.size)));
 }
 
 // The debugger sees the plugin's exceptions only while the process says a debugger is attached.
@@ -264,12 +254,10 @@ LONG CALLBACK reportWhenHidden(EXCEPTION_POINTERS *info) {
     if (environmentBlock[2]) return EXCEPTION_CONTINUE_SEARCH;
     environmentBlock[2] = 1;
     const EXCEPTION_RECORD &e = *info->ExceptionRecord;
-    ByteWriter w;
-    w.u32(e.ExceptionCode);
-    w.u32(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e.ExceptionAddress)));
-    w.u32(e.NumberParameters > 2 ? 2 : e.NumberParameters);
-    for (DWORD i = 0; i < e.NumberParameters && i < 2; ++i) w.u32(static_cast<uint32_t>(e.ExceptionInformation[i]));
-    if (InterlockedExchange(&finalMessageSent, 1) == 0) send(MessageKind::HiddenFault, w.bytes);
+    HiddenFaultMessage m{e.ExceptionCode, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e.ExceptionAddress)), {}};
+    for (DWORD i = 0; i < e.NumberParameters && i < HiddenFaultMessage::MaxDetails; ++i)
+        m.details.push_back(static_cast<uint32_t>(e.ExceptionInformation[i]));
+    if (InterlockedExchange(&finalMessageSent, 1) == 0) send(message(m));
     TerminateProcess(GetCurrentProcess(), e.ExceptionCode);
     return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -283,84 +271,10 @@ LONG WINAPI endOnUnhandledException(EXCEPTION_POINTERS *info) {
 
 }  // namespace
 
-WorkerReport readWorkerMessages(const std::string &bytes) {
-    WorkerReport report;
-    ByteReader r(bytes);
-    while (!r.atEnd() && !report.final) {
-        uint32_t kind;
-        std::string payload;
-        if (!r.u32(kind) || !r.text(payload)) {
-            // A message cut off: the worker ended while sending it.
-            return report;
-        }
-        ByteReader p(payload);
-        switch (static_cast<MessageKind>(kind)) {
-        case MessageKind::StageReached: {
-            uint32_t stage;
-            if (!p.u32(stage) || !p.u32(report.moduleBase) || !p.u32(report.moduleSize) || stage > 3) {
-                report.garbled = true;
-                return report;
-            }
-            report.stage = static_cast<Stage>(stage);
-            break;
-        }
-        case MessageKind::Registration:
-            if (!decode(payload, report.registration)) {
-                report.garbled = true;
-                return report;
-            }
-            break;
-        case MessageKind::Refusal:
-            if (!p.u32(report.refusalCode) || !p.u32(report.refusalError) || !p.text(report.refusal)) {
-                report.garbled = true;
-                return report;
-            }
-            break;
-        case MessageKind::RecordFaults: {
-            uint32_t n;
-            if (!p.count(n, 4)) {
-                report.garbled = true;
-                return report;
-            }
-            report.faults.resize(n);
-            for (std::string &f : report.faults)
-                if (!p.text(f)) {
-                    report.garbled = true;
-                    return report;
-                }
-            break;
-        }
-        case MessageKind::ThreadEnded: break;
-        case MessageKind::HiddenFault: {
-            uint32_t code, address, count;
-            if (!p.u32(code) || !p.u32(address) || !p.u32(count) || count > 2) {
-                report.garbled = true;
-                return report;
-            }
-            report.hiddenFault.ExceptionCode = code;
-            report.hiddenFault.ExceptionAddress = reinterpret_cast<void *>(static_cast<uintptr_t>(address));
-            report.hiddenFault.NumberParameters = count;
-            for (uint32_t i = 0; i < count; ++i) {
-                uint32_t v;
-                if (!p.u32(v)) {
-                    report.garbled = true;
-                    return report;
-                }
-                report.hiddenFault.ExceptionInformation[i] = v;
-            }
-            break;
-        }
-        default: report.garbled = true; return report;
-        }
-        if (static_cast<MessageKind>(kind) != MessageKind::StageReached) {
-            report.final = true;
-            report.finalKind = static_cast<MessageKind>(kind);
-        }
-    }
-    return report;
-}
-
-void runWorker(HANDLE pipe, const std::wstring &path) {
+bool runWorker(const std::wstring &pipeText, const std::wstring &path) {
+    wchar_t *end = nullptr;
+    auto pipe = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(wcstoul(pipeText.c_str(), &end, 16)));
+    if (!end || *end || GetFileType(pipe) != FILE_TYPE_PIPE) return false;
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(endOnUnhandledException);
     AddVectoredExceptionHandler(1, reportWhenHidden);
@@ -372,9 +286,9 @@ void runWorker(HANDLE pipe, const std::wstring &path) {
     // The plugin runs on a thread of its own, so that this thread still speaks when the plugin ends
     // that thread (ExitThread) instead of returning.
     HANDLE thread = CreateThread(nullptr, 0, runPlugin, nullptr, 0, nullptr);
-    if (!thread) refuse(5, "the worker could not start a thread for the plugin");
+    if (!thread) refuse(PluginFailed, "the worker could not start a thread for the plugin");
     WaitForSingleObject(thread, INFINITE);
-    finish(MessageKind::ThreadEnded, "");
+    finish(threadEndedMessage());
 }
 
 }  // namespace inspect

@@ -1,0 +1,160 @@
+// What the worker sends reads back as it was sent, and bytes that are not the worker's messages
+// are told apart from a report the worker could not finish.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tools/plugin-inspect/protocol.h"
+
+namespace {
+
+using namespace inspect;
+
+Registration sample() {
+    Registration r;
+    r.plugin = "p.dll";
+    r.fileSize = 0x123456789ull;
+    r.versions = {6, 6};
+    r.entries = {{"PluginRegisterClass", 3}, {"RegisterPluginVersion", 1}};
+    Class c;
+    c.name = "EggVRK";
+    c.superclass = "Object";
+    c.hasSuperclass = c.constructor = true;
+    c.dataSize = 12;
+    c.line = 1;
+    c.properties.push_back({"Size", "Integer", "", false, true, "standard", "function", 8, 2, ""});
+    c.methods.push_back({"Crack(hard as Boolean)", true, false, 3, ""});
+    c.events = {"Hatched()"};
+    r.classes = {c, c};
+    r.classes[1].extension = true;
+    r.globals.push_back({"EggCountVRK as integer", true, true, 4, ""});
+    r.interfaceLines = {"version 6", "class \"EggVRK\"", "  property", "  method", "global"};
+    return r;
+}
+
+void expectSame(const Registration &a, const Registration &b) {
+    EXPECT_EQ(a.plugin, b.plugin);
+    EXPECT_EQ(a.fileSize, b.fileSize);
+    EXPECT_EQ(a.versions, b.versions);
+    ASSERT_EQ(a.entries.size(), b.entries.size());
+    for (size_t i = 0; i < a.entries.size(); ++i) {
+        EXPECT_EQ(a.entries[i].name, b.entries[i].name);
+        EXPECT_EQ(a.entries[i].count, b.entries[i].count);
+    }
+    ASSERT_EQ(a.classes.size(), b.classes.size());
+    for (size_t i = 0; i < a.classes.size(); ++i) {
+        const Class &x = a.classes[i], &y = b.classes[i];
+        EXPECT_EQ(std::tie(x.name, x.superclass, x.hasSuperclass, x.extension, x.constructor, x.destructor, x.dataSize, x.line, x.events),
+                  std::tie(y.name, y.superclass, y.hasSuperclass, y.extension, y.constructor, y.destructor, y.dataSize, y.line, y.events));
+        ASSERT_EQ(x.properties.size(), 1u);
+        ASSERT_EQ(y.properties.size(), 1u);
+        const Property &p = x.properties[0], &q = y.properties[0];
+        EXPECT_EQ(std::tie(p.name, p.type, p.group, p.hasGroup, p.assignable, p.getter, p.setter, p.param, p.line),
+                  std::tie(q.name, q.type, q.group, q.hasGroup, q.assignable, q.getter, q.setter, q.param, q.line));
+        ASSERT_EQ(y.methods.size(), 1u);
+        EXPECT_EQ(std::tie(x.methods[0].declaration, x.methods[0].callable, x.methods[0].assignable, x.methods[0].line),
+                  std::tie(y.methods[0].declaration, y.methods[0].callable, y.methods[0].assignable, y.methods[0].line));
+    }
+    ASSERT_EQ(b.globals.size(), 1u);
+    EXPECT_EQ(std::tie(a.globals[0].declaration, a.globals[0].callable, a.globals[0].assignable, a.globals[0].line),
+              std::tie(b.globals[0].declaration, b.globals[0].callable, b.globals[0].assignable, b.globals[0].line));
+    EXPECT_EQ(a.interfaceLines, b.interfaceLines);
+}
+
+std::string stages() {
+    return message(StageMessage{1, 0, 0}) + message(StageMessage{2, 0x10000000, 0x5000});
+}
+
+TEST(Protocol, AReportReadsBackAsItWasSent) {
+    WorkerReport r = readWorkerMessages(stages() + message(sample()));
+    EXPECT_FALSE(r.garbled);
+    ASSERT_TRUE(r.final);
+    EXPECT_EQ(r.finalKind, MessageKind::Registration);
+    EXPECT_EQ(r.stage, Stage::StartingUp);
+    EXPECT_EQ(r.moduleBase, 0x10000000u);
+    EXPECT_EQ(r.moduleSize, 0x5000u);
+    expectSame(sample(), r.registration);
+}
+
+TEST(Protocol, EachFinalMessageReadsBack) {
+    WorkerReport refusal = readWorkerMessages(message(RefusalMessage{4, 126, "no REALPluginMain export"}));
+    EXPECT_EQ(refusal.finalKind, MessageKind::Refusal);
+    EXPECT_EQ(refusal.refusal.exitCode, 4u);
+    EXPECT_EQ(refusal.refusal.windowsError, 126u);
+    EXPECT_EQ(refusal.refusal.why, "no REALPluginMain export");
+
+    WorkerReport faults = readWorkerMessages(message(RecordFaultsMessage{{"one", "two"}}));
+    EXPECT_EQ(faults.finalKind, MessageKind::RecordFaults);
+    EXPECT_EQ(faults.faults, (std::vector<std::string>{"one", "two"}));
+
+    WorkerReport hidden = readWorkerMessages(message(HiddenFaultMessage{0xC0000005, 0x1000102C, {1, 0x10}}));
+    EXPECT_EQ(hidden.finalKind, MessageKind::HiddenFault);
+    EXPECT_EQ(hidden.hiddenFault.ExceptionCode, 0xC0000005u);
+    EXPECT_EQ(hidden.hiddenFault.ExceptionAddress, reinterpret_cast<void *>(0x1000102C));
+    ASSERT_EQ(hidden.hiddenFault.NumberParameters, 2u);
+    EXPECT_EQ(hidden.hiddenFault.ExceptionInformation[1], 0x10u);
+
+    WorkerReport ended = readWorkerMessages(threadEndedMessage());
+    EXPECT_TRUE(ended.final);
+    EXPECT_EQ(ended.finalKind, MessageKind::ThreadEnded);
+}
+
+// Nothing after the first final message is read.
+TEST(Protocol, TheFirstFinalMessageEndsTheReport) {
+    WorkerReport r = readWorkerMessages(message(RefusalMessage{3, 0, "first"}) + message(sample()));
+    EXPECT_EQ(r.finalKind, MessageKind::Refusal);
+    EXPECT_EQ(r.refusal.why, "first");
+    EXPECT_TRUE(r.registration.classes.empty());
+}
+
+// A message cut off is what a worker leaves when it ends while sending: no report, but not garbled.
+TEST(Protocol, AMessageCutOffIsNoMessage) {
+    std::string whole = stages() + message(sample());
+    for (size_t cut : {stages().size() + 3, stages().size() + 8, whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        WorkerReport r = readWorkerMessages(whole.substr(0, cut));
+        EXPECT_FALSE(r.final);
+        EXPECT_FALSE(r.garbled);
+        EXPECT_EQ(r.stage, Stage::StartingUp);
+    }
+}
+
+// Bytes no worker sends: framed whole, but not a message of their kind.
+TEST(Protocol, BytesThatAreNoMessageMakeTheReportGarbled) {
+    auto framed = [](uint32_t kind, const std::string &payload) {
+        std::string out;
+        for (uint32_t v : {kind, static_cast<uint32_t>(payload.size())})
+            for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
+        return out + payload;
+    };
+    std::string word7("\x07\0\0\0", 4), word2("\x02\0\0\0", 4), word9("\x09\0\0\0", 4), zero(4, '\0');
+    std::string registration = message(sample()).substr(8);
+    // A registration of one empty class: its first flag (hasSuperclass) is the word at byte 32,
+    // after the name, size, two empty lists, the class count and the class's two empty texts.
+    Registration oneClass;
+    oneClass.classes.resize(1);
+    std::string badFlag = message(oneClass).substr(8);
+    badFlag[32] = 2;
+    struct Case {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"an unknown kind", framed(7, "")},
+        {"a stage past the last", framed(1, word9 + zero + zero)},
+        {"a stage message too short", framed(1, word2 + zero)},
+        {"a registration with bytes left over", framed(2, registration + "x")},
+        {"a registration cut short inside", framed(2, registration.substr(0, registration.size() - 1))},
+        {"a flag that is neither 0 nor 1", framed(2, badFlag)},
+        {"a count beyond the bytes", framed(4, std::string("\xFF\xFF\xFF\x7F", 4))},
+        {"a hidden fault with three details", framed(6, zero + zero + std::string("\x03\0\0\0", 4) + zero + zero + zero)},
+        {"a thread end with a payload", framed(5, word7)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkerReport r = readWorkerMessages(stages() + c.bytes);
+        EXPECT_TRUE(r.garbled);
+        EXPECT_FALSE(r.final);
+    }
+}
+
+}  // namespace

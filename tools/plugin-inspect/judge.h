@@ -1,0 +1,33 @@
+// What a worker's end means: whether its report is to be believed, and if not, the exit code and
+// the line that say what happened. A pure function of the outcome, so that a test can weigh made-up
+// outcomes without starting a process.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/plugin-inspect/exit_code.h"
+#include "tools/plugin-inspect/worker_outcome.h"
+
+namespace inspect {
+
+// How a line about records that do not hold together begins, whoever found them.
+inline constexpr const char *RecordsInconsistentLine = "records do not hold together: ";
+
+struct Verdict {
+    ExitCode code = Printed;         // Printed: the registration the worker sent is to be reported
+    std::vector<std::string> lines;  // what to say: one line, or one per fault of records that do not hold together
+};
+
+// `timeoutMs` is the time-out the worker had; `pluginName` names the plugin in fault addresses.
+Verdict judge(const WorkerOutcome &outcome, DWORD timeoutMs, const std::string &pluginName);
+
+// An exception in words: what it is, its code, and where it happened, as an offset into the
+// plugin when the address lies inside it, or else by the plugin's code that led there (`caller`).
+std::string describeException(const EXCEPTION_RECORD &e, uint32_t caller, uint32_t pluginBase, uint32_t pluginSize,
+                              const std::string &pluginName);
+
+}  // namespace inspect
