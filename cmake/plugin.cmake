@@ -28,6 +28,10 @@ set(VRK_PLUGIN_LINK_OPTIONS
     -Wl,--dynamicbase -Wl,--nxcompat
     -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc
     -Wl,--subsystem,windows
+    # Windows 4.0 as the system the image needs (GNU ld's default; lld writes 6.0): Windows refuses
+    # an image that asks for a newer system than itself.
+    -Wl,--major-subsystem-version,4 -Wl,--minor-subsystem-version,0
+    -Wl,--major-os-version,4 -Wl,--minor-os-version,0
     # No function has an exception handler: the image says so (IMAGE_DLLCHARACTERISTICS_NO_SEH).
     -Wl,--no-seh
     -s
