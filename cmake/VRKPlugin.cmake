@@ -9,9 +9,12 @@
 #       each link the DLL is checked: that one export, no DLL imported but the import libraries
 #       named, no exception handlers declared.
 #
-#   vrk_add_plugin_test(<name> SOURCES <file>... [PLUGINS <target>...])
+#   vrk_add_plugin_test(<name> SOURCES <file>... [PLUGINS <target>...] [HIGH_ADDRESS_TESTS <filter>])
 #       A GoogleTest program linked with the test host, run by CTest under Wine in the directory
-#       that holds the plugins (built before it).
+#       that holds the plugins (built before it). It is large-address-aware, as the large hosts
+#       are; the tests HIGH_ADDRESS_TESTS names (a GoogleTest filter) run once more as
+#       <name>_high_addresses, with every address below 2 GB taken first, so that the plugin, its
+#       records and everything the host hands it lie above 2 GB.
 #
 #   vrk_add_plugin_inspection(<name> PLUGIN <target> [NOTES <expected-interface file>])
 #       A CTest test: plugin-inspect (VRK_PLUGIN_INSPECT, which the kit sets) reads what the plugin
@@ -61,6 +64,10 @@ set(VRK_PLUGIN_LINK_OPTIONS
     -Wl,--dynamicbase -Wl,--nxcompat
     -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc
     -Wl,--subsystem,windows
+    # Windows 4.0 as the system the image needs (GNU ld's default; lld writes 6.0): Windows refuses
+    # an image that asks for a newer system than itself.
+    -Wl,--major-subsystem-version,4 -Wl,--minor-subsystem-version,0
+    -Wl,--major-os-version,4 -Wl,--minor-os-version,0
     # No function has an exception handler: the image says so (IMAGE_DLLCHARACTERISTICS_NO_SEH).
     -Wl,--no-seh
     -s
@@ -157,22 +164,29 @@ macro(vrk_add_googletest)
         add_library(vrk_test_main STATIC EXCLUDE_FROM_ALL ${VRK_KIT_SOURCE_DIR}/tests/support/test_main.cpp)
         target_include_directories(vrk_test_main PUBLIC ${VRK_KIT_SOURCE_DIR})
         target_compile_options(vrk_test_main PRIVATE -Wall -Wextra -Werror)
-        target_link_libraries(vrk_test_main PUBLIC GTest::gtest)
+        # Its --high-addresses takes every address below 2 GB before the tests (the test host's heap).
+        target_link_libraries(vrk_test_main PUBLIC GTest::gtest VRKPluginKit::testhost)
     endif()
 endmacro()
 
 function(vrk_add_plugin_test name)
-    cmake_parse_arguments(TEST "" "" "SOURCES;PLUGINS" ${ARGN})
+    cmake_parse_arguments(TEST "" "HIGH_ADDRESS_TESTS" "SOURCES;PLUGINS" ${ARGN})
     vrk_add_googletest()
     add_executable(${name} ${TEST_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VRK_OUTPUT_DIR})
     target_compile_options(${name} PRIVATE -Wall -Wextra -Werror -msse2)
     target_link_libraries(${name} PRIVATE VRKPluginKit::testhost vrk_test_main)
-    target_link_options(${name} PRIVATE -static)  # no libstdc++, libgcc or winpthread DLLs
+    target_link_options(${name} PRIVATE -static  # no libstdc++, libgcc or winpthread DLLs
+                        -Wl,--large-address-aware)
     if(TEST_PLUGINS)
         add_dependencies(${name} ${TEST_PLUGINS})
     endif()
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${VRK_OUTPUT_DIR})
+    if(TEST_HIGH_ADDRESS_TESTS)
+        add_test(NAME ${name}_high_addresses
+                 COMMAND ${name} --high-addresses --gtest_filter=${TEST_HIGH_ADDRESS_TESTS}
+                 WORKING_DIRECTORY ${VRK_OUTPUT_DIR})
+    endif()
 endfunction()
 
 function(vrk_add_plugin_inspection name)

@@ -111,7 +111,7 @@ prepare_wine() {
     local marker="$WINEPREFIX/.prepared-2"
     if [ ! -f "$marker" ]; then
         say "preparing a Wine prefix in $WINEPREFIX"
-        wineserver -k >/dev/null 2>&1 || true
+        end_wine_session "$WINEPREFIX"
         rm -rf "$WINEPREFIX"
         wineboot --init </dev/null >/dev/null 2>&1 || die "wineboot could not create a Wine prefix"
         wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 \
@@ -132,7 +132,7 @@ start_wine_server() {
     local owner="$BUILD_ROOT/.wine-server-owner"
     if [ -f "$owner" ] && ! kill -0 "$(cat "$owner" 2>/dev/null)" 2>/dev/null; then
         # Left by a run that could not clean up after itself (killed outright).
-        wineserver -k >/dev/null 2>&1 || true
+        end_wine_session "$WINEPREFIX"
         rm -f "$owner"
     fi
     if wineserver -p </dev/null >/dev/null 2>&1; then
@@ -147,9 +147,37 @@ start_wine_server() {
 
 stop_wine_server() {
     [ -n "${VRK_OWNS_WINE_SERVER:-}" ] || return 0
-    WINEPREFIX=$VRK_OWNS_WINE_SERVER wineserver -k >/dev/null 2>&1 || true
+    end_wine_session "$VRK_OWNS_WINE_SERVER"
     rm -f "$BUILD_ROOT/.wine-server-owner"
     unset VRK_OWNS_WINE_SERVER VRK_WINE_SERVER
+}
+
+# The Wine programs (and servers) of a prefix: the processes running a Wine binary whose
+# environment names the prefix, which every program of its sessions inherits.
+wine_processes_of() {
+    local environ pid
+    for environ in $(grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null); do
+        pid=${environ#/proc/}
+        pid=${pid%/environ}
+        case $(readlink "/proc/$pid/exe" 2>/dev/null) in */wine*) printf '%s\n' "$pid" ;; esac
+    done
+}
+
+# Ends the Wine session of a prefix: the server ends every program it knows and then itself; any
+# Wine process still there afterwards is ended here. A program that was starting just then (the
+# console host a dying program had begun to start, say) can have sent its first request to the
+# server after the server ended the others: it waits for the answer for ever once the server is
+# gone, and no server can end it.
+end_wine_session() {
+    WINEPREFIX=$1 wineserver -k >/dev/null 2>&1 || true
+    local round left
+    for round in $(seq 50); do
+        left=$(wine_processes_of "$1")
+        [ -n "$left" ] || return 0
+        # shellcheck disable=SC2086 # one process id a word
+        kill -KILL $left 2>/dev/null || true
+        sleep 0.1
+    done
 }
 
 # ---- One run at a time, and clean-up on every way out -------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 #include "testhost/pe_image.h"
@@ -97,14 +98,17 @@ const char *kindName(HostCall::Kind kind) {
 struct Instance {
     ClassDefinition *cls;
     std::vector<ClassDefinition *> lineage;  // root first
-    std::vector<unsigned char> bytes;
+    HostVector<unsigned char> bytes;
     std::vector<bool> owned;  // bytes the instance's classes may write
 };
 
 struct PluginHost::CountedString {
     HostStringRecord record;
-    std::vector<char> buffer;  // leading byte, characters, zero byte
+    HostVector<char> buffer;  // leading byte, characters, zero byte
     int references;
+    // The record is what the plugin gets: it lives on the host's heap too.
+    static void *operator new(size_t size) { return allocateHostMemory(size); }
+    static void operator delete(void *block) { freeHostMemory(block); }
 };
 
 // ---- PluginHost --------------------------------------------------------------------------------
@@ -121,6 +125,7 @@ PluginHost::PluginHost(HMODULE module, const std::string &dllPath) : nextOffset_
         loadError_ = "cannot load " + dllPath + " (error " + std::to_string(loadFailure) + ")";
         return;
     }
+    noteIfLow(module_, "the plugin's image");
     main_ = reinterpret_cast<void (*)(HostResolver)>(reinterpret_cast<void *>(GetProcAddress(module_, "REALPluginMain")));
     if (!main_) loadError_ = dllPath + " has no export REALPluginMain";
 }
@@ -144,6 +149,14 @@ void *PluginHost::entryPoint(const std::string &name) const {
     for (const Entries::Named &e : Entries::table)
         if (name == e.name) return e.address;
     return nullptr;
+}
+
+void PluginHost::noteIfLow(const void *address, const char *what) {
+    if (!lowAddressesTaken() || reinterpret_cast<uintptr_t>(address) >= TwoGigabytes) return;
+    char text[96];
+    snprintf(text, sizeof text, "%s lies at 0x%08lx, below 2 GB", what,
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address)));
+    noteProblem(text);
 }
 
 void PluginHost::record(HostCall::Kind kind, const std::string &name, std::vector<uint32_t> words) {
@@ -229,6 +242,7 @@ void PluginHost::registerClass(ClassDefinition *record, bool extension) {
         return;
     }
     classes_.push_back({record, record->dataOffset, extension, true});
+    noteIfLow(record, "a class record");
     if (extension) return;
     auto known = offsets_.find(record);
     if (known == offsets_.end()) {
@@ -371,6 +385,7 @@ HostObject PluginHost::newInstance(const std::string &className) {
         }
     }
     auto object = reinterpret_cast<HostObject>(instance->bytes.data());
+    noteIfLow(object, "an instance");
     uintptr_t key = reinterpret_cast<uintptr_t>(object);
     std::vector<ClassDefinition *> lineage = instance->lineage;
     instances_[key] = std::move(instance);
@@ -439,13 +454,16 @@ HostString PluginHost::newString(std::string_view bytes) {
     s->record = {0x53545231u, s->buffer.data(), 0x53545232u, static_cast<uint32_t>(bytes.size())};
     s->references = 1;
     HostString handle = &s->record;
+    noteIfLow(handle, "a host string record");
+    noteIfLow(s->buffer.data(), "a host string's characters");
     strings_[reinterpret_cast<uintptr_t>(handle)] = std::move(s);
     return handle;
 }
 
 HostObject PluginHost::newObject() {
-    plainObjects_.push_back(std::make_unique<uint64_t[]>(4));
-    auto object = reinterpret_cast<HostObject>(plainObjects_.back().get());
+    plainObjects_.emplace_back(4);
+    auto object = reinterpret_cast<HostObject>(plainObjects_.back().data());
+    noteIfLow(object, "a host object");
     objectReferences_[reinterpret_cast<uintptr_t>(object)] = 1;
     return object;
 }

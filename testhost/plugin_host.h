@@ -38,6 +38,7 @@
 #include "host/entry_points.h"
 #include "host/host_resolver.h"
 #include "host/records.h"
+#include "testhost/host_memory.h"
 
 namespace testhost {
 
@@ -238,6 +239,8 @@ private:
 #undef TESTHOST_ENTRY_HANDLER
 
     void noteProblem(std::string text) { problems_.push_back(std::move(text)); }
+    // After takeLowAddresses(): a problem when `address` lies below 2 GB.
+    void noteIfLow(const void *address, const char *what);
     void record(HostCall::Kind kind, const std::string &name, std::vector<uint32_t> words);
     [[noreturn]] void lookupFailed(const std::string &what);
     // The entry point the resolver hands out for `name`: a provided one first, then a built-in.
@@ -268,7 +271,7 @@ private:
     std::map<uintptr_t, std::unique_ptr<Instance>> instances_;
     std::map<uintptr_t, std::unique_ptr<CountedString>> strings_;
     std::map<uintptr_t, int> objectReferences_;
-    std::vector<std::unique_ptr<uint64_t[]>> plainObjects_;
+    std::vector<HostVector<uint64_t>> plainObjects_;
     std::map<uintptr_t, int32_t> windows_;
     std::vector<ProvidedEntry> provided_;        // every entry point given, in the order given
     std::map<std::string, size_t> providedByName_;  // the latest of each name

@@ -90,6 +90,16 @@ TEST_P(DllHygiene, HasAslrAndDepAndNoWritableCode) {
     }
 }
 
+// Windows refuses an image that asks for a newer system than itself ("not a valid Win32
+// application" on 2000 and XP for 6.0): subsystem and OS version 4.0 load on every 32-bit Windows.
+TEST_P(DllHygiene, AsksForWindowsVersionFourSoEveryWin32SystemLoadsIt) {
+    const IMAGE_OPTIONAL_HEADER32 &header = image.headers().OptionalHeader;
+    EXPECT_EQ(header.MajorSubsystemVersion, 4) << Compiler << " build";
+    EXPECT_EQ(header.MinorSubsystemVersion, 0) << Compiler << " build";
+    EXPECT_EQ(header.MajorOperatingSystemVersion, 4) << Compiler << " build";
+    EXPECT_EQ(header.MinorOperatingSystemVersion, 0) << Compiler << " build";
+}
+
 // No function of a plugin has an exception handler, and the image says so; there is no load
 // configuration, so no Control Flow Guard table either (the hosts do not opt in to it).
 TEST_P(DllHygiene, DeclaresNoExceptionHandlersAndNoLoadConfiguration) {

@@ -149,6 +149,30 @@ TEST(HostBinding, ASecondStartHandsEveryRecordOverAgain) {
     EXPECT_EQ(joinLines(describeInterface(host)), first);
 }
 
+// A start through another resolver than the one before: from then on the plugin asks that one
+// (for every name it has not kept) and never the earlier one again.
+std::vector<std::string> secondResolverLog;
+
+void *__cdecl secondResolver(const char *name) {
+    secondResolverLog.push_back(name);
+    return nullptr;
+}
+
+TEST(HostBinding, AStartWithAnotherResolverIsAskedInsteadOfTheEarlierOne) {
+    PluginHost host(Plugin);
+    host.resolver().withholdAll();
+    host.start();  // every name answered null: the plugin keeps none
+    host.resolver().clearLog();
+    secondResolverLog.clear();
+    auto main = reinterpret_cast<void (*)(HostResolver)>(reinterpret_cast<void *>(GetProcAddress(host.module(), "REALPluginMain")));
+    ASSERT_NE(main, nullptr);
+    main(&secondResolver);
+    std::vector<std::string> expected = {"RegisterPluginVersion", "PluginRegisterClassExtension"};
+    expected.insert(expected.end(), 5, "PluginRegisterMethod");
+    EXPECT_EQ(secondResolverLog, expected);
+    EXPECT_EQ(host.resolver().requestLog(), std::vector<std::string>{}) << "the earlier start's resolver was asked";
+}
+
 TEST(HostBinding, RecordsAreReadyBeforeAnyCodeRuns) {
     // The records are data laid down by the linker: before REALPluginMain has ever run, the
     // extension record found through a first start already holds every word, and a start with a

@@ -2,7 +2,8 @@
 # The scripts' shared functions (script/lib.sh) in a build directory of this test's own:
 #   - two runs started together take turns (the second says it waits) and both succeed, with a
 #     script nested inside each (script/inspect) going ahead under its run's lock and server;
-#   - a run interrupted (SIGINT, SIGTERM) leaves no Wine process behind;
+#   - a run interrupted (SIGINT, SIGTERM) leaves no Wine process behind, not even one that its
+#     server never knew (a program caught in its start-up when the server ended);
 #   - a run killed outright (SIGKILL) leaves its Wine server, and the next run ends it.
 # Usage: lock_and_cleanup_test.sh SOURCE_DIR BINARY_DIR BUILD_ROOT RELEASE_COMPILER
 #   BUILD_ROOT is the scripts' build directory (it holds the Wine prefix); RELEASE_COMPILER names
@@ -112,31 +113,52 @@ timeout -s KILL 20 bash -c 'source "$1/script/lib.sh"' sh "$root" 2>"$work/next.
 kill "$(cat "$work/outliver")" 2>/dev/null || true
 
 # ---- An interrupted run leaves nothing behind ------------------------------------------------
+# A Wine program of the prefix that no server knows and that never ends by itself: its start-up
+# waits for the server's first answer on a connection that stays open and silent. So waits a
+# program that sent its first request just as the server was ending every program it knew. The
+# other end is held by this helper, which is no Wine program and outlives the run; it writes its own
+# process id and the program's.
+cat >"$work/unanswered.py" <<'PY'
+import os, socket, subprocess, sys, time
+prefix, ids = sys.argv[1], sys.argv[2]
+ours, its = socket.socketpair()
+env = dict(os.environ, WINEPREFIX=prefix, WINESERVERSOCKET=str(its.fileno()))
+program = subprocess.Popen(["wine", "cmd.exe", "/c", "exit"], env=env, pass_fds=[its.fileno()],
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+with open(ids + ".new", "w") as f:
+    f.write(f"{os.getpid()} {program.pid}\n")
+os.rename(ids + ".new", ids)
+time.sleep(60)
+PY
 cat >"$work/hang.sh" <<'RUN'
 source "$1/script/lib.sh"
 prepare_wine
 start_wine_server
 (cd "$VRK_BUILD_DIR/bin" && exec wine plugin-inspect.exe --timeout-ms 60000 broken_hang.dll </dev/null >/dev/null 2>&1) &
+(env -u WINEPREFIX python3 "$VRK_BUILD_DIR/unanswered.py" "$WINEPREFIX" "$VRK_BUILD_DIR/unanswered" </dev/null >/dev/null 2>&1 &)
 touch "$VRK_BUILD_DIR/hanging"
 wait
 RUN
-# Waits until the hanging run has its plugin running in a worker.
+# Waits until the hanging run has its plugin running in a worker, and the unanswered program.
 await_hang() {
     local i
     for i in $(seq 100); do
-        [ -f "$work/hanging" ] && worker_running && return 0
+        [ -f "$work/hanging" ] && worker_running && [ -f "$work/unanswered" ] && return 0
         sleep 0.1
     done
     return 1
 }
 for signal in INT TERM KILL; do
     step "a run interrupted by SIG$signal"
-    rm -f "$work/hanging"
+    rm -f "$work/hanging" "$work/unanswered"
     # A background job would start with SIGINT ignored, as if no one could press Ctrl-C on it.
     env --default-signal=INT bash "$work/hang.sh" "$root" 2>/dev/null &
     run=$!
     pids+=("$run")
     await_hang || fail "the run to interrupt (SIG$signal) never got its worker going"
+    read -r helper unanswered <"$work/unanswered" || true
+    pids+=("$helper")
+    [[ "$(leftovers)" == *" $unanswered:"* ]] || fail "the unanswered program is not among the prefix's processes"
     kill -s "$signal" "$run"
     for i in $(seq 200); do kill -0 "$run" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$run" 2>/dev/null; then
@@ -155,6 +177,7 @@ for signal in INT TERM KILL; do
     fi
     for i in $(seq 50); do [ -z "$(leftovers)" ] && break; sleep 0.1; done
     [ -z "$(leftovers)" ] || fail "Wine processes left after SIG$signal:$(leftovers)"
+    kill "$helper" 2>/dev/null || true
 done
 
 [ "$failures" = 0 ] || exit 1

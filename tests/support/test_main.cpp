@@ -5,6 +5,11 @@
 #include <tlhelp32.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "testhost/host_memory.h"
 
 namespace testsupport {
 
@@ -72,8 +77,18 @@ bool waitUntilEveryThreadIsUnderWay(DWORD timeoutMs) {
 
 }  // namespace testsupport
 
+// --high-addresses: the run of a large-address-aware host on 64-bit Windows, where the plugins,
+// their records and everything the host hands them lie above 2 GB.
 int main(int argc, char **argv) {
     testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--high-addresses") != 0) continue;
+        std::string error;
+        if (!testhost::takeLowAddresses(error)) {
+            std::fprintf(stderr, "--high-addresses: %s\n", error.c_str());
+            return 1;
+        }
+    }
     int result = RUN_ALL_TESTS();
     // A thread that never gets under way (one left suspended, say) does not hold the program.
     testsupport::waitUntilEveryThreadIsUnderWay(10000);

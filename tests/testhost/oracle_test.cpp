@@ -31,6 +31,9 @@ const Misbehaviour misbehaviours[] = {
     {"misbehaving_writes_past_data.dll", Check::Sweep, "\"Stretch\"", "wrote outside the instance's plugin data"},
     {"misbehaving_calls_host.dll", Check::Sweep, "\"Ping\"", "called the host"},
     {"misbehaving_x87_stack.dll", Check::Sweep, "\"Measure as Integer\"", "left the x87 register stack unbalanced"},
+    // Right with zero arguments, wrong with any other: the sweep's second pass finds it.
+    {"misbehaving_echoes_argument.dll", Check::Sweep, "\"Measure(n as Integer) as Integer\"",
+     "(non-zero arguments): gave integer -12345"},
     {"misbehaving_string_released_twice.dll", Check::References, "", "REALUnlockString released a string once too often"},
     {"misbehaving_object_released_too_often.dll", Check::References, "", "REALUnlockObject released an object once too often"},
     // Not a fault of the plugin's: a declaration longer than the sweep's argument words is a

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testhost/plugin_host.h"
@@ -126,6 +127,26 @@ TEST(PluginHostEntries, ASecondHostIsReportedAndTheFirstIsActiveAgainWhenItGoes)
     }
     first.start();
     EXPECT_EQ(first.classes().size(), 1u);
+}
+
+// The run of a large host (testhost_tests_high_addresses): once every address below 2 GB is
+// taken, the plugin's image, its class records and everything the host hands out lie above.
+TEST(HostMemory, OnceTheLowAddressesAreTakenEverythingAPluginIsGivenLiesAbove2Gb) {
+    if (!lowAddressesTaken()) GTEST_SKIP() << "only in the run with --high-addresses";
+    PluginHost host(Fixture);
+    ASSERT_TRUE(host.loaded()) << host.loadError();
+    host.start();
+    ASSERT_EQ(host.classes().size(), 1u);
+    const std::pair<const char *, const void *> addresses[] = {
+        {"the plugin's image", host.module()},
+        {"its class record", host.classes()[0].record},
+        {"an instance", host.newInstance("MisbehavingVRK")},
+        {"a host string record", host.newString("text")},
+        {"a host object", host.newObject()},
+    };
+    for (const auto &[what, address] : addresses)
+        EXPECT_GE(reinterpret_cast<uintptr_t>(address), TwoGigabytes) << what << " at " << address;
+    EXPECT_TRUE(host.problems().empty()) << host.problems()[0];
 }
 
 }  // namespace
