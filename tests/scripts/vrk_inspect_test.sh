@@ -124,6 +124,15 @@ for said in "$work/notes.txt:$line: class StandardAlertVRK: the data size is 70 
     grep -qF "$said" "$work/notes.err" || fail "notes that do not fit: standard error does not say \"$said\": $(cat "$work/notes.err")"
 done
 
+# A function word, which the report does not carry: plugin-inspect's line names the line.
+sed 's/^  method 2 "ModifiedVRK as Boolean" function=own/  method 2 "ModifiedVRK as Boolean" function=same as method 1/' \
+    "$root/tests/interface/VRKWindowPlugin.txt" >"$work/words.txt"
+line=$(grep -n '^  method 2 "ModifiedVRK' "$work/words.txt" | cut -d: -f1)
+status=0
+"$vrk_inspect" --notes "$work/words.txt" "$bin/VRKWindowPlugin.dll" >/dev/null 2>"$work/words.err" || status=$?
+[ "$status" = 8 ] && grep -qF "(line $line)" "$work/words.err" && grep -qF "a word the report does not carry" "$work/words.err" \
+    || fail "notes with a function word changed: exit $status: $(cat "$work/words.err")"
+
 # ---- --diff: the kit's plugin-diff, one server for both DLLs ----------------------------------
 "$vrk_inspect" --json "$bin/VRKMenuPlugin.dll" >"$work/menu.json" 2>/dev/null || fail "vrk-inspect --json VRKMenuPlugin.dll"
 status=0
