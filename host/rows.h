@@ -1,4 +1,4 @@
-// The vocabulary every record table of the four libraries is written in: four row kinds, the words
+// The vocabulary every record table of a plugin is written in: four row kinds, the words
 // their function columns use, and the rule that names each function a row owns.
 //
 // A table is one list macro with one row per record, in registration order, under a one-line
@@ -6,15 +6,15 @@
 // stem to every row. A file expands the list twice: once with the kind's _FUNCTIONS macro, which
 // defines the functions the rows own, and once with its _RECORD macro, which builds the table.
 //
-//     // MenuBarVRK methods, in registration order.
-//     #define MENU_BAR_METHODS(METHOD, cls)                                  (each line ends in \)
-//         METHOD(cls, 1, nil,  none,    "Item(index as integer) as MenuVRK")
-//         METHOD(cls, 2, true, nothing, "MenuBarVisible as boolean")
+//     // ShelfBook methods, in registration order.
+//     #define SHELF_BOOK_METHODS(METHOD, cls)                                (each line ends in \)
+//         METHOD(cls, 1, nil,  none,    "Page(index as integer) as ShelfPage")
+//         METHOD(cls, 2, true, nothing, "Visible as boolean")
 //
-//     MENU_BAR_METHODS(VRK_METHOD_FUNCTIONS, menuBar)
-//     static const MethodDefinition menuBarMethods[] = {MENU_BAR_METHODS(VRK_METHOD_RECORD, menuBar)};
+//     SHELF_BOOK_METHODS(VRK_METHOD_FUNCTIONS, shelfBook)
+//     static const MethodDefinition shelfBookMethods[] = {SHELF_BOOK_METHODS(VRK_METHOD_RECORD, shelfBook)};
 //
-// defines menuBar_method_1, menuBar_method_2 and menuBar_method_2_assign, then the two records. Every
+// defines shelfBook_method_1, shelfBook_method_2 and shelfBook_method_2_assign, then the two records. Every
 // kind has both macros here, those with nothing to define included, so a file never defines a kind
 // of its own and no list is ever undefined.
 //
@@ -31,8 +31,8 @@
 //
 // ---- Names -----------------------------------------------------------------------------------
 //
-// The stem is the registered name in lower camel case without "VRK" (cfString for CFStringVRK,
-// carbonHotKey for CarbonHotKeyVRK, window for the extension of "window"); a global table has the
+// The stem is the registered name in lower camel case, without a suffix the plugin's names share
+// ("VRK": shelfBook for ShelfBookVRK; window for the extension of "window"); a global table has the
 // stem of its group (window, cfURL). Every plugin function is named after its stem and its record:
 //
 //     <stem>_method_<#>          <stem>_method_<#>_assign     a METHOD row's two functions

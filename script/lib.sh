@@ -27,47 +27,21 @@ RELEASE_COMPILER=clang
 build_dir_of() { printf '%s/%s\n' "$BUILD_ROOT" "$1"; }
 BUILD_DIR=$(build_dir_of "$RELEASE_COMPILER")
 
-say() { printf '==> %s\n' "$*"; }
-die() { printf 'error: %s\n' "$*" >&2; exit 1; }
+# The functions the kit's commands share (packages, the Wine prefix), under this tree's names.
+source "$ROOT/kit/lib.sh"
+say() { vrk_say "$@"; }
+die() { vrk_die "$@"; }
 
 # Debian packages the project needs, by what they provide.
 PACKAGES=(cmake ninja-build python3 wine wine32:i386 g++-mingw-w64-i686-posix googletest nlohmann-json3-dev
           clang-22 lld-22 python3-markdown chromium chromium-driver python3-selenium)
 
 # The Python every script runs: Debian's own, because the Python packages the project installs are
-# Debian's (python3-markdown, python3-selenium above), and only Debian's python3 has them, even where
-# another python3 comes first in PATH.
-PYTHON=/usr/bin/python3
-
-as_root() {
-    if [ "$(id -u)" -eq 0 ]; then "$@"
-    elif command -v sudo >/dev/null 2>&1; then sudo "$@"
-    else die "need root (or sudo) to run: $*"
-    fi
-}
-
-package_installed() {
-    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
-}
+# Debian's (python3-markdown, python3-selenium above); the kit's commands use the same one.
+PYTHON=$VRK_PYTHON
 
 # Installs whichever of PACKAGES is missing; does nothing when all are there.
-install_packages() {
-    local missing=()
-    for p in "${PACKAGES[@]}"; do package_installed "$p" || missing+=("$p"); done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    command -v apt-get >/dev/null 2>&1 || die "missing packages (${missing[*]}) and no apt-get: install them by hand"
-    say "installing: ${missing[*]}"
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-        as_root dpkg --add-architecture i386 || die "cannot enable the i386 architecture (needed by wine32)"
-    fi
-    as_root apt-get update -qq >/dev/null || die "apt-get update failed: check the package sources"
-    if ! as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-            "${missing[@]}" >"$BUILD_ROOT.apt.log" 2>&1; then
-        tail -n 5 "$BUILD_ROOT.apt.log" >&2
-        die "could not install ${missing[*]} (full log: $BUILD_ROOT.apt.log)"
-    fi
-    rm -f "$BUILD_ROOT.apt.log"
-}
+install_packages() { VRK_APT_LOG="$BUILD_ROOT.apt.log" vrk_install_packages "${PACKAGES[@]}"; }
 
 # The toolchain file of a compiler named in COMPILERS.
 toolchain_of() {
@@ -101,25 +75,15 @@ read_release() {
     [ -n "$RELEASE_VERSION" ] && [ ${#RELEASE_PLUGINS[@]} -gt 0 ] || die "no version or plugins in $release"
 }
 
-# A Wine prefix of the build's own, 32-bit, with the null graphics driver (real windows and
-# message boxes without a display) and no crash dialog (a program that crashes ends with a
-# backtrace instead of waiting for someone to close a dialog).
+# A Wine prefix of the build's own (the kit's vrk_prepare_wine says what it holds), with Wine's
+# module errors shown. A prefix this tree never finished setting up is made anew, from nothing.
 prepare_wine() {
-    export WINEPREFIX="$BUILD_ROOT/wineprefix" WINEARCH=win32 WINEDEBUG=-all,err+module
-    export WINEDLLOVERRIDES="mscoree,mshtml="
-    unset DISPLAY WAYLAND_DISPLAY
-    local marker="$WINEPREFIX/.prepared-2"
-    if [ ! -f "$marker" ]; then
-        say "preparing a Wine prefix in $WINEPREFIX"
-        end_wine_session "$WINEPREFIX"
+    vrk_wine_environment "$BUILD_ROOT/wineprefix"
+    export WINEDEBUG=-all,err+module
+    if [ ! -f "$WINEPREFIX/$VRK_WINE_PREFIX_MARKER" ]; then
+        vrk_end_wine_session "$WINEPREFIX"
         rm -rf "$WINEPREFIX"
-        wineboot --init </dev/null >/dev/null 2>&1 || die "wineboot could not create a Wine prefix"
-        wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 \
-            || die "could not select Wine's null graphics driver"
-        wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 \
-            || die "could not turn off Wine's crash dialog"
-        wineserver -w
-        touch "$marker"
+        vrk_make_wine_prefix
     fi
 }
 
@@ -132,7 +96,7 @@ start_wine_server() {
     local owner="$BUILD_ROOT/.wine-server-owner"
     if [ -f "$owner" ] && ! kill -0 "$(cat "$owner" 2>/dev/null)" 2>/dev/null; then
         # Left by a run that could not clean up after itself (killed outright).
-        end_wine_session "$WINEPREFIX"
+        vrk_end_wine_session "$WINEPREFIX"
         rm -f "$owner"
     fi
     if wineserver -p </dev/null >/dev/null 2>&1; then
@@ -147,37 +111,9 @@ start_wine_server() {
 
 stop_wine_server() {
     [ -n "${VRK_OWNS_WINE_SERVER:-}" ] || return 0
-    end_wine_session "$VRK_OWNS_WINE_SERVER"
+    vrk_end_wine_session "$VRK_OWNS_WINE_SERVER"
     rm -f "$BUILD_ROOT/.wine-server-owner"
     unset VRK_OWNS_WINE_SERVER VRK_WINE_SERVER
-}
-
-# The Wine programs (and servers) of a prefix: the processes running a Wine binary whose
-# environment names the prefix, which every program of its sessions inherits.
-wine_processes_of() {
-    local environ pid
-    for environ in $(grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null); do
-        pid=${environ#/proc/}
-        pid=${pid%/environ}
-        case $(readlink "/proc/$pid/exe" 2>/dev/null) in */wine*) printf '%s\n' "$pid" ;; esac
-    done
-}
-
-# Ends the Wine session of a prefix: the server ends every program it knows and then itself; any
-# Wine process still there afterwards is ended here. A program that was starting just then (the
-# console host a dying program had begun to start, say) can have sent its first request to the
-# server after the server ended the others: it waits for the answer for ever once the server is
-# gone, and no server can end it.
-end_wine_session() {
-    WINEPREFIX=$1 wineserver -k >/dev/null 2>&1 || true
-    local round left
-    for round in $(seq 50); do
-        left=$(wine_processes_of "$1")
-        [ -n "$left" ] || return 0
-        # shellcheck disable=SC2086 # one process id a word
-        kill -KILL $left 2>/dev/null || true
-        sleep 0.1
-    done
 }
 
 # ---- One run at a time, and clean-up on every way out -------------------------------------------

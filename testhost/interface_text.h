@@ -2,12 +2,12 @@
 // plugin handed the records over; and the expected-interface files that tests compare it with.
 //
 //     version 6
-//     class "StandardAlertVRK" size=72 constructor=none destructor=own
-//       property 1 "Type" type="Integer" getter=standard setter=standard param=8
+//     class "Greeter" size=8 constructor=none destructor=own
+//       property 1 "Count" type="Integer" getter=standard setter=standard param=0
 //       method 2 "Close" function=same as destructor assign=none
 //     extension "window" size=0 constructor=none destructor=none
-//       method 1 "CollapsableVRK as Boolean" function=own assign=none
-//     global 1 "MenuBarHeightVRK as integer" function=own
+//       method 1 "Collapsable as Boolean" function=own assign=none
+//     global 1 "GreeterAvailable as Boolean" function=own
 //
 // Texts are quoted with C escapes; "null" is a null text. A function word reads "own" the first
 // time the library hands that address over and "same as <place>" each later time; "none" is null,

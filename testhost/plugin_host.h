@@ -4,9 +4,9 @@
 // StandardAccessor slots, host strings and objects with reference counts, window objects, and
 // calls into the functions the records name.
 //
-//     testhost::PluginHost host("VRKWindowPlugin.dll");
+//     testhost::PluginHost host("HelloPlugin.dll");
 //     host.start();
-//     const MethodDefinition &zoomed = host.method("window", "IsZoomedVRK");
+//     const MethodDefinition &zoomed = host.method("window", "IsZoomed");
 //     HostObject w = host.newWindow(hwnd);
 //     bool isZoomed = testhost::callBoolean(zoomed.function, w);
 //

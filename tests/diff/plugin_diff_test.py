@@ -310,6 +310,13 @@ class CommandLineTest(unittest.TestCase):
         no_classes = self.report("no_classes.json", {k: v for k, v in BASE.items() if k != "classes"})
         bad_size = self.report("bad_size.json", new_version(edit(B + ("dataSize",), "8")))
         dll = self.file("plugin.dll", b"MZ\x90\x00")
+        # The kit's vrk-inspect --json document: one entry a plugin.
+        def wrapped(name, *entries):
+            return self.report(name, {"plugins": [{"file": "X.dll", "exitCode": 0, "report": None, "error": None,
+                                                   **e} for e in entries]})
+        wrapped_old = wrapped("wrapped_old.json", {"report": BASE})
+        wrapped_two = wrapped("wrapped_two.json", {"report": BASE}, {"report": BASE})
+        wrapped_failed = wrapped("wrapped_failed.json", {"exitCode": 3, "error": "plugin-inspect: X.dll: not a DLL"})
         # A stand-in for script/inspect: prints the report named in FAKE_REPORT for any DLL.
         fake_inspect = f"{sys.executable} -c 'import os, sys; sys.stdout.write(open(os.environ[\"FAKE_REPORT\"]).read())'"
         failing_inspect = f"{sys.executable} -c 'import sys; print(\"cannot open the file\", file=sys.stderr); sys.exit(3)'"
@@ -328,6 +335,10 @@ class CommandLineTest(unittest.TestCase):
             "JSON but no report": ([old, no_classes], {}, 1, 'without a valid "classes"'),
             "a field of the wrong type": ([old, bad_size], {}, 1, 'a class without a valid "dataSize"'),
             "a report with findings, its text escaped": ([old, findings], {}, 1, "Base\\nVRK is registered twice"),
+            "vrk-inspect's document of one plugin": ([wrapped_old, breaking], {}, 12, ""),
+            "vrk-inspect's document of two plugins": ([wrapped_two, old], {}, 1, "of 2 plugins: compare one"),
+            "vrk-inspect's document of a plugin it could not inspect": (
+                [old, wrapped_failed], {}, 1, "X.dll was not inspected (exit 3): plugin-inspect: X.dll: not a DLL"),
             "a DLL through the command": ([dll, breaking, "--inspect-command", fake_inspect],
                                           {"FAKE_REPORT": old}, 12, ""),
             "a DLL through the environment": ([old, dll], {"VRK_INSPECT_COMMAND": fake_inspect, "FAKE_REPORT": old},

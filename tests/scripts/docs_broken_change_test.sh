@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # script/docs after a change that breaks the reference leaves every page as it was, and says what
-# is wrong and what to update. It runs in a copy of the checkout's scripts, generator, tests
-# (with the interface files) and pages, against the plugins already built in the scripts' build directory, so the
-# checkout itself is never touched.
+# is wrong and what to update. It runs in a copy of the checkout's scripts (with the kit's shell
+# functions they source), generator, tests (with the interface files) and pages, against the
+# plugins already built in the scripts' build directory, so the checkout itself is never touched.
 # Usage: docs_broken_change_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts'
 # build directory.
 set -uo pipefail
 source_dir=$1
 copy=$(mktemp -d "$2/docs-broken-change.XXXXXX")
 trap 'rm -rf "$copy"' EXIT
-cp -r "$source_dir/script" "$source_dir/tools" "$source_dir/docs" "$copy/"
+cp -r "$source_dir/script" "$source_dir/kit" "$source_dir/tools" "$source_dir/docs" "$copy/"
 # All of tests/: the interface files, and the tests that the generator's hand-worded sentences name.
 cp -r "$source_dir/tests" "$copy/"
 menu_notes="$copy/tests/interface/VRKMenuPlugin.txt"

@@ -4,7 +4,8 @@
 # example adds a method to the plugin, its test and its interface file, and names its kit); the
 # example, copied out of the tree, configures with the kit's toolchain file and
 # find_package(VRKPluginKit), builds, and passes its own CTest tests (its test-host test and its
-# plugin-inspect run); vrk-inspect exits 0 on its DLL, given by its absolute Unix path.
+# plugin-inspect run); vrk-inspect exits 0 on its DLL, given by its absolute Unix path; vrk-docs
+# writes its pages, or none when its notes do not fit, naming the line that differs.
 # Usage: example_out_of_tree_test.sh SOURCE_DIR BINARY_DIR COMPILER [CMAKE OPTION...]
 set -uo pipefail
 root=$1 build=$2 compiler=$3
@@ -42,4 +43,21 @@ ctest --test-dir "$work/build" --output-on-failure || fail "the example's tests"
 
 dll=$work/build/bin/GreeterPlugin.dll
 VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-inspect" --summary "$dll" || fail "vrk-inspect $dll: exit $?"
-echo "examples/greeter built against the kit in $kit, tested and inspected"
+
+# vrk-docs: its pages, with the notes; a notes file that does not fit writes none and names the line.
+notes=$work/greeter/interface/GreeterPlugin.txt
+VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "$dll" --notes "$notes" "$work/docs" >"$work/docs.log" 2>&1 \
+    || { cat "$work/docs.log"; fail "vrk-docs $dll"; }
+[ "$(cd "$work/docs" && ls)" = "$(printf 'GreeterPlugin.md\nREADME.md\nreference.html')" ] || fail "vrk-docs wrote $(ls "$work/docs")"
+for said in '### <a id="class.Greeter"></a>Greeter' '| call | adds 1 to Count |' '**GreeterAvailable** as Boolean | call | returns true |'; do
+    grep -qF -- "$said" "$work/docs/GreeterPlugin.md" || fail "GreeterPlugin.md does not say '$said': $(cat "$work/docs/GreeterPlugin.md")"
+done
+grep -qF '<a href="#GreeterPlugin">GreeterPlugin</a>' "$work/docs/reference.html" || fail "reference.html has no contents entry of the plugin"
+sed 's/^class "Greeter" size=4 /class "Greeter" size=8 /' "$notes" >"$work/wrong.txt"
+line=$(grep -n '^class "Greeter"' "$work/wrong.txt" | cut -d: -f1)
+status=0
+VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "$dll" --notes "$work/wrong.txt" "$work/wrong-docs" >"$work/wrong.log" 2>&1 || status=$?
+[ "$status" = 1 ] && [ ! -e "$work/wrong-docs" ] || fail "vrk-docs with wrong notes: exit $status, pages $(ls "$work/wrong-docs" 2>/dev/null)"
+grep -qF "$work/wrong.txt:$line: class Greeter: the data size is 8 in the file, 4 in the plugin" "$work/wrong.log" \
+    || fail "vrk-docs with wrong notes does not name the line and both sizes: $(cat "$work/wrong.log")"
+echo "examples/greeter built against the kit in $kit, tested, inspected and documented"

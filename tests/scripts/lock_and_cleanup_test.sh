@@ -44,25 +44,7 @@ fail() { printf 'FAIL: %s\n' "$*"; failures=$((failures + 1)); }
 unset VRK_LOCK_HELD VRK_WINE_SERVER VRK_OWNS_WINE_SERVER WINEPREFIX
 export VRK_BUILD_DIR="$work"
 
-# The processes of this test's own prefix that are still alive: the only ones whose environment
-# names it, since every one of them descends from a run this test started.
-leftovers() {
-    local file found=""
-    for file in $(grep -lzx "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
-        local p=${file%/environ}
-        found+=" ${p#/proc/}:$(tr '\0' ' ' 2>/dev/null <"$p/cmdline" | cut -c1-80)"
-    done
-    printf '%s' "$found"
-}
-
-# Whether a plugin-inspect worker of this test's prefix is running.
-worker_running() {
-    local file
-    for file in $(grep -lzx "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
-        grep -qz -- '--worker-for-plugin-inspect' "${file%/environ}/cmdline" 2>/dev/null && return 0
-    done
-    return 1
-}
+source "$root/tests/scripts/prefix_processes.sh"  # leftovers, worker_running
 
 # One run: the lock and Wine server as every script takes them, then work that needs both.
 cat >"$work/run.sh" <<'RUN'

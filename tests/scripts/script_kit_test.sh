@@ -23,7 +23,8 @@ listing() { (cd "$1" && find . -printf '%y %m %P\n' | LC_ALL=C sort); }
 diff <(listing "$work/kit") <(listing "$work/unzipped/$name") || fail "the zip's files or modes differ from the installed kit"
 diff -r "$work/kit" "$work/unzipped/$name" >/dev/null || fail "the zip's contents differ from the installed kit"
 
-for file in bin/vrk-new-plugin bin/vrk-inspect bin/plugin-inspect.exe README.md \
+for file in bin/vrk-new-plugin bin/vrk-inspect bin/vrk-docs bin/plugin-inspect.exe README.md \
+            docs/plugin-authors.md docs/notes-format.md share/vrk-plugin-kit/plugin-diff/plugin_diff.py \
             lib/cmake/VRKPluginKit/VRKPluginKitConfig.cmake lib/cmake/VRKPluginKit/VRKPluginKitConfigVersion.cmake \
             lib/cmake/VRKPluginKit/VRKPluginKitTargets-clang.cmake lib/cmake/VRKPluginKit/VRKPluginKitTargets-gcc.cmake \
             lib/vrk-plugin-kit/clang/libvrk_testhost.a lib/vrk-plugin-kit/gcc/libvrk_testhost.a \
@@ -35,6 +36,11 @@ done
 grep -q "PACKAGE_VERSION \"$version\"" "$work/kit/lib/cmake/VRKPluginKit/VRKPluginKitConfigVersion.cmake" \
     || fail "the package's version is not $version"
 [ -z "$(grep -rlF "$root" "$work/kit")" ] || fail "kit files name the checkout: $(grep -rlF "$root" "$work/kit")"
+# Nothing in the kit names this tree's own plugins, their classes or their wording tables.
+ours=$(sed '1d' "$build/release.txt" | paste -sd'|')
+[ -z "$(grep -rlE "$ours|StandardAlertVRK|CFStringVRK|MenuBarVRK|four (libraries|plugins)" "$work/kit")" ] \
+    || fail "kit files name this tree's plugins: $(grep -rlE "$ours|StandardAlertVRK|CFStringVRK|MenuBarVRK|four (libraries|plugins)" "$work/kit")"
+[ ! -e "$work/kit/share/vrk-plugin-kit/refdocs/wording.py" ] || fail "the kit holds this tree's wording tables"
 
 # Moved, it makes a project that names it where it is now.
 mv "$work/kit" "$work/moved"

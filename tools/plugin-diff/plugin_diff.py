@@ -3,8 +3,10 @@
 
     plugin_diff.py [--json] [--inspect-command CMD] OLD NEW
 
-OLD and NEW are each a plugin DLL or a report of `plugin-inspect --json`. A DLL is turned into its
-report by running `CMD DLL --json` (CMD from --inspect-command, else from VRK_INSPECT_COMMAND).
+OLD and NEW are each a plugin DLL or a report of `plugin-inspect --json`, or the kit's
+`vrk-inspect --json` document of one plugin ({"plugins": [{"file", "exitCode", "report", ...}]}).
+A DLL is turned into its report by running `CMD DLL --json` (CMD from --inspect-command, else from
+VRK_INSPECT_COMMAND), which prints either.
 Every change is named (the class, extension or global method, the member, the old and the new
 value) and classed as breaking or compatible; README.md beside this file says why each kind is
 what it is. The exit status is a set of bits, as ABI checkers have it (EXIT_* below).
@@ -97,8 +99,24 @@ def load(path, inspect_command):
         report = json.loads(data.decode("utf-8"))
     except (UnicodeDecodeError, ValueError) as e:
         raise InputError(f"{path}: neither a DLL nor a JSON report ({e})")
+    report = unwrap(report, path)
     check_report(report, path)
     return report
+
+
+def unwrap(document, path):
+    """The one report of a vrk-inspect --json document; a plain report as it is."""
+    if not isinstance(document, dict) or "plugins" not in document:
+        return document
+    plugins = document["plugins"]
+    if not isinstance(plugins, list) or len(plugins) != 1 or not isinstance(plugins[0], dict):
+        count = len(plugins) if isinstance(plugins, list) else "no list of"
+        raise InputError(f"{path}: a vrk-inspect document of {count} plugins: compare one plugin at a time")
+    entry = plugins[0]
+    if entry.get("exitCode") != 0 or not isinstance(entry.get("report"), dict):
+        raise InputError(f"{path}: {entry.get('file')} was not inspected (exit {entry.get('exitCode')})"
+                         + (f": {entry['error']}" if entry.get("error") else ""))
+    return entry["report"]
 
 
 def inspect(dll, inspect_command):

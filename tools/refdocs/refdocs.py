@@ -10,12 +10,15 @@ expected-interface file itself (for the constructor and destructor notes of each
     refdocs.py write   --json-dir DIR --interface-dir DIR --docs-dir DIR [--tests-dir DIR] PLUGIN...
     refdocs.py check   --json-dir DIR --interface-dir DIR --docs-dir DIR [--tests-dir DIR] PLUGIN...
     refdocs.py compare --json FILE --interface FILE
+    refdocs.py plugin  --json FILE [--notes FILE] --out-dir DIR
 
 With --tests-dir, every test that the generator's hand-worded sentences name must exist there.
 "write" writes only files whose text changed, each one whole (a failure leaves every file as it
 was), and names each file it changed. "check" writes nothing and fails when a file is not what
 "write" would make. "compare" says in words where an expected-interface file and a plugin's
-report (made without --notes) differ.
+report (made without --notes) differ. "plugin" writes the pages of any plugin, not only this
+tree's (the kit's vrk-docs runs it): <Plugin>.md, the index README.md and reference.html, each note
+shown as its notes file words it.
 """
 
 import argparse
@@ -29,7 +32,10 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import interface  # noqa: E402
-import wording  # noqa: E402
+try:
+    import wording  # noqa: E402  (this tree's own plugins' words; the kit ships the generator without them)
+except ImportError:
+    wording = None
 
 INDEX = 'README.md'
 AUTHORS = 'plugin-authors.md'
@@ -48,8 +54,18 @@ def slug(text):
     return re.sub(r'[ ]+', '-', text)
 
 
+_CONTROL = re.compile(r'[\x00-\x1f\x7f]')
+
+
 def md_escape(text):
-    return re.sub(r'([\\`*_\[\]<>|#])', r'\\\1', text)
+    """Plain text for a Markdown line, heading or table cell: nothing in it can start markup, a
+    link or raw HTML, nor end its cell or line. Markdown's marks are escaped; <, > and & are
+    written as entities (a backslash does not keep raw HTML out of every Markdown); control
+    characters, line breaks among them, are shown as \\n, \\t, \\r or \\xNN."""
+    text = _CONTROL.sub(lambda m: {'\n': '\\n', '\t': '\\t', '\r': '\\r'}.get(m.group(), f'\\x{ord(m.group()):02X}'),
+                        text)
+    text = re.sub(r'([\\`*_\[\]|#!])', r'\\\1', text)
+    return text.replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;')
 
 
 def md_text(text):
@@ -85,6 +101,20 @@ def class_member_ids(cls):
 
 def global_ids(plugin):
     return member_ids(plugin.name, [member_name(g['declaration']) for g in plugin.globals])
+
+
+def declaration_md(text, link):
+    """A declaration as a program writes it: its name in bold, each type after "as" given by
+    link(type name), the rest escaped."""
+    name = member_name(text)
+    rest = text.strip()[len(name):]
+    out, pos = [], 0
+    for m in re.finditer(r'(\b[Aa]s\s+)(\w+)', rest):
+        out.append(md_escape(rest[pos:m.start(2)]))
+        out.append(link(m.group(2)))
+        pos = m.end(2)
+    out.append(md_escape(rest[pos:]))
+    return (f'**{md_escape(name)}**' if name else '*(empty)*') + ''.join(out)
 
 
 def member_name(declaration):
@@ -126,15 +156,7 @@ class Reference:
 
     def declaration(self, text, from_page):
         """A declaration as a program writes it, its name in bold and each class type linked."""
-        name = member_name(text)
-        rest = text.strip()[len(name):]
-        out, pos = [], 0
-        for m in re.finditer(r'(\b[Aa]s\s+)(\w+)', rest):
-            out.append(md_escape(rest[pos:m.start(2)]))
-            out.append(self.link(m.group(2), from_page))
-            pos = m.end(2)
-        out.append(md_escape(rest[pos:]))
-        return f'**{md_escape(name)}**' + ''.join(out)
+        return declaration_md(text, lambda type_name: self.link(type_name, from_page))
 
     def types_used(self, plugin):
         """Every type name that a plugin's declarations and properties name."""
@@ -275,6 +297,10 @@ def table(header, rows):
     lines = ['| ' + ' | '.join(header) + ' |', '|' + '---|' * len(header)]
     lines += ['| ' + ' | '.join(r) + ' |' for r in rows]
     return lines
+
+
+def number_word(n):
+    return ('no', 'one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine')[n] if n < 10 else str(n)
 
 
 def plural(n, word):
@@ -536,7 +562,7 @@ def explained_members(plugin, explained):
 
 
 def owner_words(ref, plugin, owner, from_page):
-    """"of StandardAlertVRK" or "added to every window", linked to its section."""
+    """"of <class>" or "added to every window", linked to its section."""
     kind, name = owner
     if kind == 'class':
         return f'of {ref.link(name, from_page)}'
@@ -627,7 +653,8 @@ def index_rows(ref, explained):
 
 def index_page(ref, explained):
     out = ['# Reference of the VRK plugins', '',
-           'Every class, property, method, event and global method that the four plugins give a program, '
+           'Every class, property, method, event and global method that the '
+           f'{number_word(len(ref.plugins))} plugins give a program, '
            'with what it does on Windows.', '',
            '## What acts on Windows', '',
            'Only these members do something with Windows itself; everything else gives a fixed result '
@@ -724,7 +751,7 @@ def page_key(page):
 
 
 def is_member_id(anchor_name):
-    """Member ids ("CFStringVRK.Compare") are the same in every page and in the one file; heading
+    """Member ids ("Class.Member") are the same in every page and in the one file; heading
     ids never hold a dot."""
     return '.' in anchor_name
 
@@ -780,6 +807,11 @@ def reference_html(ref, pages, version):
         toc.append('</li>')
     toc += [f'<li><a href="#{page_key(AUTHORS)}">For plugin authors</a>: the records each DLL hands to the host</li>',
             '</ul>', '</nav>']
+    return one_file(f'VRK plugins {version}: reference', toc, pages, order)
+
+
+def one_file(title, toc, pages, order):
+    """The pages named in order as one HTML document, after its table of contents (HTML lines)."""
     body = []
     for page in order:
         key = page_key(page)
@@ -787,9 +819,210 @@ def reference_html(ref, pages, version):
         body.append(f'<section id="{key}">\n{_relink(fragment, key)}\n</section>')
     return ('<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n'
             '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
-            f'<title>VRK plugins {html.escape(version)}: reference</title>\n'
+            f'<title>{html.escape(title)}</title>\n'
             f'<style>\n{STYLE}\n</style>\n</head>\n<body>\n' + '\n'.join(toc) + '\n' + '\n'.join(body) +
             '\n</body>\n</html>\n')
+
+
+# ---- Pages for any plugin -----------------------------------------------------------------------
+#
+# For a plugin that is not one of this tree's (vrk-docs): its records as it registers them, with
+# each note of its notes file as the file words it. Nothing here interprets a note, so no wording
+# table is needed; every text the plugin or its notes give is escaped, and every anchor is made of
+# safe characters only, so that no text can put markup or a link into the pages.
+
+def safe_id(text):
+    return re.sub(r'[^A-Za-z0-9_-]', '_', text) or '_'
+
+
+def plugin_stem(report):
+    """The plugin's name without ".dll", as a file name of safe characters."""
+    name = os.path.basename(str(report.get('plugin') or 'plugin'))
+    name = name[:-4] if name.lower().endswith('.dll') else name
+    name = re.sub(r'[^A-Za-z0-9_.-]', '_', name).lstrip('.') or 'plugin'
+    # Not the index's own name, nor the key of its section in the one file.
+    return name + '_plugin' if name.lower() in ('readme', 'index') else name
+
+
+class AnyPlugin:
+    """One plugin's report, its records' anchors and their notes. Anchors hold a dot, as member ids
+    do (see is_member_id), and never meet: "class.Owner" for a class or host class, "globals.Name"
+    for a global method, "Owner.p.Name", "Owner.m.Name" and "Owner.e.Name" for its members; a name
+    registered again gets "-2", "-3"...; Owner and Name are the names with every character but a
+    letter, a digit, "_" and "-" made "_"."""
+
+    def __init__(self, report, expected):
+        self.report, self.expected = report, expected
+        self.name = plugin_stem(report)
+        self.page = f'{self.name}.md'
+        self.classes, self.extensions = report['classes'], report['extensions']
+        self.globals = report['globalMethods']
+        owners = [c['name'] for c in self.classes + self.extensions]
+        owner_ids = member_ids('class', [safe_id(n) for n in owners])  # "class.X", "class.X-2"
+        self.owner_id = {id(c): i for c, i in zip(self.classes + self.extensions, owner_ids)}
+        self.member_id = {}
+        for c in self.classes + self.extensions:
+            owner = self.owner_id[id(c)][len('class.'):]
+            for kind, records, name_of in (('p', c.get('properties', []), lambda m: m['name']),
+                                           ('m', c.get('methods', []), lambda m: member_name(m['declaration'])),
+                                           ('e', c.get('events', []), lambda m: member_name(m['declaration']))):
+                for m, i in zip(records, member_ids(f'{owner}.{kind}', [safe_id(name_of(m)) for m in records])):
+                    self.member_id[id(m)] = i
+        for g, i in zip(self.globals, member_ids('globals', [safe_id(member_name(g['declaration'])) for g in self.globals])):
+            self.member_id[id(g)] = i
+        self.by_name = {c['name']: c for c in self.classes}
+
+    def class_note(self, cls):
+        return self.expected.class_note(cls['name']) if self.expected else ''
+
+    def link(self, cls, from_page):
+        return f'[{md_escape(cls["name"])}]({"" if from_page == self.page else self.page}#{self.owner_id[id(cls)]})'
+
+    def type_words(self, name, from_page):
+        cls = self.by_name.get(name)
+        return self.link(cls, from_page) if cls else md_escape(name)
+
+
+def note_cell(note):
+    return md_escape(note) if note else '-'
+
+
+def access(record):
+    if record.get('callable', True) and record.get('assignable'):
+        return 'read and assign' if 'name' in record else 'call and assign'
+    if record.get('assignable'):
+        return 'assign only'
+    if 'name' in record:
+        return 'read-only'
+    return 'call'
+
+
+def any_class_lines(plugin, cls, kind):
+    page = plugin.page
+    title = md_escape(cls['name']) if kind == 'class' else f'Methods added to {md_escape(cls["name"])}'
+    out = [f'### {anchor(plugin.owner_id[id(cls)])}{title}', '']
+    if kind == 'class':
+        superclass = cls.get('superclass')
+        facts = ['Superclass: ' + (plugin.type_words(superclass, page) if superclass else 'none') + '.',
+                 f'Instance data: {plural(cls.get("dataSize", 0), "byte")}.',
+                 f'Constructor: {"yes" if cls.get("constructor") else "no"}; '
+                 f'destructor: {"yes" if cls.get("destructor") else "no"}.']
+        subs = [c for c in plugin.classes if c.get('superclass') == cls['name']]
+        if subs:
+            facts.append('Subclasses: ' + ', '.join(plugin.link(c, page) for c in subs) + '.')
+        out += [' '.join(facts), '']
+    if plugin.class_note(cls):
+        out += [f'Note: {md_escape(plugin.class_note(cls))}', '']
+    if cls.get('properties'):
+        rows = [[anchor(plugin.member_id[id(p)]) + md_escape(p['name']), plugin.type_words(p['type'], page),
+                 md_escape(p['group']) if p['group'] is not None else '-', access(p), note_cell(p.get('onWindows'))]
+                for p in cls['properties']]
+        out += ['**Properties**', ''] + table(['Property', 'Type', 'Group', 'Access', 'Note'], rows) + ['']
+    if cls.get('methods'):
+        rows = [[anchor(plugin.member_id[id(m)]) + any_declaration(plugin, m['declaration'], page), access(m),
+                 note_cell(m.get('onWindows'))] for m in cls['methods']]
+        out += ['**Methods**', ''] + table(['Declaration', 'Access', 'Note'], rows) + ['']
+    if cls.get('events'):
+        out += ['**Events**', '']
+        out += [f'- {anchor(plugin.member_id[id(e)])}{any_declaration(plugin, e["declaration"], page)}'
+                for e in cls['events']] + ['']
+    return out
+
+
+def any_declaration(plugin, text, page):
+    return declaration_md(text, lambda type_name: plugin.type_words(type_name, page))
+
+
+def any_offers(plugin):
+    parts = [plural(len(plugin.classes), 'class')] if plugin.classes else []
+    parts += [f'{plural(len(e["methods"]), "method")} added to the host class {md_escape(e["name"])}'
+              for e in plugin.extensions]
+    if plugin.globals:
+        parts.append(plural(len(plugin.globals), 'global method'))
+    if not parts:
+        return 'nothing'
+    return ', '.join(parts[:-1]) + (' and ' if len(parts) > 1 else '') + parts[-1]
+
+
+def any_plugin_page(plugin):
+    r = plugin.report
+    out = [f'# {md_escape(plugin.name)}', '',
+           f'{md_escape(plugin.name)}.dll registers {any_offers(plugin)}. [Index](README.md)', '',
+           f'Record version: {md_escape(str(r.get("recordVersion")))}. Host entry points asked for, in order: ' +
+           (', '.join(md_escape(e['name']) + (f' ({e["requests"]} times)' if e['requests'] != 1 else '')
+                      for e in r.get('entryPointsRequested', [])) or 'none') + '.', '']
+    if plugin.expected:
+        out += [f'Each note is the notes file\'s own words on the record ({md_escape(os.path.basename(plugin.expected.path))}, '
+                'after " -- " on its line).', '']
+    if plugin.classes:
+        out += ['## Classes', '']
+        out += [f'- {plugin.link(c, plugin.page)}' + (f' (subclass of {plugin.type_words(c["superclass"], plugin.page)})'
+                                                       if c.get('superclass') else '') for c in plugin.classes] + ['']
+        for c in plugin.classes:
+            out += any_class_lines(plugin, c, 'class')
+    if plugin.extensions:
+        out += ['## Methods added to host classes', '']
+        for e in plugin.extensions:
+            out += any_class_lines(plugin, e, 'extension')
+    if plugin.globals:
+        out += ['## Global methods', '', 'Called without an object.', '']
+        rows = [[anchor(plugin.member_id[id(g)]) + any_declaration(plugin, g['declaration'], plugin.page), access(g),
+                 note_cell(g.get('onWindows'))] for g in plugin.globals]
+        out += table(['Declaration', 'Access', 'Note'], rows) + ['']
+    return '\n'.join(out).rstrip('\n') + '\n'
+
+
+def any_index_page(plugin):
+    rows = []
+    page = plugin.page
+    for kind, records in (('class', plugin.classes), ('host class', plugin.extensions)):
+        for c in records:
+            owner = plugin.link(c, INDEX)
+            if kind == 'class':
+                rows.append(((c['name'].lower(), c['name']), [owner, 'class', '-', note_cell(plugin.class_note(c))]))
+            for what, items, name_of in (('property', c.get('properties', []), lambda m: m['name']),
+                                         ('method', c.get('methods', []), lambda m: member_name(m['declaration'])),
+                                         ('event', c.get('events', []), lambda m: member_name(m['declaration']))):
+                for m in items:
+                    name = name_of(m)
+                    rows.append(((name.lower(), name), [f'[{md_escape(name) or "*(empty)*"}]({page}#{plugin.member_id[id(m)]})',
+                                                        what if kind == 'class' else f'{what} added to a host class',
+                                                        owner, note_cell(m.get('onWindows'))]))
+    for g in plugin.globals:
+        name = member_name(g['declaration'])
+        rows.append(((name.lower(), name), [f'[{md_escape(name) or "*(empty)*"}]({page}#{plugin.member_id[id(g)]})',
+                                            'global method', '-', note_cell(g.get('onWindows'))]))
+    rows.sort(key=lambda r: r[0])
+    out = [f'# Reference of {md_escape(plugin.name)}', '',
+           f'- [{md_escape(plugin.name)}]({page}): {any_offers(plugin)}', '',
+           f'## {A_TO_Z}', '']
+    out += table(['Name', 'Kind', 'Class', 'Note'], [cells for _, cells in rows])
+    return '\n'.join(out).rstrip('\n') + '\n'
+
+
+def any_plugin_files(report_path, notes_path):
+    """{file name: text} of the pages of any plugin: <Plugin>.md, README.md (the index) and
+    reference.html, from its plugin-inspect --json report (made with --notes when notes_path is
+    given)."""
+    try:
+        with open(report_path, encoding='utf-8') as f:
+            report = json.load(f)
+    except (OSError, ValueError) as e:
+        raise DocsError(f'cannot read the report {report_path}: {e}') from None
+    if not isinstance(report, dict) or not all(isinstance(report.get(k), list)
+                                               for k in ('classes', 'extensions', 'globalMethods')):
+        raise DocsError(f'{report_path} is not a report of plugin-inspect --json')
+    plugin = AnyPlugin(report, interface.ExpectedInterface(notes_path) if notes_path else None)
+    pages = {INDEX: any_index_page(plugin), plugin.page: any_plugin_page(plugin)}
+    key = page_key(plugin.page)
+    toc = ['<nav id="contents">', f'<h1>{html.escape(plugin.name)}: reference</h1>',
+           '<p>One file: every link below stays inside it.</p>', '<ul>',
+           f'<li><a href="#index">Index</a> (every class and member: <a href="#index-{slug(A_TO_Z)}">A to Z</a>)</li>',
+           f'<li><a href="#{key}">{html.escape(plugin.name)}</a></li>', '</ul>', '</nav>']
+    files = dict(pages)
+    files[HTML_NAME] = one_file(f'{plugin.name}: reference', toc, pages, [INDEX, plugin.page])
+    return files
+
 
 
 # ---- Driver -------------------------------------------------------------------------------------
@@ -869,6 +1102,10 @@ def main(argv):
         s.add_argument('--version', required=True)
         s.add_argument('--tests-dir', help='the C++ tests that the hand-worded sentences name (checked when given)')
         s.add_argument('plugins', nargs='+')
+    a = sub.add_parser('plugin', help='the pages of any plugin, each note as its notes file words it')
+    a.add_argument('--json', required=True, help="the plugin's plugin-inspect --json report")
+    a.add_argument('--notes', help='the notes file the report was made with (for the notes of classes)')
+    a.add_argument('--out-dir', required=True)
     c = sub.add_parser('compare')
     c.add_argument('--json', required=True)
     c.add_argument('--interface', required=True)
@@ -876,6 +1113,12 @@ def main(argv):
     try:
         if args.command == 'compare':
             return compare_command(args.json, args.interface)
+        if args.command == 'plugin':
+            for name in write_all(any_plugin_files(args.json, args.notes), args.out_dir):
+                print(f'wrote {os.path.join(args.out_dir, name)}')
+            return 0
+        if wording is None:
+            raise DocsError("the wording of this tree's own plugins (wording.py) is not beside the generator")
         if args.tests_dir:
             missing = wording.unproved(args.tests_dir)
             for problem in missing:

@@ -1,0 +1,236 @@
+#!/usr/bin/python3
+"""The pages of any plugin (refdocs.py plugin, which the kit's vrk-docs runs), from made-up
+reports: whatever text a plugin registers or its notes file holds, it is shown as text and cannot
+put markup, raw HTML or a link into the Markdown pages or the one HTML file; the anchors stay
+unique and every link lands; and the notes format's grammar (docs/notes-format.md) reads every
+real notes file of this tree."""
+
+import html.parser
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SOURCE = os.environ.get('VRK_SOURCE_DIR', os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+REFDOCS = os.path.join(SOURCE, 'tools', 'refdocs', 'refdocs.py')
+
+# Texts a hostile plugin may register, by what each tries.
+HOSTILE = {
+    'raw HTML': '<script>alert(1)</script>',
+    'an image': '<img src=x onerror=alert(1)>',
+    'a link after a text': 'Name](javascript:alert(1))',
+    'a whole link': '[click](javascript:alert(2))',
+    'an autolink': '<javascript:alert(3)>',
+    'a table cell': 'A|B|C',
+    'a code span': '`x` ``y``',
+    'a line break and a heading': 'One\n# Two',
+    'a blank line and HTML': 'One\n\n<b>Two</b>',
+    'an entity': '&lt;script&gt; &amp;',
+    'emphasis': '*x* _y_ **z**',
+    'a backslash before a mark': '\\<i>x\\</i>',
+    'a carriage return and a tab': 'a\rb\tc',
+}
+
+
+def prop(name, type_='Integer', note=None):
+    return {'name': name, 'type': type_, 'group': name, 'assignable': True, 'getter': 'standard',
+            'setter': 'standard', 'param': 0, 'onWindows': note}
+
+
+def method(declaration, note=None):
+    return {'declaration': declaration, 'callable': True, 'assignable': False, 'onWindows': note}
+
+
+def hostile_report():
+    """One class per hostile text: the text as its name, its property's name, type, group and note,
+    its method's declaration and note, its event's declaration; the same as an extension's name and
+    a global's declaration."""
+    classes = []
+    for i, text in enumerate(HOSTILE.values()):
+        classes.append({'name': text, 'superclass': None if i == 0 else list(HOSTILE.values())[i - 1],
+                        'dataSize': 4, 'constructor': False, 'destructor': False,
+                        'properties': [prop(text, text, text)],
+                        'methods': [method(f'{text}(x as {text}) as {text}', text)],
+                        'events': [{'declaration': text}]})
+    return {'plugin': 'Hostile<b>|.dll', 'recordVersion': 6,
+            'entryPointsRequested': [{'name': HOSTILE['raw HTML'], 'requests': 1}],
+            'classes': classes,
+            'extensions': [{'name': text, 'methods': [method(text, text)]} for text in HOSTILE.values()],
+            'globalMethods': [method(text, text) for text in HOSTILE.values()]}
+
+
+def c_quoted(text):
+    """A text as the notes format quotes it."""
+    escaped = text.replace('\\', '\\\\').replace('"', '\\"')
+    return '"' + escaped.replace('\n', '\\n').replace('\r', '\\r').replace('\t', '\\t') + '"'
+
+
+def write_pages(report, notes=None):
+    out = tempfile.mkdtemp()
+    report_path = os.path.join(out, 'report.json')
+    with open(report_path, 'w', encoding='utf-8') as f:
+        json.dump(report, f)
+    args = [sys.executable, REFDOCS, 'plugin', '--json', report_path, '--out-dir', os.path.join(out, 'pages')]
+    if notes is not None:
+        notes_path = os.path.join(out, 'notes.txt')
+        with open(notes_path, 'w', encoding='utf-8') as f:
+            f.write(notes)
+        args += ['--notes', notes_path]
+    run = subprocess.run(args, capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    pages = {}
+    for name in os.listdir(os.path.join(out, 'pages')):
+        with open(os.path.join(out, 'pages', name), encoding='utf-8') as f:
+            pages[name] = f.read()
+    return pages
+
+
+class Tags(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.tags, self.ids, self.hrefs, self.text = [], [], [], []
+
+    def handle_starttag(self, tag, attrs):
+        self.tags.append((tag, dict(attrs)))
+        attrs = dict(attrs)
+        if 'id' in attrs:
+            self.ids.append(attrs['id'])
+        if 'href' in attrs:
+            self.hrefs.append(attrs['href'])
+
+    def handle_data(self, data):
+        self.text.append(data)
+
+
+# The elements and attributes the pages are made of: nothing a plugin's text could add.
+ALLOWED = {'html': {'lang'}, 'head': set(), 'meta': {'charset', 'name', 'content'}, 'title': set(),
+           'style': set(), 'body': set(), 'nav': {'id'}, 'section': {'id'}, 'div': {'class'},
+           'h1': {'id'}, 'h2': {'id'}, 'h3': {'id'}, 'h4': {'id'}, 'p': set(), 'ul': set(), 'li': set(),
+           'a': {'id', 'href'}, 'strong': set(), 'em': set(), 'table': set(), 'thead': set(), 'tbody': set(),
+           'tr': set(), 'th': set(), 'td': {'data-label'}}
+
+
+class HostileTextTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        report = hostile_report()
+        notes = ['version 6'] + [f'class {c_quoted(c["name"])} -- {c["name"]!r}' for c in report['classes']]
+        cls.pages = write_pages(report, '\n'.join(notes) + '\n')
+        cls.page = next(name for name in cls.pages if name not in ('README.md', 'reference.html'))
+        cls.parsed = Tags()
+        cls.parsed.feed(cls.pages['reference.html'])
+
+    def test_the_plugin_page_has_a_safe_file_name(self):
+        self.assertEqual(self.page, 'Hostile_b__.md')
+
+    def test_no_text_adds_an_element_an_attribute_or_a_link(self):
+        for tag, attrs in self.parsed.tags:
+            with self.subTest(tag=tag, attrs=attrs):
+                self.assertIn(tag, ALLOWED)
+                self.assertLessEqual(set(attrs), ALLOWED[tag])
+        for href in self.parsed.hrefs:
+            self.assertRegex(href, r'^#[A-Za-z0-9_.-]+$')
+
+    def test_every_link_lands_and_every_anchor_is_unique(self):
+        ids = self.parsed.ids
+        self.assertEqual(len(ids), len(set(ids)), [i for i in ids if ids.count(i) > 1])
+        for href in self.parsed.hrefs:
+            self.assertIn(href[1:], ids)
+
+    def test_each_text_is_shown_as_it_was_registered(self):
+        shown = ''.join(self.parsed.text)
+        for what, text in HOSTILE.items():
+            with self.subTest(what):
+                # Control characters are shown as their escapes, the rest as it is.
+                visible = text.replace('\n', '\\n').replace('\r', '\\r').replace('\t', '\\t')
+                self.assertIn(visible, shown)
+
+    def test_markdown_tables_keep_their_columns_and_no_text_starts_a_block(self):
+        for name in (self.page, 'README.md'):
+            lines = self.pages[name].split('\n')
+            columns = None
+            for line in lines:
+                if line.startswith('| ') or line.startswith('|---'):
+                    cells = len(re.findall(r'(?<!\\)\|', line)) - 1
+                    if line.startswith('|---'):
+                        columns = cells
+                    elif columns is not None:
+                        self.assertEqual(cells, columns, line)
+                else:
+                    columns = None
+                with self.subTest(line=line):
+                    # Every line is one the generator starts: a heading, a list item, a table row,
+                    # a paragraph of its own words, or blank.
+                    self.assertRegex(line, r'^(#{1,4} \S|- |\| |\|---|\*\*|[A-Z]|$)')
+            # Raw HTML, or a bracket or parenthesis that no backslash escapes, around a hostile link.
+            for raw in (r'<(script|img|b|i)\b', r'(?<!\\)\]\(javascript', r'(?<!\\)\[click'):
+                self.assertIsNone(re.search(raw, self.pages[name]), f'{name}: {raw}')
+
+
+class PlainPluginTest(unittest.TestCase):
+    def test_a_plugin_with_notes_and_one_without(self):
+        report = {'plugin': 'Greeter.dll', 'recordVersion': 6,
+                  'entryPointsRequested': [{'name': 'RegisterPluginVersion', 'requests': 1}],
+                  'classes': [{'name': 'Greeter', 'superclass': None, 'dataSize': 4, 'constructor': False,
+                               'destructor': False, 'properties': [prop('Count', note="the host's slot")],
+                               'methods': [method('Increment', 'adds 1 to Count'), method('Increment(by as Integer)')],
+                               'events': [{'declaration': 'Changed(count as Integer)'}]}],
+                  'extensions': [], 'globalMethods': [method('GreeterAvailable as Boolean', 'returns true')]}
+        notes = 'version 6\nclass "Greeter" size=4 constructor=none destructor=none -- says hello\n'
+        for name, given in (('with notes', notes), ('without notes', None)):
+            with self.subTest(name):
+                pages = write_pages(report, given)
+                self.assertEqual(sorted(pages), ['Greeter.md', 'README.md', 'reference.html'])
+                page = pages['Greeter.md']
+                self.assertIn('| <a id="Greeter.m.Increment"></a>**Increment** | call | adds 1 to Count |', page)
+                self.assertIn('<a id="Greeter.m.Increment-2"></a>**Increment**(by as Integer)', page)
+                self.assertIn('[Greeter](Greeter.md#class.Greeter)', pages['README.md'])
+                self.assertEqual('Note: says hello' in page, given is not None)
+
+
+class NotesGrammarTest(unittest.TestCase):
+    """docs/notes-format.md's grammar, as a regular expression of its own, matches every line of
+    every notes file of this tree: the grammar says what the files hold."""
+
+    def grammar(self):
+        with open(os.path.join(SOURCE, 'docs', 'notes-format.md'), encoding='utf-8') as f:
+            text = f.read()
+        block = re.search(r'```\n(line .*?)```', text, re.S)
+        self.assertIsNotNone(block, 'docs/notes-format.md has no grammar block')
+        return block.group(1)
+
+    def test_the_grammar_names_every_record_and_word_the_readers_know(self):
+        grammar = self.grammar()
+        for word in ('version', 'class', 'extension', 'property', 'method', 'event', 'global', '"own"',
+                     '"none"', '"standard"', '"same as "', '" -- "', '"acts: "', '"returns "',
+                     '"does nothing"', '"no function"', '"; assignment does nothing"'):
+            self.assertIn(word, grammar)
+
+    def test_every_real_notes_file_follows_it(self):
+        quoted = r'"(?:[^"\\]|\\.)*"'
+        function = r'(?:own|none|standard|same as [^=]+?)'
+        note = r'(?: -- .+)?'
+        record = re.compile(
+            rf'^(?:version \d+{note}'
+            rf'|(?:class|extension) {quoted}(?: superclass={quoted})? size=\d+ constructor={function} destructor={function}{note}'
+            rf'|  property \d+ {quoted}(?: group={quoted})? type={quoted} getter={function} setter={function} param=\d+{note}'
+            rf'|  method \d+ {quoted} function={function} assign={function}{note}'
+            rf'|  event \d+ {quoted}{note}'
+            rf'|global \d+ {quoted} function={function}{note})$')
+        files = [os.path.join(SOURCE, 'tests', 'interface', n) for n in os.listdir(os.path.join(SOURCE, 'tests', 'interface'))
+                 if n.endswith('.txt')]
+        files.append(os.path.join(SOURCE, 'examples', 'greeter', 'interface', 'GreeterPlugin.txt'))
+        for path in files:
+            with open(path, encoding='utf-8') as f:
+                for number, line in enumerate(f.read().split('\n'), 1):
+                    if not line.strip() or line.lstrip().startswith('#'):
+                        continue
+                    with self.subTest(f'{os.path.relpath(path, SOURCE)}:{number}'):
+                        self.assertRegex(line, record)
+
+
+if __name__ == '__main__':
+    unittest.main()
