@@ -258,6 +258,22 @@ TEST_F(NamedFiles, APluginNamedLikeASystemDllIsRefused) {
     }
 }
 
+// A byte-identical copy of a DLL the worker has loaded already: its headers are those of the
+// module Windows hands back, so only the file's identity tells the copy from the system's own.
+TEST_F(NamedFiles, AByteIdenticalCopyOfALoadedDllIsRefused) {
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\msvcrt.dll").c_str(), (folder_ + L"\\msvcrt.dll").c_str(), FALSE))
+        << GetLastError();
+    Outcome run = inspect("--summary msvcrt.dll", inFolder());
+    EXPECT_EQ(run.exitCode, 3u) << run.err;
+    EXPECT_NE(run.err.find("msvcrt.dll: Windows loaded "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("msvcrt.dll instead of this file (a DLL of the same name that Windows prefers)"),
+              std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(lineCount(run.err), 1);
+}
+
 TEST_F(NamedFiles, PathsWithSpacesAndNonAsciiCharacters) {
     // "Plug ins é 插件\Fenêtre 窗口.dll", named by a full and by a relative path.
     const std::string folder = "Plug ins \xC3\xA9 \xE6\x8F\x92\xE4\xBB\xB6", file = "Fen\xC3\xAAtre \xE7\xAA\x97\xE5\x8F\xA3.dll";
