@@ -9,6 +9,14 @@
 #                              Never the user's own prefix: the commands pass one of their own.
 #   vrk_start_wine_server      one persistent Wine server for the run, unless one is up already
 #   vrk_stop_wine_server       stops the server, if this script started it
+#   vrk_run_bounded SECONDS COMMAND...
+#                              runs COMMAND in a session of its own and, when it ends or after
+#                              SECONDS, ends every process it started, Unix programs included;
+#                              returns its exit status, or 124 when the time ran out
+#   vrk_inspect_once SECONDS PLUGIN COMMAND...
+#                              one plugin-inspect run (COMMAND) under vrk_run_bounded: its report
+#                              on standard output only once it ended; out of time (exit 6), or exit
+#                              0 without a report (exit 5), is one line on standard error
 #
 # A script that starts the server stops it on every way out: it traps EXIT (and INT, TERM, HUP) and
 # calls vrk_stop_wine_server there.
@@ -75,4 +83,101 @@ vrk_stop_wine_server() {
     [ -n "$VRK_KIT_OWNS_WINE_SERVER" ] || return 0
     WINEPREFIX=$VRK_KIT_OWNS_WINE_SERVER wineserver -k >/dev/null 2>&1 || true
     VRK_KIT_OWNS_WINE_SERVER=
+}
+
+# Every process COMMAND starts is a descendant of the helper below, which makes itself their
+# reaper (PR_SET_CHILD_SUBREAPER): a process that leaves its parent, its process group or its
+# session (as Wine's Unix programs do) is handed to the helper, not to init, and the helper ends
+# them all. Out of its reach: a process another program starts for it (a service, or a Wine
+# program of a session started before), and the helper itself killed outright (SIGKILL). The helper
+# ends when the shell does (PR_SET_PDEATHSIG), or on SIGINT, SIGTERM, SIGHUP, ending them first.
+vrk_run_bounded() {
+    local seconds=$1 status=0
+    shift
+    python3 -c '
+import ctypes, os, signal, sys, time
+libc = ctypes.CDLL(None)
+libc.prctl(36, 1, 0, 0, 0)                # PR_SET_CHILD_SUBREAPER
+libc.prctl(1, signal.SIGTERM, 0, 0, 0)    # PR_SET_PDEATHSIG
+me = os.getpid()
+
+def descendants():
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    ppid = int(f.read().rpartition(")")[2].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(ppid, []).append(int(entry))
+    found, todo = [], list(children.get(me, []))
+    while todo:
+        pid = todo.pop()
+        found.append(pid)
+        todo.extend(children.get(pid, []))
+    return found
+
+def end_all(status):
+    for _ in range(100):
+        left = descendants()
+        if not left:
+            break
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        try:
+            while os.waitpid(-1, os.WNOHANG)[0]:
+                pass
+        except ChildProcessError:
+            pass
+        time.sleep(0.02)
+    sys.exit(status)
+
+for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129)):
+    signal.signal(sig, lambda s, f, status=status: end_all(status))
+deadline = time.monotonic() + float(sys.argv[1])
+child = os.fork()
+if child == 0:
+    os.setsid()
+    try:
+        os.execvp(sys.argv[2], sys.argv[2:])
+    finally:
+        os._exit(127)
+while True:
+    pid, how = os.waitpid(-1, os.WNOHANG)
+    if pid == child:
+        end_all(os.waitstatus_to_exitcode(how) if os.WIFEXITED(how) else 128 + os.WTERMSIG(how))
+    if not pid:
+        if time.monotonic() >= deadline:
+            end_all(124)
+        time.sleep(0.02)
+' "$seconds" "$@" &
+    # Waited for as a job, so that the shell runs its traps at once when a signal comes.
+    wait "$!" || status=$?
+    return "$status"
+}
+
+vrk_inspect_once() {
+    local seconds=$1 plugin=$2 status=0 report
+    shift 2
+    report=$(mktemp) || vrk_die "cannot make a temporary file"
+    vrk_run_bounded "$seconds" "$@" >"$report" || status=$?
+    if [ "$status" = 124 ]; then
+        printf 'plugin-inspect: %s: did not end within %s s (its time-out and a margin); it was ended, with every process it started\n' \
+            "$plugin" "$seconds" >&2
+        status=6
+        : >"$report"
+    elif [ "$status" = 0 ] && [ ! -s "$report" ]; then
+        printf 'plugin-inspect: %s: ended with exit code 0 but printed no report (ended from outside?)\n' "$plugin" >&2
+        status=5
+    fi
+    if ! cat "$report" 2>/dev/null; then
+        printf 'plugin-inspect: %s: could not write the report to standard output\n' "$plugin" >&2
+        status=9
+    fi
+    rm -f "$report"
+    return "$status"
 }

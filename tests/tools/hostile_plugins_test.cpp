@@ -74,10 +74,11 @@ const Hostile hostileCases[] = {
     {"hostile_forged_then_register", "", 5, "start-up left a garbled report: more came after its final message; no report", nullptr, 1},
     {"hostile_forged_then_exit_thread", "", 5, "start-up left a garbled report: more came after its final message; no report", nullptr, 1},
     {"hostile_forged_then_int3", "", 5, "start-up left a garbled report: its final message was followed by a fault: a breakpoint (int3) (0x80000003) at hostile_forged_then_int3.dll+0x", nullptr, 1},
-    // plugin-inspect cannot be ended or debugged from the worker: the plugin's attempt fails, and
-    // its report is printed.
+    // plugin-inspect cannot be ended, debugged or suspended from the worker: the plugin's attempt
+    // fails, and its report is printed.
     {"hostile_kills_inspector", "", 0, "", nullptr, 0},
     {"hostile_debugs_inspector", "--timeout-ms 3000", 0, "", nullptr, 0},
+    {"hostile_suspends_inspector", "--timeout-ms 3000", 0, "", nullptr, 0},
     // More than the pipe takes, said with its size and the limit.
     {"hostile_huge_declaration", "--timeout-ms 30000", 5, "the worker sent a report of ", ", more than the 67108864 bytes plugin-inspect takes; no report", 1},
     // A line break or an escape sequence in a text stays inside its one line.

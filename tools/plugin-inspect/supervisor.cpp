@@ -37,6 +37,36 @@ ULONGLONG now() { return GetTickCount64(); }
 // Without a debugger the call that raised it just fails, so the worker goes on as it would.
 bool raisedOnlyForDebugger(DWORD code) { return code == EXCEPTION_INVALID_HANDLE || code == HandleNotClosable; }
 
+// ---- Keeping the plugin's hands off plugin-inspect -----------------------------------------------
+
+// What any process may still do to plugin-inspect and its threads: wait for them and ask about
+// them. Not end, suspend or debug them, write into the process, start threads in it, take its
+// handles, change a thread's context, or change these rights (the owner's right to change them is
+// taken away too, where Windows knows the owner-rights SID). Handles opened before (by whoever
+// started plugin-inspect) keep what they had.
+constexpr DWORD ProcessAccessLeft =
+    SYNCHRONIZE | READ_CONTROL | PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION;
+constexpr DWORD ThreadAccessLeft =
+    SYNCHRONIZE | READ_CONTROL | THREAD_QUERY_INFORMATION | THREAD_QUERY_LIMITED_INFORMATION;
+
+void refuseOthersAccess(HANDLE object, DWORD accessLeft) {
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY, creator = SECURITY_CREATOR_SID_AUTHORITY;
+    PSID everyone = nullptr, ownerRights = nullptr;
+    AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
+    AllocateAndInitializeSid(&creator, 1, 4 /* SECURITY_CREATOR_OWNER_RIGHTS_RID */, 0, 0, 0, 0, 0, 0, 0,
+                             &ownerRights);
+    if (everyone && ownerRights) {
+        DWORD size = sizeof(ACL) + 2 * (sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(everyone));
+        std::vector<DWORD> acl((size + 3) / 4);
+        auto *dacl = reinterpret_cast<ACL *>(acl.data());
+        if (InitializeAcl(dacl, size, ACL_REVISION) && AddAccessAllowedAce(dacl, ACL_REVISION, accessLeft, everyone) &&
+            AddAccessAllowedAce(dacl, ACL_REVISION, accessLeft, ownerRights))
+            SetSecurityInfo(object, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr);
+    }
+    if (everyone) FreeSid(everyone);
+    if (ownerRights) FreeSid(ownerRights);
+}
+
 // ---- The pipe ----------------------------------------------------------------------------------
 
 // Everything the worker writes to the pipe, collected by a thread of its own so that the
@@ -45,7 +75,10 @@ class PipeReader {
 public:
     explicit PipeReader(HANDLE pipe) : pipe_(pipe) { InitializeCriticalSection(&lock_); }
 
-    void start() { thread_ = CreateThread(nullptr, 0, run, this, 0, nullptr); }
+    void start() {
+        thread_ = CreateThread(nullptr, 0, run, this, 0, nullptr);
+        if (thread_) refuseOthersAccess(thread_, ThreadAccessLeft);
+    }
 
     // What was sent (at most MaxReportBytes of it) and how much, once the pipe is closed or
     // `graceMs` have passed.
@@ -78,34 +111,6 @@ private:
     std::string bytes_;
     uint64_t received_ = 0;
 };
-
-// ---- Keeping the plugin's hands off plugin-inspect -----------------------------------------------
-
-// What any process may still do to plugin-inspect: wait for it and ask about it. Not end it,
-// suspend it, debug it, write into it, start threads in it, take its handles or change these rights
-// (the owner's right to change them is taken away too, where Windows knows the owner-rights SID).
-// Handles opened before (by whoever started plugin-inspect) keep what they had.
-constexpr DWORD AccessLeftToOthers =
-    SYNCHRONIZE | READ_CONTROL | PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION;
-
-void refuseProcessesOurAccess() {
-    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY, creator = SECURITY_CREATOR_SID_AUTHORITY;
-    PSID everyone = nullptr, ownerRights = nullptr;
-    AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
-    AllocateAndInitializeSid(&creator, 1, 4 /* SECURITY_CREATOR_OWNER_RIGHTS_RID */, 0, 0, 0, 0, 0, 0, 0,
-                             &ownerRights);
-    if (everyone && ownerRights) {
-        DWORD size = sizeof(ACL) + 2 * (sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(everyone));
-        std::vector<DWORD> acl((size + 3) / 4);
-        auto *dacl = reinterpret_cast<ACL *>(acl.data());
-        if (InitializeAcl(dacl, size, ACL_REVISION) && AddAccessAllowedAce(dacl, ACL_REVISION, AccessLeftToOthers, everyone) &&
-            AddAccessAllowedAce(dacl, ACL_REVISION, AccessLeftToOthers, ownerRights))
-            SetSecurityInfo(GetCurrentProcess(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
-                            nullptr);
-    }
-    if (everyone) FreeSid(everyone);
-    if (ownerRights) FreeSid(ownerRights);
-}
 
 // ---- Starting the worker -----------------------------------------------------------------------
 
@@ -360,7 +365,8 @@ private:
 WorkerOutcome superviseWorker(const std::wstring &pluginPath, DWORD timeoutMs) {
     WorkerOutcome out;
     ULONGLONG deadline = now() + timeoutMs;
-    refuseProcessesOurAccess();
+    refuseOthersAccess(GetCurrentProcess(), ProcessAccessLeft);
+    refuseOthersAccess(GetCurrentThread(), ThreadAccessLeft);
     StartedWorker worker = startWorker(pluginPath);
     if (!worker.error.empty()) {
         out.startError = worker.error;
