@@ -39,6 +39,17 @@ check 0 "" -- --json "$bin/VRKWindowPlugin.dll"
 json_names VRKWindowPlugin.dll
 check 0 "" -- --json --notes="$root/tests/interface/VRKMenuPlugin.txt" "$bin/VRKMenuPlugin.dll"
 json_names VRKMenuPlugin.dll
+# A plugin cannot end plugin-inspect; a Unix program it starts under Wine (sleep 7357, in a
+# session of its own) does not outlive the run.
+check 0 "" -- --json "$bin/hostile_kills_inspector.dll"
+json_names hostile_kills_inspector.dll
+check 0 "" -- --summary "$bin/hostile_unix_child.dll"
+for f in /proc/[0-9]*/cmdline; do
+    case $(tr '\0' ' ' 2>/dev/null <"$f") in *sleep" "7357" "*)
+        echo "FAIL: the Unix program hostile_unix_child.dll started outlived script/inspect"; failures=$((failures + 1)) ;;
+    esac
+done
+
 code=0
 "$root/script/inspect" --summary "$bin/VRKCFPlugin.dll" >/dev/full 2>"$err" || code=$?
 [ "$code" = 9 ] || { echo "FAIL: a report written to a full disk exited $code, not 9: $(cat "$err")"; failures=$((failures + 1)); }

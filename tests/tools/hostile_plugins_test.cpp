@@ -68,6 +68,21 @@ const Hostile hostileCases[] = {
     {"hostile_version_twice", "", 7, "the record version was announced twice (6, 6), not once", nullptr, 1},
     {"hostile_version_five", "", 7, "the record version announced is 5, not 6", nullptr, 1},
     {"hostile_version_never", "", 7, "the record version was never announced", nullptr, 1},
+    // A report the plugin wrote into the worker's pipe is not believed: the worker's own report
+    // follows it, or the worker does not end as a worker ends.
+    {"hostile_forged_then_exit", "", 5, "start-up left a garbled report: its final message was followed by an end with exit code 0 (as by ExitProcess or TerminateProcess), not the worker's own; no report", nullptr, 1},
+    {"hostile_forged_then_register", "", 5, "start-up left a garbled report: more came after its final message; no report", nullptr, 1},
+    {"hostile_forged_then_exit_thread", "", 5, "start-up left a garbled report: more came after its final message; no report", nullptr, 1},
+    {"hostile_forged_then_int3", "", 5, "start-up left a garbled report: its final message was followed by a fault: a breakpoint (int3) (0x80000003) at hostile_forged_then_int3.dll+0x", nullptr, 1},
+    // plugin-inspect cannot be ended, debugged or suspended from the worker: the plugin's attempt
+    // fails, and its report is printed.
+    {"hostile_kills_inspector", "", 0, "", nullptr, 0},
+    {"hostile_debugs_inspector", "--timeout-ms 3000", 0, "", nullptr, 0},
+    {"hostile_suspends_inspector", "--timeout-ms 3000", 0, "", nullptr, 0},
+    // More than the pipe takes, said with its size and the limit.
+    {"hostile_huge_declaration", "--timeout-ms 30000", 5, "the worker sent a report of ", ", more than the 67108864 bytes plugin-inspect takes; no report", 1},
+    // A line break or an escape sequence in a text stays inside its one line.
+    {"hostile_markup", "", 7, "class \"[click](javascript:alert(1))\" has the superclass \"Split\\nLine\\x1BcVRK\", which is neither", nullptr, 1},
 };
 
 TEST(HostilePlugins, EachEndsWithItsCodeAndOneLine) {
@@ -162,6 +177,27 @@ TEST(HostilePlugins, EightBitTextsBecomeUtf8AndEscapedOutput) {
     EXPECT_NE(empty.out.find("| 1 | *(empty)* | no |  |"), std::string::npos) << empty.out;
 }
 
+// Texts of the plugin's reach a Markdown page as text, never as HTML, a link or emphasis; outside
+// the fenced class tree no '<' and no bracket that could make a link is left.
+TEST(HostilePlugins, MarkdownShowsMarkupAsText) {
+    Outcome md = inspect("--markdown hostile_markup.dll");
+    EXPECT_EQ(md.exitCode, 7u) << md.err;
+    std::string page = md.out;
+    size_t fence = page.find("```\n");
+    ASSERT_NE(fence, std::string::npos) << page;
+    page.erase(fence, page.find("```\n", fence + 4) + 4 - fence);
+    EXPECT_EQ(page.find('<'), std::string::npos) << page;
+    for (size_t at = page.find_first_of("[]"); at != std::string::npos; at = page.find_first_of("[]", at + 1))
+        EXPECT_EQ(page[at - 1], '\\') << "a bracket unescaped at " << at << ":\n" << page;
+    for (const char *shown : {"### &lt;img src=x onerror=alert(1)&gt;\\*bold\\*\\_em\\_\n",
+                              "### \\[click\\](javascript:alert(1))\n", "| &lt;script&gt;alert(1)&lt;/script&gt; |",
+                              "&lt;b&gt;Entry&lt;/b&gt;\\|\\[x\\](javascript:alert(1))."})
+        EXPECT_NE(page.find(shown), std::string::npos) << shown << "\n" << page;
+    Outcome text = inspect("hostile_markup.dll");
+    EXPECT_NE(text.out.find("\nClass [click](javascript:alert(1))\n  superclass: Split\\nLine\\x1BcVRK;"),
+              std::string::npos) << text.out;
+}
+
 // ---- Paths: the file named is the file inspected ------------------------------------------------
 
 // A folder beside the tests, holding copies of plugins under names that could mislead the loader.
@@ -221,6 +257,22 @@ TEST_F(NamedFiles, APluginNamedLikeASystemDllIsRefused) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(lineCount(run.err), 1);
     }
+}
+
+// A byte-identical copy of a DLL the worker has loaded already: its headers are those of the
+// module Windows hands back, so only the file's identity tells the copy from the system's own.
+TEST_F(NamedFiles, AByteIdenticalCopyOfALoadedDllIsRefused) {
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\msvcrt.dll").c_str(), (folder_ + L"\\msvcrt.dll").c_str(), FALSE))
+        << GetLastError();
+    Outcome run = inspect("--summary msvcrt.dll", inFolder());
+    EXPECT_EQ(run.exitCode, 3u) << run.err;
+    EXPECT_NE(run.err.find("msvcrt.dll: Windows loaded "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("msvcrt.dll instead of this file (a DLL of the same name that Windows prefers)"),
+              std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(lineCount(run.err), 1);
 }
 
 TEST_F(NamedFiles, PathsWithSpacesAndNonAsciiCharacters) {

@@ -36,14 +36,20 @@ WorkerOutcome reached(Stage stage) {
     return w;
 }
 
-void finalMessage(WorkerOutcome &w, MessageKind kind) {
-    w.report.final = true;
-    w.report.finalKind = kind;
-}
+// The code the worker of these outcomes ends itself with.
+constexpr DWORD OwnExitCode = 0x2345ABCD;
 
 void exitedWith(WorkerOutcome &w, DWORD code) {
     w.exited = true;
     w.exitCode = code;
+}
+
+// A final message, and the worker's own end after it.
+void finalMessage(WorkerOutcome &w, MessageKind kind) {
+    w.report.final = true;
+    w.report.finalKind = kind;
+    w.ownExitCode = OwnExitCode;
+    exitedWith(w, OwnExitCode);
 }
 
 struct Case {
@@ -56,12 +62,42 @@ struct Case {
 const Case cases[] = {
     // A report to believe.
     {"a registration", [](WorkerOutcome &w) { finalMessage(w, MessageKind::Registration); }, Printed, {}},
-    {"a registration, then ended by us",
+    // A final message not followed by the worker's own end, or followed by more, is not believed:
+    // the plugin may have written it.
+    {"a registration, then an exit with code 0",
      [](WorkerOutcome &w) {
          finalMessage(w, MessageKind::Registration);
-         exitedWith(w, 1);
+         exitedWith(w, 0);
      },
-     Printed, {}},
+     PluginFailed,
+     {"start-up left a garbled report: its final message was followed by an end with exit code 0 (as by ExitProcess "
+      "or TerminateProcess), not the worker's own; no report"}},
+    {"a registration, then more",
+     [](WorkerOutcome &w) {
+         finalMessage(w, MessageKind::Registration);
+         w.report.moreAfterFinal = true;
+     },
+     PluginFailed, {"start-up left a garbled report: more came after its final message; no report"}},
+    {"a refusal, then a fault",
+     [](WorkerOutcome &w) {
+         finalMessage(w, MessageKind::Refusal);
+         w.faulted = true;
+         w.fault = exception(EXCEPTION_ACCESS_VIOLATION, Base + 0x1000, {0, 0});
+     },
+     PluginFailed,
+     {"start-up left a garbled report: its final message was followed by a fault: an access violation (0xC0000005) "
+      "reading 0x00000000 at p.dll+0x1000; no report"}},
+    {"record faults, then the time-out",
+     [](WorkerOutcome &w) {
+         finalMessage(w, MessageKind::RecordFaults);
+         w.exited = false;
+         w.timedOut = true;
+     },
+     PluginFailed, {"start-up left a garbled report: the worker did not end within 500 ms; no report"}},
+    {"a report beyond the limit",
+     [](WorkerOutcome &w) { w.reportBytes = MaxReportBytes + 1; },
+     PluginFailed,
+     {"the worker sent a report of 67108865 bytes, more than the 67108864 bytes plugin-inspect takes; no report"}},
     // Out of time: the stage says where.
     {"time-out in DllMain",
      [](WorkerOutcome &w) {

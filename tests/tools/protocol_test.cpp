@@ -99,12 +99,18 @@ TEST(Protocol, EachFinalMessageReadsBack) {
     EXPECT_EQ(ended.finalKind, MessageKind::ThreadEnded);
 }
 
-// Nothing after the first final message is read.
+// Nothing after the first final message is read, but whatever follows it, even a part of a
+// message, is noted.
 TEST(Protocol, TheFirstFinalMessageEndsTheReport) {
-    WorkerReport r = readWorkerMessages(message(RefusalMessage{3, 0, "first"}) + message(sample()));
-    EXPECT_EQ(r.finalKind, MessageKind::Refusal);
-    EXPECT_EQ(r.refusal.why, "first");
-    EXPECT_TRUE(r.registration.classes.empty());
+    std::string first = message(RefusalMessage{3, 0, "first"});
+    for (const std::string &after : {message(sample()), stages(), std::string("x")}) {
+        WorkerReport r = readWorkerMessages(first + after);
+        EXPECT_EQ(r.finalKind, MessageKind::Refusal);
+        EXPECT_EQ(r.refusal.why, "first");
+        EXPECT_TRUE(r.registration.classes.empty());
+        EXPECT_TRUE(r.moreAfterFinal);
+    }
+    EXPECT_FALSE(readWorkerMessages(stages() + first).moreAfterFinal);
 }
 
 // A message cut off is what a worker leaves when it ends while sending: no report, but not garbled.

@@ -99,11 +99,37 @@ Verdict explainEnd(const WorkerOutcome &w, DWORD timeoutMs, const std::string &p
                                     ", as by ExitProcess or TerminateProcess) before its report was complete");
 }
 
+// A worker ends as a worker does: by itself, with the exit code of its run, and nothing else.
+bool endedAsWorker(const WorkerOutcome &w) {
+    return w.exited && w.exitCode == w.ownExitCode && !w.faulted && !w.timedOut;
+}
+
+// A final message that is not to be believed: more came after it, or the worker did not end as a
+// worker ends (what wrote it may have been the plugin).
+Verdict garbled(const WorkerOutcome &w, DWORD timeoutMs, const std::string &pluginName) {
+    std::string why;
+    if (w.report.moreAfterFinal) why = "more came after its final message";
+    else if (w.faulted)
+        why = "its final message was followed by a fault: " +
+              describeException(w.fault, w.lastExceptionCaller, w.pluginBase, w.pluginSize, pluginName);
+    else if (w.timedOut) why = "the worker did not end within " + std::to_string(timeoutMs) + " ms";
+    else if (w.exited)
+        why = "its final message was followed by an end with exit code " + std::to_string(w.exitCode) +
+              " (as by ExitProcess or TerminateProcess), not the worker's own";
+    else why = "the worker did not end after its final message";
+    return failed(PluginFailed, during(w.report.stage) + " left a garbled report: " + why + "; no report");
+}
+
 }  // namespace
 
 Verdict judge(const WorkerOutcome &w, DWORD timeoutMs, const std::string &pluginName) {
     if (!w.startError.empty()) return failed(PluginFailed, w.startError);
+    if (w.reportBytes > MaxReportBytes)
+        return failed(PluginFailed, "the worker sent a report of " + std::to_string(w.reportBytes) +
+                                        " bytes, more than the " + std::to_string(MaxReportBytes) +
+                                        " bytes plugin-inspect takes; no report");
     const WorkerReport &r = w.report;
+    if (r.final && (r.moreAfterFinal || !endedAsWorker(w))) return garbled(w, timeoutMs, pluginName);
     if (!r.final) return explainEnd(w, timeoutMs, pluginName);
     switch (r.finalKind) {
     case MessageKind::Registration: return {};

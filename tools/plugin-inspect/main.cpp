@@ -42,8 +42,10 @@ bool writeAll(DWORD which, const std::string &text) {
 
 [[noreturn]] void finish(ExitCode code) { ExitProcess(static_cast<UINT>(code)); }
 
+// One line, whatever texts of the plugin's (or path) it holds.
 void complain(const std::string &line) {
-    writeAll(STD_ERROR_HANDLE, "plugin-inspect: " + (displayName.empty() ? "" : displayName + ": ") + line + "\n");
+    writeAll(STD_ERROR_HANDLE,
+             oneLine("plugin-inspect: " + (displayName.empty() ? "" : displayName + ": ") + line) + "\n");
 }
 
 [[noreturn]] void fail(ExitCode code, const std::string &line) {
@@ -171,7 +173,7 @@ Options parse(int argc, wchar_t **argv) {
 int wmain(int argc, wchar_t **argv) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
     // The worker's command line is one that only plugin-inspect itself passes.
-    if (argc == 4 && std::wstring(argv[1]) == WorkerModeArgument && !runWorker(argv[2], argv[3]))
+    if (argc == 5 && std::wstring(argv[1]) == WorkerModeArgument && !runWorker(argv[2], argv[3], argv[4]))
         usageError("the worker mode is for plugin-inspect's own use");
 
     Options options = parse(argc, argv);

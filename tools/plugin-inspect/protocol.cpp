@@ -211,7 +211,11 @@ std::string threadEndedMessage() { return frame(MessageKind::ThreadEnded, ""); }
 WorkerReport readWorkerMessages(const std::string &bytes) {
     WorkerReport report;
     Reader reader(bytes);
-    while (!reader.atEnd() && !report.final) {
+    while (!reader.atEnd()) {
+        if (report.final) {
+            report.moreAfterFinal = true;
+            return report;
+        }
         uint32_t kind;
         std::string payload;
         if (!reader.take(kind) || !reader.take(payload)) return report;

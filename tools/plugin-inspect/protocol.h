@@ -13,9 +13,12 @@
 
 namespace inspect {
 
-// The first argument that selects the worker mode; then the pipe handle (hexadecimal) and the
-// plugin's full path.
+// The first argument that selects the worker mode; then the pipe handle, the handle it reads its
+// exit code from (both hexadecimal) and the plugin's full path.
 inline constexpr const wchar_t *WorkerModeArgument = L"--worker-for-plugin-inspect";
+
+// Far beyond any real registration; a worker sending more is not believed.
+inline constexpr size_t MaxReportBytes = 64u << 20;
 
 // How far the worker got: the last stage announced tells what the plugin was doing when the
 // worker ended without a final message.
@@ -73,11 +76,13 @@ struct WorkerReport {
     RefusalMessage refusal;
     std::vector<std::string> faults;
     EXCEPTION_RECORD hiddenFault{};
-    bool garbled = false;                     // bytes that are not messages
+    bool garbled = false;                     // bytes that are not messages, before any final one
+    bool moreAfterFinal = false;              // anything at all after the final message
 };
 
-// Reads messages up to the first final one. A message cut off at the end is no message (the
-// worker ended while sending it); bytes that cannot be a message make the report garbled.
+// Reads messages up to the first final one, and notes whether anything follows it. A message cut
+// off at the end is no message (the worker ended while sending it); bytes that cannot be a message
+// make the report garbled.
 WorkerReport readWorkerMessages(const std::string &bytes);
 
 }  // namespace inspect

@@ -28,22 +28,6 @@ std::string pad(std::string s, size_t width) {
     return s;
 }
 
-// Newlines and other controls inside a record text would break a report's lines: shown as escapes.
-std::string oneLine(const std::string &s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else out += static_cast<char>(c);
-    }
-    return out;
-}
-
 std::string dataText(const Class &c) {
     if (c.dataSize == 0) return "no data of its own";
     return std::to_string(c.dataSize) + (c.dataSize == 1 ? " byte of data" : " bytes of data");
@@ -260,9 +244,28 @@ std::string code(const std::string &s) {
     return fence + (padded ? " " : "") + body + (padded ? " " : "") + fence;
 }
 
+// A text as Markdown shows it, never as markup: no HTML (no tag, no entity), no link, no
+// emphasis, no code span, no table cell's end.
+std::string inlineText(const std::string &s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '\\': case '`': case '*': case '_': case '[': case ']': case '|': case '~': case '!':
+            out += '\\';
+            out += c;
+            break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 // A heading's text: one line, and not read as a deeper heading or a list.
 std::string heading(const std::string &s) {
-    std::string out = oneLine(s);
+    std::string out = inlineText(oneLine(s));
     if (out.empty()) return "*(empty name)*";
     if (out[0] == '#' || out[0] == '-' || out[0] == '+' || out[0] == '*') out.insert(0, "\\");
     return out;
@@ -281,7 +284,8 @@ void markdownMethods(const std::vector<Method> &methods, bool global, std::strin
 
 std::string markdown(const Registration &m) {
     std::string out = "# " + heading(m.plugin) + "\n\n";
-    out += "Record version " + versionText(m) + ". Host entry points asked for, in order: " + entriesText(m) + ".\n";
+    out += "Record version " + versionText(m) + ". Host entry points asked for, in order: " + inlineText(entriesText(m)) +
+           ".\n";
     if (classCount(m)) {
         out += "\n## Classes\n\nEach class under its superclass; the sections below follow the order of registration.\n\n```\n";
         // The tree sits in a fenced block: a line of backticks in a name must not close it.
@@ -302,7 +306,7 @@ std::string markdown(const Registration &m) {
                 std::string access = p.assignable ? "read and assign" : "read only";
                 if (p.getter == "standard") access += ", kept by the host at offset " + std::to_string(p.param);
                 out += "| " + std::to_string(i + 1) + " | " + code(p.name) + " | " + code(p.type) + " | " +
-                       (p.hasGroup ? (p.group.empty() ? std::string("(empty)") : cell(p.group)) : std::string()) + " | " +
+                       (p.hasGroup ? (p.group.empty() ? std::string("(empty)") : inlineText(oneLine(p.group))) : std::string()) + " | " +
                        access + " | " + cell(p.note) + " |\n";
             }
         }

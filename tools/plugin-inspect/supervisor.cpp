@@ -1,7 +1,10 @@
 #include "tools/plugin-inspect/supervisor.h"
 
+#include <aclapi.h>
+
 #include <cwchar>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,8 +25,6 @@ constexpr DWORD ReportGraceMs = 3000;
 constexpr DWORD ReportGraceAfterTimeOutMs = 1000;
 // The exit code of a worker, and of whatever it started, that plugin-inspect ends.
 constexpr UINT EndedByInspector = 1;
-// Far beyond any real registration; a worker sending more is not believed.
-constexpr size_t MaxReportBytes = 64u << 20;
 // How much of a thread's stack is searched for a return address into the plugin, a page at a time.
 constexpr size_t StackBytesSearched = 16384;
 constexpr size_t PageBytes = 4096;
@@ -36,6 +37,36 @@ ULONGLONG now() { return GetTickCount64(); }
 // Without a debugger the call that raised it just fails, so the worker goes on as it would.
 bool raisedOnlyForDebugger(DWORD code) { return code == EXCEPTION_INVALID_HANDLE || code == HandleNotClosable; }
 
+// ---- Keeping the plugin's hands off plugin-inspect -----------------------------------------------
+
+// What any process may still do to plugin-inspect and its threads: wait for them and ask about
+// them. Not end, suspend or debug them, write into the process, start threads in it, take its
+// handles, change a thread's context, or change these rights (the owner's right to change them is
+// taken away too, where Windows knows the owner-rights SID). Handles opened before (by whoever
+// started plugin-inspect) keep what they had.
+constexpr DWORD ProcessAccessLeft =
+    SYNCHRONIZE | READ_CONTROL | PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION;
+constexpr DWORD ThreadAccessLeft =
+    SYNCHRONIZE | READ_CONTROL | THREAD_QUERY_INFORMATION | THREAD_QUERY_LIMITED_INFORMATION;
+
+void refuseOthersAccess(HANDLE object, DWORD accessLeft) {
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY, creator = SECURITY_CREATOR_SID_AUTHORITY;
+    PSID everyone = nullptr, ownerRights = nullptr;
+    AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
+    AllocateAndInitializeSid(&creator, 1, 4 /* SECURITY_CREATOR_OWNER_RIGHTS_RID */, 0, 0, 0, 0, 0, 0, 0,
+                             &ownerRights);
+    if (everyone && ownerRights) {
+        DWORD size = sizeof(ACL) + 2 * (sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(everyone));
+        std::vector<DWORD> acl((size + 3) / 4);
+        auto *dacl = reinterpret_cast<ACL *>(acl.data());
+        if (InitializeAcl(dacl, size, ACL_REVISION) && AddAccessAllowedAce(dacl, ACL_REVISION, accessLeft, everyone) &&
+            AddAccessAllowedAce(dacl, ACL_REVISION, accessLeft, ownerRights))
+            SetSecurityInfo(object, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr);
+    }
+    if (everyone) FreeSid(everyone);
+    if (ownerRights) FreeSid(ownerRights);
+}
+
 // ---- The pipe ----------------------------------------------------------------------------------
 
 // Everything the worker writes to the pipe, collected by a thread of its own so that the
@@ -44,13 +75,18 @@ class PipeReader {
 public:
     explicit PipeReader(HANDLE pipe) : pipe_(pipe) { InitializeCriticalSection(&lock_); }
 
-    void start() { thread_ = CreateThread(nullptr, 0, run, this, 0, nullptr); }
+    void start() {
+        thread_ = CreateThread(nullptr, 0, run, this, 0, nullptr);
+        if (thread_) refuseOthersAccess(thread_, ThreadAccessLeft);
+    }
 
-    // What was sent, once the pipe is closed or `graceMs` have passed.
-    std::string collect(DWORD graceMs) {
+    // What was sent (at most MaxReportBytes of it) and how much, once the pipe is closed or
+    // `graceMs` have passed.
+    std::string collect(DWORD graceMs, uint64_t &received) {
         if (thread_ && WaitForSingleObject(thread_, graceMs) != WAIT_OBJECT_0) CancelSynchronousIo(thread_);
         EnterCriticalSection(&lock_);
         std::string bytes = bytes_;
+        received = received_;
         LeaveCriticalSection(&lock_);
         return bytes;
     }
@@ -63,6 +99,7 @@ private:
         while (ReadFile(reader->pipe_, buf, sizeof buf, &got, nullptr) && got) {
             EnterCriticalSection(&reader->lock_);
             if (reader->bytes_.size() < MaxReportBytes) reader->bytes_.append(buf, got);
+            reader->received_ += got;
             LeaveCriticalSection(&reader->lock_);
         }
         return 0;
@@ -72,6 +109,7 @@ private:
     HANDLE thread_ = nullptr;
     CRITICAL_SECTION lock_;
     std::string bytes_;
+    uint64_t received_ = 0;
 };
 
 // ---- Starting the worker -----------------------------------------------------------------------
@@ -102,16 +140,51 @@ std::vector<wchar_t> workerEnvironment() {
 struct StartedWorker {
     HANDLE process = nullptr, thread = nullptr;
     HANDLE pipe = nullptr;  // the read end of the worker's pipe
+    DWORD ownExitCode = 0;  // what the worker ends itself with
     std::string error;      // set when it could not be started
 };
 
-// Starts the worker suspended, debugged by this process, with the write end of a new pipe and
-// NUL for its standard handles: it inherits nothing else of ours, not this program's own output.
+std::wstring hexText(HANDLE h) {
+    wchar_t text[16];
+    std::swprintf(text, 16, L"%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(h)));
+    return text;
+}
+
+// The exit code the worker ends itself with, new for each run: a code no exception, no
+// plugin-inspect code and no ExitProcess(0) gives, unknown to the plugin unless it finds it in the
+// worker's memory.
+DWORD chooseOwnExitCode() {
+    return 0x20000000u | (static_cast<DWORD>(std::random_device{}()) & 0x0FFFFFFFu);
+}
+
+// A pipe already holding `code` and closed at its write end: the worker reads it before it loads
+// the plugin, and closes it.
+HANDLE pipeHolding(DWORD code) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd, writeEnd;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return nullptr;
+    SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+    DWORD wrote = 0;
+    BOOL written = WriteFile(writeEnd, &code, sizeof code, &wrote, nullptr);
+    CloseHandle(writeEnd);
+    if (!written || wrote != sizeof code) {
+        CloseHandle(readEnd);
+        return nullptr;
+    }
+    return readEnd;
+}
+
+// Starts the worker suspended, debugged by this process, with the write end of a new pipe, the
+// pipe holding its exit code, and NUL for its standard handles: it inherits nothing else of ours,
+// not this program's own output.
 StartedWorker startWorker(const std::wstring &pluginPath) {
     StartedWorker w;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE writeEnd;
-    if (!CreatePipe(&w.pipe, &writeEnd, &inherit, 0)) {
+    w.ownExitCode = chooseOwnExitCode();
+    HANDLE exitCodePipe = pipeHolding(w.ownExitCode);
+    if (!exitCodePipe || !CreatePipe(&w.pipe, &writeEnd, &inherit, 0)) {
+        if (exitCodePipe) CloseHandle(exitCodePipe);
         w.error = "could not make a pipe for the worker";
         return w;
     }
@@ -122,9 +195,8 @@ StartedWorker startWorker(const std::wstring &pluginPath) {
            nulErr = inheritableNul(GENERIC_WRITE);
 
     std::wstring self = modulePath(nullptr);
-    wchar_t handleText[16];
-    std::swprintf(handleText, 16, L"%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(writeEnd)));
-    std::wstring commandLine = quoted(self) + L" " + WorkerModeArgument + L" " + handleText + L" " + quoted(pluginPath);
+    std::wstring commandLine = quoted(self) + L" " + WorkerModeArgument + L" " + hexText(writeEnd) + L" " +
+                               hexText(exitCodePipe) + L" " + quoted(pluginPath);
 
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -137,7 +209,7 @@ StartedWorker startWorker(const std::wstring &pluginPath) {
     DWORD flags = DEBUG_ONLY_THIS_PROCESS | CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
     BOOL started = CreateProcessW(self.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, environment.data(),
                                   nullptr, &si, &pi);
-    for (HANDLE h : {writeEnd, nulIn, nulOut, nulErr}) CloseHandle(h);
+    for (HANDLE h : {writeEnd, exitCodePipe, nulIn, nulOut, nulErr}) CloseHandle(h);
     if (!started) {
         w.error = "could not start the worker process (Windows error " + std::to_string(GetLastError()) + ")";
         CloseHandle(w.pipe);
@@ -293,11 +365,14 @@ private:
 WorkerOutcome superviseWorker(const std::wstring &pluginPath, DWORD timeoutMs) {
     WorkerOutcome out;
     ULONGLONG deadline = now() + timeoutMs;
+    refuseOthersAccess(GetCurrentProcess(), ProcessAccessLeft);
+    refuseOthersAccess(GetCurrentThread(), ThreadAccessLeft);
     StartedWorker worker = startWorker(pluginPath);
     if (!worker.error.empty()) {
         out.startError = worker.error;
         return out;
     }
+    out.ownExitCode = worker.ownExitCode;
     HANDLE job = jobEndingWithUs(worker.process);
     DebugSetProcessKillOnExit(TRUE);
     PipeReader reader(worker.pipe);
@@ -312,7 +387,8 @@ WorkerOutcome superviseWorker(const std::wstring &pluginPath, DWORD timeoutMs) {
         TerminateJobObject(job, EndedByInspector);
         CloseHandle(job);
     }
-    out.report = readWorkerMessages(reader.collect(out.timedOut ? ReportGraceAfterTimeOutMs : ReportGraceMs));
+    out.report = readWorkerMessages(reader.collect(out.timedOut ? ReportGraceAfterTimeOutMs : ReportGraceMs,
+                                                   out.reportBytes));
     if (!out.pluginBase && out.report.moduleBase) {
         out.pluginBase = out.report.moduleBase;
         out.pluginSize = out.report.moduleSize;

@@ -1,5 +1,7 @@
 #include "tools/plugin-inspect/text_encoding.h"
 
+#include <cstdio>
+
 #include <windows.h>
 
 namespace inspect {
@@ -72,6 +74,31 @@ size_t displayWidth(std::string_view utf8) {
     size_t n = 0;
     for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
     return n;
+}
+
+}  // namespace inspect
+
+namespace inspect {
+
+std::string oneLine(std::string_view s) {
+    std::string out;
+    auto escape = [&](const char *format, unsigned code) {
+        char buf[12];
+        std::snprintf(buf, sizeof buf, format, code);
+        out += buf;
+    };
+    for (size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        auto next = [&](size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7F) escape("\\x%02X", c);
+        else if (c == 0xC2 && next(1) >= 0x80 && next(1) < 0xA0) escape("\\u%04X", next(1)), i += 1;
+        else if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) escape("\\u%04X", 0x2000 | next(2)), i += 2;
+        else out += static_cast<char>(c);
+    }
+    return out;
 }
 
 }  // namespace inspect

@@ -16,6 +16,10 @@ std::string utf8FromCodePage1252(std::string_view text);
 std::string utf8FromWide(std::wstring_view text);
 std::wstring wideFromUtf8(std::string_view text);
 
+// A UTF-8 text on one line, for a line of text or of standard error: line breaks and other
+// controls (C0, DEL and C1, and the Unicode line and paragraph separators) shown as escapes.
+std::string oneLine(std::string_view utf8);
+
 // How many characters a UTF-8 text shows: its code points.
 size_t displayWidth(std::string_view utf8);
 

@@ -18,6 +18,9 @@ namespace {
 HANDLE reportPipe = nullptr;
 std::wstring pluginPath;
 volatile LONG finalMessageSent = 0;
+// The code this run's worker ends with, read from plugin-inspect before the plugin is loaded: a
+// report is believed only from a worker that ended with it.
+UINT ownExitCode = 0;
 
 void send(const std::string &message) {
     const char *p = message.data();
@@ -38,7 +41,7 @@ void sendStage(Stage stage, uint32_t base = 0, uint32_t size = 0) {
 // detach), so the plugin gets no further chance to act once its report is on its way.
 [[noreturn]] void finish(const std::string &finalMessage) {
     if (InterlockedExchange(&finalMessageSent, 1) == 0) send(finalMessage);
-    TerminateProcess(GetCurrentProcess(), 0);
+    TerminateProcess(GetCurrentProcess(), ownExitCode);
     for (;;) Sleep(INFINITE);
 }
 
@@ -258,7 +261,7 @@ LONG CALLBACK reportWhenHidden(EXCEPTION_POINTERS *info) {
     for (DWORD i = 0; i < e.NumberParameters && i < HiddenFaultMessage::MaxDetails; ++i)
         m.details.push_back(static_cast<uint32_t>(e.ExceptionInformation[i]));
     if (InterlockedExchange(&finalMessageSent, 1) == 0) send(message(m));
-    TerminateProcess(GetCurrentProcess(), e.ExceptionCode);
+    TerminateProcess(GetCurrentProcess(), ownExitCode);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -271,10 +274,23 @@ LONG WINAPI endOnUnhandledException(EXCEPTION_POINTERS *info) {
 
 }  // namespace
 
-bool runWorker(const std::wstring &pipeText, const std::wstring &path) {
+namespace {
+
+HANDLE pipeNamed(const std::wstring &hexText) {
     wchar_t *end = nullptr;
-    auto pipe = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(wcstoul(pipeText.c_str(), &end, 16)));
-    if (!end || *end || GetFileType(pipe) != FILE_TYPE_PIPE) return false;
+    auto pipe = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(wcstoul(hexText.c_str(), &end, 16)));
+    return end && !*end && GetFileType(pipe) == FILE_TYPE_PIPE ? pipe : nullptr;
+}
+
+}  // namespace
+
+bool runWorker(const std::wstring &pipeText, const std::wstring &exitCodeText, const std::wstring &path) {
+    HANDLE pipe = pipeNamed(pipeText), exitCodePipe = pipeNamed(exitCodeText);
+    if (!pipe || !exitCodePipe) return false;
+    DWORD got = 0;
+    BOOL read = ReadFile(exitCodePipe, &ownExitCode, sizeof ownExitCode, &got, nullptr);
+    CloseHandle(exitCodePipe);
+    if (!read || got != sizeof ownExitCode) return false;
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(endOnUnhandledException);
     AddVectoredExceptionHandler(1, reportWhenHidden);

@@ -10,8 +10,9 @@
 
 namespace inspect {
 
-// Runs the worker mode, on the pipe whose handle `pipe` gives in hexadecimal, and never returns;
-// false when `pipe` is not the handle of a pipe.
-bool runWorker(const std::wstring &pipe, const std::wstring &pluginPath);
+// Runs the worker mode, on the pipe whose handle `pipe` gives in hexadecimal, with the exit code
+// read from the pipe `exitCode` names, and never returns; false when either is not the handle of a
+// pipe, or no exit code could be read.
+bool runWorker(const std::wstring &pipe, const std::wstring &exitCode, const std::wstring &pluginPath);
 
 }  // namespace inspect

@@ -15,6 +15,8 @@ namespace inspect {
 struct WorkerOutcome {
     std::string startError;          // set when the worker could not be started
     WorkerReport report;             // what it sent
+    uint64_t reportBytes = 0;        // how many bytes it sent, also beyond MaxReportBytes (not kept)
+    DWORD ownExitCode = 0;           // the code, chosen for this run, that the worker ends itself with
     bool timedOut = false;           // the deadline passed and the worker was ended
     bool exited = false;
     DWORD exitCode = 0;
