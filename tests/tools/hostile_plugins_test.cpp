@@ -7,7 +7,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "testhost/plugin_host.h"
 #include "tests/tools/inspect_run.h"
 
 namespace {
@@ -160,6 +162,37 @@ TEST(HostilePlugins, EightBitTextsBecomeUtf8AndEscapedOutput) {
     Outcome empty = inspect("--markdown hostile_empty_texts.dll");
     EXPECT_EQ(empty.exitCode, 7u);
     EXPECT_NE(empty.out.find("| 1 | *(empty)* | no |  |"), std::string::npos) << empty.out;
+}
+
+// ---- Registrations of a size no plugin needs -----------------------------------------------------
+
+// A superclass chain 100,000 classes deep and 200,000 classes side by side: the checks and the
+// reading of the records take a few seconds, in the test host and in plugin-inspect alike.
+TEST(HostilePlugins, HugeRegistrationsAreWeighedInBoundedTime) {
+    constexpr DWORD BulkLimitMs = 8000;
+    const struct {
+        const char *plugin, *summary;
+    } bulkCases[] = {
+        {"hostile_deep_chain", "100000 classes, 0 extensions"},
+        {"hostile_many_classes", "200000 classes, 0 extensions"},
+    };
+    for (const auto &c : bulkCases) {
+        SCOPED_TRACE(c.plugin);
+        std::string dll = std::string(c.plugin) + ".dll";
+        for (const char *format : {"--summary", "--json"}) {
+            Outcome run = inspect(std::string(format) + " " + dll);
+            EXPECT_EQ(run.exitCode, 0u) << run.err;
+            EXPECT_EQ(run.err, "");
+            EXPECT_LT(run.milliseconds, BulkLimitMs) << format;
+            if (std::string(format) == "--summary") EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
+        }
+        DWORD started = GetTickCount();
+        testhost::PluginHost host(dll);
+        ASSERT_TRUE(host.loaded()) << host.loadError();
+        host.start();
+        EXPECT_LT(GetTickCount() - started, BulkLimitMs) << "the test host's start and its check";
+        EXPECT_EQ(host.problems(), std::vector<std::string>{});
+    }
 }
 
 // ---- Paths: the file named is the file inspected ------------------------------------------------
