@@ -184,7 +184,9 @@ TEST(HostilePlugins, HugeRegistrationsAreWeighedInBoundedTime) {
             EXPECT_EQ(run.exitCode, 0u) << run.err;
             EXPECT_EQ(run.err, "");
             EXPECT_LT(run.milliseconds, BulkLimitMs) << format;
-            if (std::string(format) == "--summary") EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
+            if (std::string(format) == "--summary") {
+                EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
+            }
         }
         DWORD started = GetTickCount();
         testhost::PluginHost host(dll);
