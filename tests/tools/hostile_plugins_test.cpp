@@ -172,20 +172,25 @@ TEST(HostilePlugins, HugeRegistrationsAreWeighedInBoundedTime) {
     constexpr DWORD BulkLimitMs = 8000;
     const struct {
         const char *plugin, *summary;
+        std::string treeLine;
     } bulkCases[] = {
-        {"hostile_deep_chain", "100000 classes, 0 extensions"},
-        {"hostile_many_classes", "200000 classes, 0 extensions"},
+        // The class tree indents 40 levels at most, and says the depth of a deeper class.
+        {"hostile_deep_chain", "100000 classes, 0 extensions", "\n" + std::string(82, ' ') + "[depth 99999] Bulk99999VRK (no data of its own)\n"},
+        {"hostile_many_classes", "200000 classes, 0 extensions", "\n  Bulk199999VRK (no data of its own)\n\nClass Bulk0VRK\n"},
     };
     for (const auto &c : bulkCases) {
         SCOPED_TRACE(c.plugin);
         std::string dll = std::string(c.plugin) + ".dll";
-        for (const char *format : {"--summary", "--json"}) {
+        for (const char *format : {"--summary", "--json", "--text", "--markdown"}) {
             Outcome run = inspect(std::string(format) + " " + dll);
             EXPECT_EQ(run.exitCode, 0u) << run.err;
             EXPECT_EQ(run.err, "");
             EXPECT_LT(run.milliseconds, BulkLimitMs) << format;
             if (std::string(format) == "--summary") {
                 EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
+            }
+            if (std::string(format) == "--text") {
+                EXPECT_NE(run.out.find(c.treeLine), std::string::npos) << run.out.substr(0, 2000);
             }
         }
         DWORD started = GetTickCount();
