@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "testhost/pe_image.h"
+#include "testhost/record_check.h"
 
 namespace testhost {
 
@@ -140,7 +141,17 @@ void PluginHost::start() {
         noteProblem("start() without a loaded plugin: " + loadError_);
         return;
     }
+    size_t firstCall = calls_.size(), firstClass = classes_.size(), firstGlobal = globals_.size();
     main_(&resolveEntry);
+
+    StartRecords records;
+    for (size_t i = firstCall; i < calls_.size(); ++i)
+        if (calls_[i].kind == HostCall::RegisterPluginVersion) records.versions.push_back(calls_[i].arguments[0]);
+    records.classes.assign(classes_.begin() + firstClass, classes_.end());
+    records.globals.assign(globals_.begin() + firstGlobal, globals_.end());
+    RecordCheck check = checkRecords(*this, records);
+    unreadableRecords_ = check.unreadable;
+    for (const std::string &fault : check.faults()) noteProblem(RecordsDoNotHoldTogether + fault);
 }
 
 void *PluginHost::entryPoint(const std::string &name) const {
@@ -236,9 +247,10 @@ std::vector<HostCall> PluginHost::callsTo(const std::string &name) const {
 // Writes a distinct non-zero dataOffset into every class record, so that a function reading no
 // offset, or another class's offset, misses its data.
 void PluginHost::registerClass(ClassDefinition *record, bool extension) {
+    registeredAsExtension_[record] = extension;
+    // The check of the records after the start names a record outside the plugin.
     if (!insideModule(record, sizeof *record)) {
         classes_.push_back({record, 0, extension, false});
-        noteProblem("a class record lies outside the plugin");
         return;
     }
     classes_.push_back({record, record->dataOffset, extension, true});
@@ -260,15 +272,15 @@ bool PluginHost::insideModule(const void *address, size_t size) const {
 }
 
 const RegisteredClass *PluginHost::findClass(const std::string &name) const {
+    std::string folded = foldedClassName(name);
     for (auto it = classes_.rbegin(); it != classes_.rend(); ++it)
-        if (it->inModule && !it->extension && it->record->name && name == it->record->name) return &*it;
+        if (it->inModule && !it->extension && it->record->name && folded == foldedClassName(it->record->name)) return &*it;
     return nullptr;
 }
 
 bool PluginHost::isExtension(const ClassDefinition *record) const {
-    for (auto it = classes_.rbegin(); it != classes_.rend(); ++it)
-        if (it->record == record) return it->extension;
-    return false;
+    auto found = registeredAsExtension_.find(record);
+    return found != registeredAsExtension_.end() && found->second;
 }
 
 void PluginHost::lookupFailed(const std::string &what) {
@@ -352,21 +364,15 @@ std::vector<HostCall> PluginHost::callsOf(HostCall::Kind kind) const {
     return out;
 }
 
+// The chain stops at a superclass that is not the plugin's (a host class, or a name nobody
+// registered) and where it would run into a loop: the check after the start named those that are
+// faults.
 std::vector<ClassDefinition *> PluginHost::lineageOf(ClassDefinition *cls) {
     std::vector<ClassDefinition *> lineage;
-    for (ClassDefinition *c = cls; c;) {
-        if (std::find(lineage.begin(), lineage.end(), c) != lineage.end()) {
-            noteProblem(std::string("the superclasses of ") + cls->name + " form a loop");
-            break;
-        }
+    for (ClassDefinition *c = cls; c && std::find(lineage.begin(), lineage.end(), c) == lineage.end();) {
         lineage.insert(lineage.begin(), c);
-        if (!c->superclass) break;
-        const RegisteredClass *super = findClass(c->superclass);
-        if (!super) {
-            noteProblem(std::string("superclass ") + c->superclass + " is not registered");
-            break;
-        }
-        c = super->record;
+        const RegisteredClass *super = c->superclass ? findClass(c->superclass) : nullptr;
+        c = super ? super->record : nullptr;
     }
     return lineage;
 }

@@ -130,9 +130,12 @@ public:
     Resolver &resolver() { return resolver_; }
     const Resolver &resolver() const { return resolver_; }
 
-    // Calls REALPluginMain with the resolver. May be called again: a plugin hands everything over
-    // again at each start.
+    // Calls REALPluginMain with the resolver, then checks the records that start handed over
+    // (record_check.h) and notes each fault among the problems. May be called again: a plugin
+    // hands everything over again at each start.
     void start();
+    // The faults that made the latest start's records unreadable; empty when all could be read.
+    const std::vector<std::string> &unreadableRecords() const { return unreadableRecords_; }
 
     // Everything the plugin called in the host, in order.
     const std::vector<HostCall> &calls() const { return calls_; }
@@ -144,8 +147,8 @@ public:
     const std::vector<const MethodDefinition *> &globalMethods() const { return globals_; }
 
     // ---- Records by name or number -----------------------------------------------------------
-    // Each finds the latest record handed over; a miss throws LookupError and is noted as a
-    // problem. A method is named by its whole declaration, or by the name it declares when only
+    // Each finds the latest record handed over, a class by its name without regard to ASCII case
+    // (as the language compares names); a miss throws LookupError and is noted as a problem. A method is named by its whole declaration, or by the name it declares when only
     // one method of the table declares that name, or by its place in the table (1-based).
     ClassDefinition &classNamed(const std::string &name);
     ClassDefinition &extension(const std::string &hostClass);
@@ -209,9 +212,9 @@ public:
     HostObject newWindow(HWND handle);
     HostObject newWindowWithoutHandle();
 
-    // Everything the host found wrong: a release too many, an unknown reference, a guard
-    // overwritten, a second active host, a record looked for and not found. Empty when all went
-    // well.
+    // Everything the host found wrong: records that do not hold together, a release too many, an
+    // unknown reference, a guard overwritten, a second active host, a record looked for and not
+    // found. Empty when all went well.
     const std::vector<std::string> &problems() const { return problems_; }
 
     // Whether `size` bytes at `address` lie inside the plugin's mapped image.
@@ -265,6 +268,8 @@ private:
     Resolver resolver_{*this};
     std::vector<HostCall> calls_;
     std::vector<RegisteredClass> classes_;
+    std::map<const ClassDefinition *, bool> registeredAsExtension_;  // as the latest time it was handed over
+    std::vector<std::string> unreadableRecords_;
     std::vector<const MethodDefinition *> globals_;
     std::map<const ClassDefinition *, uint32_t> offsets_;
     uint32_t nextOffset_;

@@ -1,12 +1,17 @@
 #include "testhost/record_check.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
 
 #include "testhost/pe_image.h"
 
 namespace testhost {
 
 namespace {
+
+// ---- Readable ----------------------------------------------------------------------------------
 
 class Checker {
 public:
@@ -119,14 +124,203 @@ private:
     PeImage image_;
 };
 
+// ---- Consistent --------------------------------------------------------------------------------
+
+std::string quoted(const std::string &s) { return "\"" + s + "\""; }
+
+std::string times(size_t n) { return n == 1 ? "once" : n == 2 ? "twice" : std::to_string(n) + " times"; }
+
+// The registration with what several checks need: how the findings name each class, and the
+// plugin's classes by name.
+class Registry {
+public:
+    explicit Registry(const CheckedRegistration &r) : registration(r) {
+        for (const char *h : KnownHostClasses) hostClasses.insert(foldedClassName(h));
+        for (size_t i = 0; i < r.classes.size(); ++i) {
+            const CheckedClass &c = r.classes[i];
+            std::string kind = c.extension ? "extension" : "class";
+            where.push_back(c.name.empty() ? kind + " record " + std::to_string(i + 1) : kind + " " + quoted(c.name));
+            if (c.extension) hostClasses.insert(foldedClassName(c.name));
+            else byName[foldedClassName(c.name)].push_back(i);
+        }
+    }
+
+    // The class a class names as its superclass, by the first registration of that name; NoClass
+    // when it names none of the plugin's classes.
+    static constexpr size_t NoClass = static_cast<size_t>(-1);
+    size_t superclassOf(size_t i) const {
+        const CheckedClass &c = registration.classes[i];
+        if (!c.hasSuperclass) return NoClass;
+        auto found = byName.find(foldedClassName(c.superclass));
+        return found == byName.end() ? NoClass : found->second.front();
+    }
+    bool firstOfItsName(size_t i) const {
+        const CheckedClass &c = registration.classes[i];
+        return !c.extension && byName.at(foldedClassName(c.name)).front() == i;
+    }
+
+    const CheckedRegistration &registration;
+    std::vector<std::string> where;                      // per class: `class "X"`, or `class record N` without a name
+    std::map<std::string, std::vector<size_t>> byName;  // classes (not extensions) by folded name, in order
+    std::set<std::string> hostClasses;                  // folded
+};
+
+using Findings = std::vector<std::string>;
+
+void recordVersion(const Registry &g, Findings &out) {
+    const std::vector<uint32_t> &versions = g.registration.versions;
+    if (versions.empty()) {
+        out.push_back("the record version was never announced (RegisterPluginVersion was not called)");
+        return;
+    }
+    std::string announced;
+    for (size_t i = 0; i < versions.size(); ++i) announced += (i ? ", " : "") + std::to_string(versions[i]);
+    if (versions.size() > 1) out.push_back("the record version was announced " + times(versions.size()) + " (" + announced + "), not once");
+    for (uint32_t v : versions)
+        if (v != RecordVersion) {
+            out.push_back("the record version announced is " + std::to_string(v) + ", not " + std::to_string(RecordVersion));
+            break;
+        }
+}
+
+void namesGiven(const Registry &g, Findings &out) {
+    for (size_t i = 0; i < g.registration.classes.size(); ++i)
+        if (g.registration.classes[i].name.empty()) out.push_back(g.where[i] + " has an empty name");
+}
+
+void registeredOnce(const Registry &g, Findings &out) {
+    for (size_t i = 0; i < g.registration.classes.size(); ++i) {
+        if (!g.firstOfItsName(i)) continue;
+        size_t count = g.byName.at(foldedClassName(g.registration.classes[i].name)).size();
+        if (count > 1) out.push_back(g.where[i] + " is registered " + times(count));
+    }
+}
+
+void dataSizes(const Registry &g, Findings &out) {
+    for (size_t i = 0; i < g.registration.classes.size(); ++i) {
+        const CheckedClass &c = g.registration.classes[i];
+        if (!c.extension && c.dataSize > MaxDataSize)
+            out.push_back(g.where[i] + " has an absurd dataSize of " + std::to_string(c.dataSize) + " bytes (more than " +
+                          std::to_string(MaxDataSize) + ")");
+    }
+}
+
+void superclassesKnown(const Registry &g, Findings &out) {
+    for (size_t i = 0; i < g.registration.classes.size(); ++i) {
+        const CheckedClass &c = g.registration.classes[i];
+        if (c.extension || !c.hasSuperclass) continue;
+        if (c.superclass.empty())
+            out.push_back(g.where[i] + " has an empty superclass name");
+        else if (g.superclassOf(i) == Registry::NoClass && !g.hostClasses.count(foldedClassName(c.superclass)))
+            out.push_back(g.where[i] + " has the superclass " + quoted(c.superclass) +
+                          ", which is neither registered by the plugin nor a host class");
+    }
+}
+
+// Each class has at most one superclass, so the classes make chains that end at a root or run into
+// a loop. Every class is walked once: a walk stops at a class an earlier walk reached. A loop is
+// named once, from the first of its classes to be registered, and the loops in that order.
+void superclassLoops(const Registry &g, Findings &out) {
+    const std::vector<CheckedClass> &classes = g.registration.classes;
+    enum State : unsigned char { NotReached, OnThisWalk, Done };
+    std::vector<State> state(classes.size(), NotReached);
+    std::vector<std::vector<size_t>> loops;
+    for (size_t start = 0; start < classes.size(); ++start) {
+        if (state[start] != NotReached || !g.firstOfItsName(start)) continue;
+        std::vector<size_t> walk;
+        size_t at = start;
+        while (at != Registry::NoClass && state[at] == NotReached) {
+            state[at] = OnThisWalk;
+            walk.push_back(at);
+            at = g.superclassOf(at);
+        }
+        if (at != Registry::NoClass && state[at] == OnThisWalk)
+            loops.emplace_back(std::find(walk.begin(), walk.end(), at), walk.end());
+        for (size_t i : walk) state[i] = Done;
+    }
+    for (std::vector<size_t> &loop : loops) std::rotate(loop.begin(), std::min_element(loop.begin(), loop.end()), loop.end());
+    std::sort(loops.begin(), loops.end());
+    for (const std::vector<size_t> &loop : loops) {
+        std::string path;
+        for (size_t i : loop) path += classes[i].name + " -> ";
+        out.push_back("the superclasses of " + quoted(classes[loop.front()].name) + " form a loop: " + path +
+                      classes[loop.front()].name);
+    }
+}
+
+void textsGiven(const Registry &g, Findings &out) {
+    for (size_t i = 0; i < g.registration.classes.size(); ++i) {
+        const CheckedClass &c = g.registration.classes[i];
+        for (size_t n = 0; n < c.properties.size(); ++n) {
+            std::string property = g.where[i] + " property " + std::to_string(n + 1);
+            if (c.properties[n].name.empty()) out.push_back(property + " has an empty name");
+            if (c.properties[n].type.empty()) out.push_back(property + " has an empty type");
+        }
+        for (size_t n = 0; n < c.methods.size(); ++n)
+            if (c.methods[n].empty()) out.push_back(g.where[i] + " method " + std::to_string(n + 1) + " has an empty declaration");
+        for (size_t n = 0; n < c.events.size(); ++n)
+            if (c.events[n].empty()) out.push_back(g.where[i] + " event " + std::to_string(n + 1) + " has an empty declaration");
+    }
+    for (size_t n = 0; n < g.registration.globals.size(); ++n)
+        if (g.registration.globals[n].empty()) out.push_back("global method " + std::to_string(n + 1) + " has an empty declaration");
+}
+
+// Every consistency check, in the order their findings are listed.
+void (*const consistencyChecks[])(const Registry &, Findings &) = {
+    recordVersion, namesGiven, registeredOnce, dataSizes, superclassesKnown, superclassLoops, textsGiven,
+};
+
+std::string text(const char *p) { return p ? p : ""; }
+
 }  // namespace
 
-std::vector<std::string> checkRecords(const PluginHost &host) {
+std::vector<std::string> unreadableRecords(const PluginHost &host, const StartRecords &records) {
     Checker check(host);
-    for (const RegisteredClass &rc : host.classes()) check.cls(rc);
+    for (const RegisteredClass &rc : records.classes) check.cls(rc);
     int number = 0;
-    for (const MethodDefinition *m : host.globalMethods()) check.global(m, ++number);
+    for (const MethodDefinition *m : records.globals) check.global(m, ++number);
     return check.faults;
+}
+
+std::vector<std::string> inconsistentRecords(const CheckedRegistration &registration) {
+    Registry registry(registration);
+    Findings out;
+    for (auto check : consistencyChecks) check(registry, out);
+    return out;
+}
+
+CheckedRegistration checkedRegistration(const StartRecords &records) {
+    CheckedRegistration out;
+    out.versions = records.versions;
+    for (const RegisteredClass &rc : records.classes) {
+        const ClassDefinition &c = *rc.record;
+        CheckedClass cls;
+        cls.name = text(c.name);
+        cls.superclass = text(c.superclass);
+        cls.hasSuperclass = c.superclass != nullptr;
+        cls.extension = rc.extension;
+        cls.dataSize = c.dataSize;
+        for (uint32_t i = 0; c.properties && i < c.propertyCount; ++i)
+            cls.properties.push_back({text(c.properties[i].name), text(c.properties[i].type)});
+        for (uint32_t i = 0; c.methods && i < c.methodCount; ++i) cls.methods.push_back(text(c.methods[i].declaration));
+        for (uint32_t i = 0; c.events && i < c.eventCount; ++i) cls.events.push_back(text(c.events[i].declaration));
+        out.classes.push_back(std::move(cls));
+    }
+    for (const MethodDefinition *m : records.globals) out.globals.push_back(text(m->declaration));
+    return out;
+}
+
+RecordCheck checkRecords(const PluginHost &host, const StartRecords &records) {
+    RecordCheck check;
+    check.unreadable = unreadableRecords(host, records);
+    if (check.unreadable.empty()) check.inconsistent = inconsistentRecords(checkedRegistration(records));
+    return check;
+}
+
+std::string foldedClassName(std::string name) {
+    for (char &c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
 }
 
 }  // namespace testhost

@@ -1,9 +1,24 @@
-// Checks that the records a plugin handed over hold together before anything reads them deeply:
-// every record, table, text and function lies inside the plugin's image (functions inside its
-// code), texts end inside it, a table pointer is null exactly when its count is 0, counts are
-// plausible, and names and declarations are not null.
+// The one judgement of whether the records a plugin handed over make a valid plugin. The test host
+// runs it after every start and notes each fault among its problems; plugin-inspect refuses the
+// plugin with the same words (exit 7). It has two steps, each a list of checks:
+//
+// Readable (on the live records, before anything reads them deeply): every record, table, text and
+// function lies inside the plugin's image (functions inside its code), texts end inside it, a table
+// pointer is null exactly when its count is 0, counts are at most MaxTableCount, names,
+// declarations and required functions are not null.
+//
+// Consistent (on the records as plain data, once all are readable):
+//   the record version    announced once, and as RecordVersion
+//   names                 every class and extension has one
+//   classes               none registered twice (names compared without regard to ASCII case),
+//                         dataSize at most MaxDataSize
+//   superclasses          named, registered by the plugin or a host class, and without loops
+//   texts                 no empty property name or type, method, event or global declaration
+//
+// Every check is at most n log n in the number of records, however deep the class tree.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,10 +26,57 @@
 
 namespace testhost {
 
+// How every fault is introduced when it is reported, by the test host and by plugin-inspect.
+inline constexpr const char *RecordsDoNotHoldTogether = "records do not hold together: ";
+
 // The largest count of records in one table that a plugin is believed.
 inline constexpr uint32_t MaxTableCount = 4096;
+// More plugin data per instance than any class of this host could sensibly want.
+inline constexpr uint32_t MaxDataSize = 1u << 20;
+// Host classes a plugin class may name as its superclass besides its own classes; the host
+// classes a plugin extends count as well.
+inline constexpr const char *KnownHostClasses[] = {"Object", "window", "application", "PopupMenu"};
 
-// One text per fault found, in registration order; empty when the records hold together.
-std::vector<std::string> checkRecords(const PluginHost &host);
+// The records one start handed over, as the host took them.
+struct StartRecords {
+    std::vector<uint32_t> versions;  // every RegisterPluginVersion argument, in order
+    std::vector<RegisteredClass> classes;
+    std::vector<const MethodDefinition *> globals;
+};
+
+// What the consistency checks look at, as plain data; a null text is empty here.
+struct CheckedProperty {
+    std::string name, type;
+};
+struct CheckedClass {
+    std::string name, superclass;
+    bool hasSuperclass = false, extension = false;
+    uint32_t dataSize = 0;
+    std::vector<CheckedProperty> properties;
+    std::vector<std::string> methods, events;  // declarations
+};
+struct CheckedRegistration {
+    std::vector<uint32_t> versions;
+    std::vector<CheckedClass> classes;  // classes and extensions, in registration order
+    std::vector<std::string> globals;   // declarations
+};
+
+// One text per fault, check by check; empty when the records pass.
+std::vector<std::string> unreadableRecords(const PluginHost &host, const StartRecords &records);
+std::vector<std::string> inconsistentRecords(const CheckedRegistration &registration);
+
+// Readable records as plain data.
+CheckedRegistration checkedRegistration(const StartRecords &records);
+
+// Both steps: the faults that make the records unreadable, or else those that make them
+// inconsistent.
+struct RecordCheck {
+    std::vector<std::string> unreadable, inconsistent;
+    std::vector<std::string> faults() const { return unreadable.empty() ? inconsistent : unreadable; }
+};
+RecordCheck checkRecords(const PluginHost &host, const StartRecords &records);
+
+// Class names are compared as the language compares names: without regard to ASCII case.
+std::string foldedClassName(std::string name);
 
 }  // namespace testhost

@@ -7,7 +7,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "testhost/plugin_host.h"
 #include "tests/tools/inspect_run.h"
 
 namespace {
@@ -196,6 +198,44 @@ TEST(HostilePlugins, MarkdownShowsMarkupAsText) {
     Outcome text = inspect("hostile_markup.dll");
     EXPECT_NE(text.out.find("\nClass [click](javascript:alert(1))\n  superclass: Split\\nLine\\x1BcVRK;"),
               std::string::npos) << text.out;
+}
+
+// ---- Registrations of a size no plugin needs -----------------------------------------------------
+
+// A superclass chain 100,000 classes deep and 200,000 classes side by side: the checks and the
+// reading of the records take a few seconds, in the test host and in plugin-inspect alike.
+TEST(HostilePlugins, HugeRegistrationsAreWeighedInBoundedTime) {
+    constexpr DWORD BulkLimitMs = 8000;
+    const struct {
+        const char *plugin, *summary;
+        std::string treeLine;
+    } bulkCases[] = {
+        // The class tree indents 40 levels at most, and says the depth of a deeper class.
+        {"hostile_deep_chain", "100000 classes, 0 extensions", "\n" + std::string(82, ' ') + "[depth 99999] Bulk99999VRK (no data of its own)\n"},
+        {"hostile_many_classes", "200000 classes, 0 extensions", "\n  Bulk199999VRK (no data of its own)\n\nClass Bulk0VRK\n"},
+    };
+    for (const auto &c : bulkCases) {
+        SCOPED_TRACE(c.plugin);
+        std::string dll = std::string(c.plugin) + ".dll";
+        for (const char *format : {"--summary", "--json", "--text", "--markdown"}) {
+            Outcome run = inspect(std::string(format) + " " + dll);
+            EXPECT_EQ(run.exitCode, 0u) << run.err;
+            EXPECT_EQ(run.err, "");
+            EXPECT_LT(run.milliseconds, BulkLimitMs) << format;
+            if (std::string(format) == "--summary") {
+                EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
+            }
+            if (std::string(format) == "--text") {
+                EXPECT_NE(run.out.find(c.treeLine), std::string::npos) << run.out.substr(0, 2000);
+            }
+        }
+        DWORD started = GetTickCount();
+        testhost::PluginHost host(dll);
+        ASSERT_TRUE(host.loaded()) << host.loadError();
+        host.start();
+        EXPECT_LT(GetTickCount() - started, BulkLimitMs) << "the test host's start and its check";
+        EXPECT_EQ(host.problems(), std::vector<std::string>{});
+    }
 }
 
 // ---- Paths: the file named is the file inspected ------------------------------------------------

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "testhost/record_check.h"
 #include "tools/plugin-inspect/exit_code.h"
 #include "tools/plugin-inspect/worker_outcome.h"
 
 namespace inspect {
 
 // How a line about records that do not hold together begins, whoever found them.
-inline constexpr const char *RecordsInconsistentLine = "records do not hold together: ";
+inline constexpr const char *RecordsInconsistentLine = testhost::RecordsDoNotHoldTogether;
 
 struct Verdict {
     ExitCode code = Printed;         // Printed: the registration the worker sent is to be reported

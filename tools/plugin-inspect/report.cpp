@@ -1,7 +1,11 @@
 #include "tools/plugin-inspect/report.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "tools/plugin-inspect/text_encoding.h"
 
@@ -33,23 +37,34 @@ std::string dataText(const Class &c) {
     return std::to_string(c.dataSize) + (c.dataSize == 1 ? " byte of data" : " bytes of data");
 }
 
-// The classes under `parent`, each once; a class whose superclass chain never reaches a root
-// (an unknown superclass, a loop) is left out here and listed after the tree.
-void tree(const Registration &m, const std::string &parent, bool root, int depth, std::set<const Class *> &placed,
-          std::string &out) {
-    for (const Class &c : m.classes) {
-        if (c.extension || placed.count(&c)) continue;
-        if (root ? c.hasSuperclass : (!c.hasSuperclass || c.superclass != parent)) continue;
-        placed.insert(&c);
-        out += std::string(2 + 2 * depth, ' ') + oneLine(c.name) + " (" + dataText(c) + ")\n";
-        tree(m, c.name, false, depth + 1, placed, out);
-    }
-}
+// Deeper than this, a line of the class tree says its depth instead of being indented further: a
+// chain of any depth stays one line per class, each of bounded width.
+constexpr size_t MaxTreeIndent = 40;
 
+// The classes under their superclasses, each once, in registration order, depth first; a class whose
+// superclass chain never reaches a root (an unknown superclass, a loop) is left out here and listed
+// after the tree. Each class is placed once and each name's subclasses listed once, however deep.
 std::string classTree(const Registration &m) {
+    std::map<std::string, std::vector<const Class *>> subclasses;  // by the superclass they name
+    std::vector<std::pair<const Class *, size_t>> next;            // with its depth; the next on top
+    for (const Class &c : m.classes)
+        if (!c.extension && c.hasSuperclass) subclasses[c.superclass].push_back(&c);
+    for (auto c = m.classes.rbegin(); c != m.classes.rend(); ++c)
+        if (!c->extension && !c->hasSuperclass) next.push_back({&*c, 0});
     std::set<const Class *> placed;
     std::string out;
-    tree(m, "", true, 0, placed, out);
+    while (!next.empty()) {
+        auto [c, depth] = next.back();
+        next.pop_back();
+        if (!placed.insert(c).second) continue;
+        std::string indent(2 + 2 * std::min(depth, MaxTreeIndent), ' ');
+        if (depth > MaxTreeIndent) indent += "[depth " + std::to_string(depth) + "] ";
+        out += indent + oneLine(c->name) + " (" + dataText(*c) + ")\n";
+        auto below = subclasses.find(c->name);
+        if (below == subclasses.end()) continue;
+        for (auto s = below->second.rbegin(); s != below->second.rend(); ++s) next.push_back({*s, depth + 1});
+        subclasses.erase(below);
+    }
     for (const Class &c : m.classes)
         if (!c.extension && !placed.count(&c))
             out += "  " + oneLine(c.name) + " (" + dataText(c) + "; superclass \"" + oneLine(c.superclass) +

@@ -3,7 +3,6 @@
 #include "testhost/interface_text.h"
 #include "testhost/pe_image.h"
 #include "testhost/plugin_host.h"
-#include "testhost/record_check.h"
 #include "tools/plugin-inspect/exit_code.h"
 #include "tools/plugin-inspect/pe_file.h"
 #include "tools/plugin-inspect/protocol.h"
@@ -234,13 +233,13 @@ DWORD WINAPI runPlugin(void *) {
     // DllMain again.
     auto *host = new testhost::PluginHost(module, name);
     if (!host->loaded()) refuse(NoEntryPoint, "no REALPluginMain export");
+    // The start checks the records too; records it could not read are not read here either.
     host->start();
 
     sendStage(Stage::ReadingRecords);
-    std::vector<std::string> faults = testhost::checkRecords(*host);
-    if (!faults.empty()) {
+    if (!host->unreadableRecords().empty()) {
         RecordFaultsMessage m;
-        for (const std::string &f : faults) m.faults.push_back(utf8FromCodePage1252(f));
+        for (const std::string &f : host->unreadableRecords()) m.faults.push_back(utf8FromCodePage1252(f));
         finish(message(m));
     }
     finish(message(record(*host, name, file.size)));
