@@ -207,12 +207,18 @@ TEST(PluginInspectOutput, NotesThatDoNotMatchAreRefused) {
     writeFile("notes_longer.txt", notes + "global 6 \"ExtraVRK as integer\" function=own -- returns 0\n");
     std::string shorter = notes.substr(0, notes.rfind("global 5"));
     writeFile("notes_shorter.txt", shorter);
+    std::string changed = notes;
+    changed.replace(changed.find("(collapse as boolean)"), 21, "(collapse as integer)");
+    writeFile("notes_changed.txt", changed);
     struct Case {
         const char *notes;
         const char *says;
     };
     const Case cases[] = {
-        {"notes_longer.txt", "has lines beyond what the plugin registered"},
+        {"notes_longer.txt", "has lines beyond what the plugin registered (line 45): \"global 6 \"ExtraVRK as integer\" function=own\""},
+        {"notes_changed.txt", "does not match what the plugin registered (line 44): the file says \"global 5 "
+                              "\"CollapseAllWindowsVRK(collapse as integer)\" function=own\", the plugin registered "
+                              "\"global 5 \"CollapseAllWindowsVRK(collapse as boolean)\" function=own\""},
         {"notes_shorter.txt", "ends before what the plugin registered does (missing: global 5"},
     };
     for (const Case &c : cases) {

@@ -44,9 +44,10 @@ bool attachNotes(const Notes &notes, Registration &r, std::string &error) {
         if (i >= expected.size())
             error = file + " ends before what the plugin registered does (missing: " + lines[i] + ")";
         else if (i >= lines.size())
-            error = file + " has lines beyond what the plugin registered " + line;
+            error = file + " has lines beyond what the plugin registered " + line + ": \"" + expected[i].text + "\"";
         else if (expected[i].text != lines[i])
-            error = file + " does not match what the plugin registered " + line;
+            error = file + " does not match what the plugin registered " + line + ": the file says \"" +
+                    expected[i].text + "\", the plugin registered \"" + lines[i] + "\"";
         if (!error.empty()) return false;
     }
     // Notes read "returns nil", "does nothing; assignment does nothing", "acts: what it does"; the
