@@ -40,12 +40,14 @@ left_behind() {
     # Its own, that is: Wine keeps a folder of its own there.
     [ -z "$(cd "$TMPDIR" && ls -d tmp.* 2>/dev/null)" ] || fail "$1: temporary files left: $(ls -A "$TMPDIR")"
 }
-# Samples the Wine servers of the prefix while a command runs; how many there were goes to
-# $work/server-count.
+# Samples the Wine servers of the prefix while a command runs, until its session starts to end (a
+# "wineserver -k" is seen); how many there were goes to $work/server-count. A Wine program that was
+# starting just as the server ended may start a server of its own, which the end of the session
+# then ends too: that one is no second server of the call's.
 count_servers() {
     local log=$work/servers
     : >"$log"
-    ( while :; do
+    ( while ! grep -q ' -k $' "$log"; do
           for file in $(grep -lzx "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
               grep -qz 'wineserver' "${file%/environ}/cmdline" 2>/dev/null &&
                   echo "${file%/environ} $(tr '\0' ' ' <"${file%/environ}/cmdline" 2>/dev/null)" >>"$log"
@@ -138,7 +140,7 @@ status=0
 status=0
 count_servers "$vrk_inspect" --diff "$work/menu.json" "$bin/VRKMenuPlugin.dll" >"$work/diff.txt" 2>&1 || status=$?
 [ "$status" = 0 ] || fail "--diff of a plugin with its own report: exit $status: $(cat "$work/diff.txt")"
-[ "$(cat "$work/server-count")" = 1 ] || fail "--diff ran under $(cat "$work/server-count") Wine servers, not one"
+[ "$(cat "$work/server-count")" = 1 ] || fail "--diff ran under $(cat "$work/server-count") Wine servers, not one: $(cat "$work/servers-seen")"
 sed 's/"Run"/"Runs"/' "$work/menu.json" >"$work/renamed.json"
 status=0
 "$vrk_inspect" --diff "$bin/VRKMenuPlugin.dll" "$work/renamed.json" --json >"$work/diff.json" 2>&1 || status=$?
