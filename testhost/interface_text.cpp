@@ -1,5 +1,6 @@
 #include "testhost/interface_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -181,6 +182,20 @@ std::string joinLines(const std::vector<std::string> &lines) {
     std::string out;
     for (const std::string &l : lines) out += l + "\n";
     return out;
+}
+
+std::string firstDifference(const std::string &file, const std::vector<ExpectedLine> &expected,
+                            const std::vector<DescribedLine> &described) {
+    size_t n = std::min(expected.size(), described.size());
+    for (size_t i = 0; i < n; ++i)
+        if (expected[i].text != described[i].text)
+            return file + ":" + std::to_string(expected[i].lineNumber) + ": the file says\n    " + expected[i].text +
+                   "\n  the plugin registered\n    " + described[i].text;
+    if (expected.size() > n)
+        return file + ":" + std::to_string(expected[n].lineNumber) + ": the file says\n    " + expected[n].text +
+               "\n  the plugin registered nothing more";
+    if (described.size() > n) return file + ": the file ends; the plugin registered\n    " + described[n].text;
+    return "";
 }
 
 std::vector<ExpectedLine> readExpectedInterface(const std::string &path, std::string &error) {

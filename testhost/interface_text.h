@@ -54,6 +54,11 @@ std::vector<ExpectedLine> readExpectedInterface(const std::string &path, std::st
 std::string joinLines(const std::vector<ExpectedLine> &lines);
 std::string joinLines(const std::vector<std::string> &lines);  // findings, problems
 
+// The first line where an expected-interface file and what the plugin registered differ, as
+// "<file>:<line>: the file says\n    ...\n  the plugin registered\n    ..."; empty when they agree.
+std::string firstDifference(const std::string &file, const std::vector<ExpectedLine> &expected,
+                            const std::vector<DescribedLine> &described);
+
 // What a record's functions do on Windows, from a note:
 //   "returns false", "returns true", "returns nil", "returns 0.0", "returns N", "does nothing",
 //   or "no function" (a method record whose function word is null),

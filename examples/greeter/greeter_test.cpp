@@ -32,7 +32,7 @@ TEST_F(GreeterPlugin, RegistersWhatItsInterfaceFileSays) {
     auto expected = testhost::readExpectedInterface(INTERFACE_FILE, error);
     ASSERT_EQ(error, "");
     auto described = testhost::describeInterface(host);
-    ASSERT_EQ(testhost::joinLines(described), testhost::joinLines(expected));
+    ASSERT_EQ(testhost::firstDifference(INTERFACE_FILE, expected, described), "");
 
     testhost::SweepResult sweep = testhost::sweepFixedResults(host, described, expected);
     EXPECT_TRUE(sweep.findings.empty()) << testhost::joinLines(sweep.findings);

@@ -69,20 +69,7 @@ protected:
         described = describeInterface(host);
     }
 
-    // The first line where the file and the DLL differ, as "<file>:<line>: ..." with both texts.
-    std::string firstDifference() const {
-        size_t n = std::min(expected.size(), described.size());
-        for (size_t i = 0; i < n; ++i)
-            if (expected[i].text != described[i].text)
-                return file() + ":" + std::to_string(expected[i].lineNumber) + ": the file expects\n    " +
-                       expected[i].text + "\n  the DLL registers\n    " + described[i].text;
-        if (expected.size() > n)
-            return file() + ":" + std::to_string(expected[n].lineNumber) + ": the file expects\n    " +
-                   expected[n].text + "\n  the DLL registers nothing more";
-        if (described.size() > n)
-            return file() + ": the file ends, the DLL registers\n    " + described[n].text;
-        return "";
-    }
+    std::string firstDifference() const { return testhost::firstDifference(file(), expected, described); }
     std::string file() const { return testsupport::interfaceFile(GetParam().expectedFile); }
 
     std::vector<ExpectedLine> expected;
