@@ -84,7 +84,9 @@ PY
 left_behind "four sound plugins"
 
 # ---- Plugins that fail: the highest code, each report under its own heading ---------------------
-mixed=("$bin/VRKWindowPlugin.dll" "$bin/hostile_duplicate_class.dll" "$bin/tiny.dll" "$bin/broken_fault.dll")
+# A file too short for a DOS header, of this test's own (no other test's file, which may not be there yet).
+printf MZ >"$work/tiny.dll"
+mixed=("$bin/VRKWindowPlugin.dll" "$bin/hostile_duplicate_class.dll" "$work/tiny.dll" "$bin/broken_fault.dll")
 # format: the exit status, and what the output holds
 status=0
 "$vrk_inspect" "${mixed[@]}" >"$work/mixed.txt" 2>"$work/mixed.err" || status=$?
