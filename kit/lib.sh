@@ -13,7 +13,10 @@
 #   vrk_kit_wine_prefix        the prefix of the kit's commands: VRK_WINEPREFIX, or one in the
 #                              user's cache
 #   vrk_start_wine_server      one persistent Wine server for the run, unless one is up already
-#   vrk_stop_wine_server       stops the server, if this script started it
+#   vrk_stop_wine_server       stops the server, if this script started it, and ends its session
+#   vrk_end_wine_session PREFIX  ends the server of PREFIX and every Wine process still left in it
+#   vrk_wine_processes_of PREFIX the Wine processes (and servers) of PREFIX, one id a line
+#   vrk_windows_path TEXT      an absolute Unix path as Wine's programs reach it (Z:\...)
 #   vrk_run_bounded SECONDS COMMAND...
 #                              runs COMMAND in a session of its own and, when it ends or after
 #                              SECONDS, ends every process it started, Unix programs included;
@@ -135,6 +138,12 @@ vrk_end_wine_session() {
         kill -KILL $left 2>/dev/null || true
         sleep 0.1
     done
+}
+
+# An absolute Unix path as Wine's programs reach it: through drive Z:, which is the Unix root. Any
+# other text stays as it is.
+vrk_windows_path() {
+    case $1 in /*) local p="Z:$1"; printf '%s\n' "${p//\//\\}" ;; *) printf '%s\n' "$1" ;; esac
 }
 
 # run_bounded.py, beside this file, says how every process COMMAND starts is found and ended, and
