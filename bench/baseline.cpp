@@ -31,8 +31,9 @@ __attribute__((dllexport)) bool benchFixedReading() { return false; }
 
 // Windows calls this when it maps or unmaps the library: nothing to do.
 __attribute__((naked)) int __stdcall DllEntry(void *, unsigned long, void *) {
-    __asm__("movl $1, %eax\n\t"
-            "ret $12");
+    __asm__(
+        "movl $1, %eax\n\t"
+        "ret $12");
 }
 
 }  // extern "C"

@@ -78,7 +78,8 @@ void *__cdecl recordingResolver(const char *name) {
 __attribute__((noinline)) void startMany(PluginMain main, int starts) {
     for (int i = 0; i < starts; ++i) main(&timedResolver);
 }
-__attribute__((noinline)) void baselineStartMany(BaselineStart start, const BenchCall *calls, uint32_t count, int starts) {
+__attribute__((noinline)) void baselineStartMany(BaselineStart start, const BenchCall *calls, uint32_t count,
+                                                 int starts) {
     for (int i = 0; i < starts; ++i) start(&timedResolver, calls, count);
 }
 __attribute__((noinline)) void readMany(Reading reading, long readings) {
@@ -233,8 +234,10 @@ Floor dataFloor(const testhost::PluginHost &host) {
                          c.methodCount * sizeof(MethodDefinition) + c.eventCount * sizeof(EventDefinition);
         f.text(c.name);
         f.text(c.superclass);
-        for (const void *p : {reinterpret_cast<const void *>(c.constructor), reinterpret_cast<const void *>(c.destructor),
-                              static_cast<const void *>(c.properties), static_cast<const void *>(c.methods),
+        for (const void *p : {reinterpret_cast<const void *>(c.constructor),
+                              reinterpret_cast<const void *>(c.destructor),
+                              static_cast<const void *>(c.properties),
+                              static_cast<const void *>(c.methods),
                               static_cast<const void *>(c.events)})
             f.pointer(p);
         for (uint32_t i = 0; i < c.propertyCount; ++i) {
@@ -282,7 +285,8 @@ std::string describeLayout(HMODULE module) {
     for (const testhost::PeSection &s : image.sections()) {
         char access[4] = {s.characteristics & IMAGE_SCN_MEM_READ ? 'r' : '-',
                           s.characteristics & IMAGE_SCN_MEM_WRITE ? 'w' : '-',
-                          s.characteristics & IMAGE_SCN_MEM_EXECUTE ? 'x' : '-', 0};
+                          s.characteristics & IMAGE_SCN_MEM_EXECUTE ? 'x' : '-',
+                          0};
         text += "  " + s.name + " " + std::to_string(s.rawSize) + " " + access;
     }
     return text;
@@ -382,15 +386,24 @@ void reportTimes(const Subject &s) {
         std::snprintf(ns, sizeof ns, " %4.1f ns a call", s.fixedCall.medianBatch() / CallsPerBatch * 1e9);
         fixed = s.fixedCall.text() + ns;
     }
-    std::printf("%-6s %-26s start-up %s %5.0f ns a start (%3ld host calls)   fixed call %s\n", compiler,
-                s.dll.c_str(), s.startUp.text().c_str(), nsPerStart, s.callsPerStart, fixed.c_str());
+    std::printf("%-6s %-26s start-up %s %5.0f ns a start (%3ld host calls)   fixed call %s\n",
+                compiler,
+                s.dll.c_str(),
+                s.startUp.text().c_str(),
+                nsPerStart,
+                s.callsPerStart,
+                fixed.c_str());
 }
 
 void reportSize(const Subject &s) {
     if (!s.problem.empty()) return;
     size_t size = fileSize(pathIn(*s.build, s.dll));
-    std::printf("%-6s %-26s %6zu / floor %6zu = %4.2fx   %s\n", s.build->compiler.c_str(), s.dll.c_str(), size,
-                s.floor.total(), static_cast<double>(size) / static_cast<double>(s.floor.total()),
+    std::printf("%-6s %-26s %6zu / floor %6zu = %4.2fx   %s\n",
+                s.build->compiler.c_str(),
+                s.dll.c_str(),
+                size,
+                s.floor.total(),
+                static_cast<double>(size) / static_cast<double>(s.floor.total()),
                 s.layout.c_str());
 }
 
@@ -420,23 +433,26 @@ int main(int argc, char **argv) {
     for (Build &b : builds) {
         std::string path = pathIn(b, "bench_baseline.dll");
         b.baseline = LoadLibraryA(path.c_str());
-        b.baselineStart = reinterpret_cast<BaselineStart>(reinterpret_cast<void *>(GetProcAddress(b.baseline, "benchStart")));
-        b.baselineReading = reinterpret_cast<Reading>(reinterpret_cast<void *>(GetProcAddress(b.baseline, "benchFixedReading")));
+        b.baselineStart =
+            reinterpret_cast<BaselineStart>(reinterpret_cast<void *>(GetProcAddress(b.baseline, "benchStart")));
+        b.baselineReading =
+            reinterpret_cast<Reading>(reinterpret_cast<void *>(GetProcAddress(b.baseline, "benchFixedReading")));
         if (!b.baselineStart || !b.baselineReading) {
             std::fprintf(stderr, "bench: no baseline in %s\n", path.c_str());
             return 1;
         }
     }
 
-    std::printf("Ratios: the plugin's time over its baseline's: 1.00x is as fast as the baseline, lower is better\n"
-                "(0.90x takes 10 %% less time, 1.20x 20 %% more). Each is the median of %d per-round ratios, with the\n"
-                "quartiles in brackets; a round sets the measured against the baseline time summed over every\n"
-                "processor. Beside each ratio, the plugin's own time: one start, or one fixed call (the median batch).\n"
-                "start-up: one start against bench_baseline.dll making the same calls (the request of\n"
-                "\"RegisterPluginVersion\" and its call, then the start's registering calls) to the same host stub;\n"
-                "fixed call: a fixed Boolean reading against one of the same shape in bench_baseline.dll.\n"
-                "Each baseline is built by the same compiler with the same flags as the plugins it is set against.\n\n",
-                Rounds);
+    std::printf(
+        "Ratios: the plugin's time over its baseline's: 1.00x is as fast as the baseline, lower is better\n"
+        "(0.90x takes 10 %% less time, 1.20x 20 %% more). Each is the median of %d per-round ratios, with the\n"
+        "quartiles in brackets; a round sets the measured against the baseline time summed over every\n"
+        "processor. Beside each ratio, the plugin's own time: one start, or one fixed call (the median batch).\n"
+        "start-up: one start against bench_baseline.dll making the same calls (the request of\n"
+        "\"RegisterPluginVersion\" and its call, then the start's registering calls) to the same host stub;\n"
+        "fixed call: a fixed Boolean reading against one of the same shape in bench_baseline.dll.\n"
+        "Each baseline is built by the same compiler with the same flags as the plugins it is set against.\n\n",
+        Rounds);
     // One build after the other (its plugins share their names with the other build's), all the
     // plugins of a build measured together.
     std::vector<Subject> subjects;
@@ -464,8 +480,9 @@ int main(int argc, char **argv) {
         }
     }
 
-    std::printf("\nSizes: the file against its data floor (records, texts, 4 relocation bytes per pointer), then its\n"
-                "headers and sections, in file bytes, with their access (r, w, x):\n\n");
+    std::printf(
+        "\nSizes: the file against its data floor (records, texts, 4 relocation bytes per pointer), then its\n"
+        "headers and sections, in file bytes, with their access (r, w, x):\n\n");
     for (const Subject &s : subjects) reportSize(s);
     for (Build &b : builds) FreeLibrary(b.baseline);
     return 0;

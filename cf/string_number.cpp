@@ -14,8 +14,8 @@ extern "C" {
 // shorter forms pass their arguments on, with false for the flags they lack, and return its answer.
 // Kept out of line, with its arguments counted as read and its answer hidden from its callers, so
 // that the shorter forms really call it and pass every argument on.
-VRK_SEPARATE_FUNCTION static int32_t cfString_method_13(HostObject self, HostObject other, BooleanArgument caseInsensitive,
-                                                        BooleanArgument numerically) {
+VRK_SEPARATE_FUNCTION static int32_t cfString_method_13(HostObject self, HostObject other,
+                                                        BooleanArgument caseInsensitive, BooleanArgument numerically) {
     host::markRead(self, other, caseInsensitive, numerically);
     return host::opaque(-2);
 }

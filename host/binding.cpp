@@ -15,8 +15,7 @@ using VersionEntry = VRK_HOST_ENTRY_RegisterPluginVersion(VRK_HOST_ENTRY_TYPE);
 void *host::detail::cachedEntry(EntrySlot &slot, const char *name) {
     void *address = slot.load(std::memory_order_relaxed);
     if (address == nullptr) {
-        if (HostResolver resolver = resolverSlot.load(std::memory_order_relaxed))
-            address = resolver(name);
+        if (HostResolver resolver = resolverSlot.load(std::memory_order_relaxed)) address = resolver(name);
         slot.store(address, std::memory_order_relaxed);
     }
     return address;
@@ -40,6 +39,7 @@ extern "C" void REALPluginMain(HostResolver resolver) {
 // same under every compiler and optimisation level: mov eax, 1 (TRUE), then ret 12, which pops
 // the three arguments as a __stdcall function must.
 extern "C" __attribute__((naked)) int __stdcall DllEntry(void *, unsigned long, void *) {
-    __asm__("movl $1, %eax\n\t"
-            "ret $12");
+    __asm__(
+        "movl $1, %eax\n\t"
+        "ret $12");
 }

@@ -14,6 +14,7 @@
 
 #include "host/records.h"
 
+// clang-format off: one row a line, in columns.
 // Looked up afresh at every start and called at once, never through a cached wrapper.
 #define VRK_HOST_ENTRY_RegisterPluginVersion(X)        X(RegisterPluginVersion,        int32_t,                  void,    )
 
@@ -37,6 +38,7 @@
 #define VRK_HOST_ENTRY_POINTS(X)                    \
     VRK_HOST_ENTRY_RegisterPluginVersion(X)         \
     VRK_HOST_WRAPPED_ENTRY_POINTS(X)
+// clang-format on
 
 // The name text and the function type of one row: VRK_HOST_ENTRY_<name>(VRK_HOST_ENTRY_NAME).
 #define VRK_HOST_ENTRY_NAME(name, Argument, Result, missing) #name

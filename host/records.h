@@ -52,16 +52,16 @@ constexpr intptr_t StandardAccessor = -1;
 // ---- Records ---------------------------------------------------------------------------------
 
 struct PropertyDefinition {
-    const char *group = {};          // null, or a group text (the empty text is not null)
+    const char *group = {};  // null, or a group text (the empty text is not null)
     const char *name = {};
     const char *type = {};
-    uint32_t flags = {};             // always 0
-    PluginFunction getter = {};      // a function or StandardAccessor, never null
-    PluginFunction setter = {};      // a function, StandardAccessor, or null (read-only)
-    uint32_t param = {};             // the slot offset; the 2nd argument of accessor functions
-    uint32_t editor = {};            // always 0
-    uint32_t enumCount = {};         // always 0
-    const void *enumEntries = {};    // always null
+    uint32_t flags = {};           // always 0
+    PluginFunction getter = {};    // a function or StandardAccessor, never null
+    PluginFunction setter = {};    // a function, StandardAccessor, or null (read-only)
+    uint32_t param = {};           // the slot offset; the 2nd argument of accessor functions
+    uint32_t editor = {};          // always 0
+    uint32_t enumCount = {};       // always 0
+    const void *enumEntries = {};  // always null
 };
 
 struct MethodDefinition {
@@ -78,11 +78,11 @@ struct EventDefinition {
 // Describes a new class, or (through PluginRegisterClassExtension) an extension of a host class.
 // The host writes `dataOffset` when it takes the record, so ClassDefinition records are never const.
 struct ClassDefinition {
-    uint32_t version = {};                        // always RecordVersion
+    uint32_t version = {};  // always RecordVersion
     const char *name = {};
-    const char *superclass = {};                  // or null
-    uint32_t dataSize = {};                       // bytes of plugin data this class adds
-    uint32_t dataOffset = {};                     // written by the host: where that data starts
+    const char *superclass = {};  // or null
+    uint32_t dataSize = {};       // bytes of plugin data this class adds
+    uint32_t dataOffset = {};     // written by the host: where that data starts
     PluginFunction constructor = {};
     PluginFunction destructor = {};
     const PropertyDefinition *properties = {};
@@ -91,12 +91,12 @@ struct ClassDefinition {
     uint32_t methodCount = {};
     const EventDefinition *events = {};
     uint32_t eventCount = {};
-    const void *eventInstances = {};              // always null
+    const void *eventInstances = {};  // always null
     uint32_t eventInstanceCount = {};
-    const char *interfaces = {};                  // always null
-    const void *bindings = {};                    // always null
+    const char *interfaces = {};  // always null
+    const void *bindings = {};    // always null
     uint32_t bindingCount = {};
-    const void *constants = {};                   // always null
+    const void *constants = {};  // always null
     uint32_t constantCount = {};
 };
 
@@ -155,7 +155,9 @@ static_assert(offsetof(ClassDefinition, constantCount) == 76);
 
 // The number of records in a table, taken from the array itself.
 template <typename Record, std::size_t N>
-constexpr uint32_t countOf(const Record (&)[N]) { return static_cast<uint32_t>(N); }
+constexpr uint32_t countOf(const Record (&)[N]) {
+    return static_cast<uint32_t>(N);
+}
 
 // The start of class `cls`'s plugin data in `instance`. Reads the host-written dataOffset afresh
 // at every call.

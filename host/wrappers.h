@@ -22,13 +22,12 @@ void *cachedEntry(EntrySlot &slot, const char *name);
 
 }  // namespace host::detail
 
-#define VRK_DEFINE_HOST_WRAPPER(name, Argument, Result, missing)        \
-    Result host::name(Argument argument) {                              \
-        static constinit detail::EntrySlot slot{nullptr};               \
-        using Entry = Result (*)(Argument);                             \
-        if (void *address = detail::cachedEntry(slot, #name))           \
-            return reinterpret_cast<Entry>(address)(argument);          \
-        return missing;                                                 \
+#define VRK_DEFINE_HOST_WRAPPER(name, Argument, Result, missing)                                                 \
+    Result host::name(Argument argument) {                                                                       \
+        static constinit detail::EntrySlot slot{nullptr};                                                        \
+        using Entry = Result (*)(Argument);                                                                      \
+        if (void *address = detail::cachedEntry(slot, #name)) return reinterpret_cast<Entry>(address)(argument); \
+        return missing;                                                                                          \
     }
 
 #define VRK_HOST_WRAPPER(name) VRK_HOST_ENTRY_##name(VRK_DEFINE_HOST_WRAPPER)

@@ -30,7 +30,8 @@ void forEachFreeRun(bool reservedToo, Visit visit) {
     for (uintptr_t at = granule; at < TwoGigabytes;) {
         MEMORY_BASIC_INFORMATION region;
         if (!VirtualQuery(reinterpret_cast<void *>(at), &region, sizeof region)) return;
-        uintptr_t end = std::min<uintptr_t>(reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize, TwoGigabytes);
+        uintptr_t end =
+            std::min<uintptr_t>(reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize, TwoGigabytes);
         uintptr_t start = (at + granule - 1) / granule * granule;
         bool untouched = region.State == MEM_FREE ||
                          (reservedToo && region.State == MEM_RESERVE && region.AllocationBase == region.BaseAddress);

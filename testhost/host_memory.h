@@ -32,7 +32,9 @@ struct HostAllocator {
     T *allocate(size_t n) { return static_cast<T *>(allocateHostMemory(n * sizeof(T))); }
     void deallocate(T *p, size_t) { freeHostMemory(p); }
     template <typename U>
-    bool operator==(const HostAllocator<U> &) const { return true; }
+    bool operator==(const HostAllocator<U> &) const {
+        return true;
+    }
 };
 template <typename T>
 using HostVector = std::vector<T, HostAllocator<T>>;

@@ -35,7 +35,7 @@ std::string hex(uintptr_t value) {
 
 // Names each function address by the first place it was handed over.
 class FunctionNames {
-public:
+  public:
     std::string word(PluginFunction fn, const std::string &place, const std::string &scope) {
         if (!fn) return "none";
         if (isStandardAccessor(fn)) return "standard";
@@ -49,7 +49,7 @@ public:
     }
     void reset() { first_.clear(); }
 
-private:
+  private:
     struct Place {
         std::string scope, place;
     };
@@ -77,15 +77,19 @@ void describeClass(const RegisteredClass &rc, FunctionNames &names, std::vector<
         uintptr_t value;
     };
     const Extra extras[] = {
-        {"eventInstances", reinterpret_cast<uintptr_t>(c->eventInstances)}, {"eventInstanceCount", c->eventInstanceCount},
-        {"interfaces", reinterpret_cast<uintptr_t>(c->interfaces)},         {"bindings", reinterpret_cast<uintptr_t>(c->bindings)},
-        {"bindingCount", c->bindingCount},                                  {"constants", reinterpret_cast<uintptr_t>(c->constants)},
+        {"eventInstances", reinterpret_cast<uintptr_t>(c->eventInstances)},
+        {"eventInstanceCount", c->eventInstanceCount},
+        {"interfaces", reinterpret_cast<uintptr_t>(c->interfaces)},
+        {"bindings", reinterpret_cast<uintptr_t>(c->bindings)},
+        {"bindingCount", c->bindingCount},
+        {"constants", reinterpret_cast<uintptr_t>(c->constants)},
         {"constantCount", c->constantCount},
     };
     for (const Extra &e : extras)
         if (e.value) line += std::string(" ") + e.name + "=" + hex(e.value);
     // A table and its count go together: the pointer is null exactly when the count is 0.
-    if (!c->properties != (c->propertyCount == 0)) line += " properties-count-mismatch=" + std::to_string(c->propertyCount);
+    if (!c->properties != (c->propertyCount == 0))
+        line += " properties-count-mismatch=" + std::to_string(c->propertyCount);
     if (!c->methods != (c->methodCount == 0)) line += " methods-count-mismatch=" + std::to_string(c->methodCount);
     if (!c->events != (c->eventCount == 0)) line += " events-count-mismatch=" + std::to_string(c->eventCount);
     out.push_back({line, {RecordRef::Class, c}});
@@ -146,9 +150,7 @@ std::vector<DescribedLine> describeInterface(const PluginHost &host) {
             out.push_back({"version " + std::to_string(static_cast<int32_t>(call.arguments[0])), {RecordRef::Version}});
             break;
         case HostCall::PluginRegisterClass:
-        case HostCall::PluginRegisterClassExtension:
-            describeClass(host.classes()[nextClass++], names, out);
-            break;
+        case HostCall::PluginRegisterClassExtension: describeClass(host.classes()[nextClass++], names, out); break;
         case HostCall::PluginRegisterMethod: {
             const MethodDefinition *m = host.globalMethods()[nextGlobal++];
             std::string n = std::to_string(++globalNumber);
@@ -158,9 +160,7 @@ std::vector<DescribedLine> describeInterface(const PluginHost &host) {
             out.push_back({l, {RecordRef::Global, nullptr, nullptr, m, globalNumber}});
             break;
         }
-        default:
-            out.push_back({"call " + call.name, {RecordRef::OtherCall}});
-            break;
+        default: out.push_back({"call " + call.name, {RecordRef::OtherCall}}); break;
         }
     }
     return out;
@@ -230,18 +230,26 @@ Behaviour parseBehaviour(const std::string &note, std::string &error) {
         b.assignmentDoesNothing = true;
         reading.erase(reading.size() - assignment.size());
     }
-    if (reading.rfind("acts: ", 0) == 0) b.reading = Behaviour::Acts;
-    else if (reading == "returns false") b.reading = Behaviour::ReturnsFalse;
-    else if (reading == "returns true") b.reading = Behaviour::ReturnsTrue;
-    else if (reading == "returns nil") b.reading = Behaviour::ReturnsNil;
-    else if (reading == "returns 0.0") b.reading = Behaviour::ReturnsZeroPoint;
-    else if (reading == "does nothing") b.reading = Behaviour::DoesNothing;
-    else if (reading == "no function") b.reading = Behaviour::NoFunction;
+    if (reading.rfind("acts: ", 0) == 0)
+        b.reading = Behaviour::Acts;
+    else if (reading == "returns false")
+        b.reading = Behaviour::ReturnsFalse;
+    else if (reading == "returns true")
+        b.reading = Behaviour::ReturnsTrue;
+    else if (reading == "returns nil")
+        b.reading = Behaviour::ReturnsNil;
+    else if (reading == "returns 0.0")
+        b.reading = Behaviour::ReturnsZeroPoint;
+    else if (reading == "does nothing")
+        b.reading = Behaviour::DoesNothing;
+    else if (reading == "no function")
+        b.reading = Behaviour::NoFunction;
     else if (reading.rfind("returns ", 0) == 0) {
         std::string number = reading.substr(8);
         char *end = nullptr;
         long value = std::strtol(number.c_str(), &end, 10);
-        if (number.empty() || *end) error = "unreadable behaviour: " + note;
+        if (number.empty() || *end)
+            error = "unreadable behaviour: " + note;
         else {
             b.reading = Behaviour::ReturnsInteger;
             b.integer = static_cast<int32_t>(value);

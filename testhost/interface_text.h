@@ -44,9 +44,9 @@ std::vector<DescribedLine> describeInterface(const PluginHost &host);
 std::string joinLines(const std::vector<DescribedLine> &lines);
 
 struct ExpectedLine {
-    std::string text;   // the registration, compared with the described line
-    std::string note;   // after " -- ": what the functions do on Windows; may be empty
-    int lineNumber;     // in the file
+    std::string text;  // the registration, compared with the described line
+    std::string note;  // after " -- ": what the functions do on Windows; may be empty
+    int lineNumber;    // in the file
 };
 
 // Reads an expected-interface file; `error` is set when it cannot be read.
@@ -65,9 +65,18 @@ std::string firstDifference(const std::string &file, const std::vector<ExpectedL
 //   optionally followed by "; assignment does nothing" (for a record with an assignment function),
 //   or "acts: <text>" for real Windows behaviour that the fixed-result sweep leaves alone.
 struct Behaviour {
-    enum Reading { Unknown, Acts, ReturnsFalse, ReturnsTrue, ReturnsNil, ReturnsZeroPoint, ReturnsInteger,
-                   DoesNothing, NoFunction } reading = Unknown;
-    int32_t integer = 0;                 // for ReturnsInteger
+    enum Reading {
+        Unknown,
+        Acts,
+        ReturnsFalse,
+        ReturnsTrue,
+        ReturnsNil,
+        ReturnsZeroPoint,
+        ReturnsInteger,
+        DoesNothing,
+        NoFunction
+    } reading = Unknown;
+    int32_t integer = 0;  // for ReturnsInteger
     bool assignmentDoesNothing = false;
 };
 // Parses a note; `error` names what could not be read.

@@ -102,8 +102,8 @@ std::vector<PeSection> PeImage::sections() const {
     std::vector<PeSection> out;
     for (const IMAGE_SECTION_HEADER &s : sections_) {
         std::string name(reinterpret_cast<const char *>(s.Name), strnlen(reinterpret_cast<const char *>(s.Name), 8));
-        out.push_back({name, s.Characteristics, s.VirtualAddress, s.Misc.VirtualSize, s.SizeOfRawData,
-                       s.PointerToRawData});
+        out.push_back(
+            {name, s.Characteristics, s.VirtualAddress, s.Misc.VirtualSize, s.SizeOfRawData, s.PointerToRawData});
     }
     return out;
 }
@@ -158,7 +158,8 @@ std::vector<std::string> PeImage::exportNames() const {
     return names;
 }
 
-template <typename Visit> void PeImage::forEachImportDescriptor(Visit visit) const {
+template <typename Visit>
+void PeImage::forEachImportDescriptor(Visit visit) const {
     IMAGE_DATA_DIRECTORY dir = directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
     if (!dir.VirtualAddress || !dir.Size) return;
     for (uint32_t i = 0; i < MaxImportDescriptors; ++i) {
@@ -175,7 +176,8 @@ std::vector<std::string> PeImage::importedDlls() const {
     return dlls;
 }
 
-template <typename Visit> void PeImage::forEachImport(Visit visit) const {
+template <typename Visit>
+void PeImage::forEachImport(Visit visit) const {
     forEachImportDescriptor([&](const IMAGE_IMPORT_DESCRIPTOR &d, const std::string &dll) {
         // The names stay in the original thunks; the loader writes addresses over the first ones.
         uint32_t names = d.OriginalFirstThunk ? d.OriginalFirstThunk : d.FirstThunk;
@@ -185,7 +187,8 @@ template <typename Visit> void PeImage::forEachImport(Visit visit) const {
             std::string function;
             if (thunk.u1.Ordinal & IMAGE_ORDINAL_FLAG32)
                 function = "#" + std::to_string(thunk.u1.Ordinal & 0xFFFF);
-            else if (!textAt(thunk.u1.AddressOfData + offsetof(IMAGE_IMPORT_BY_NAME, Name), MaxFunctionNameLength,
+            else if (!textAt(thunk.u1.AddressOfData + offsetof(IMAGE_IMPORT_BY_NAME, Name),
+                             MaxFunctionNameLength,
                              function))
                 return;
             visit(dll, function, d.FirstThunk + k * static_cast<uint32_t>(sizeof thunk));

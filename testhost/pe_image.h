@@ -19,7 +19,7 @@ namespace testhost {
 // Where an image's bytes are read from. A source holds no copy: the module, the process or the
 // file's bytes must outlive it.
 class PeBytes {
-public:
+  public:
     static PeBytes thisProcess(HMODULE module);
     static PeBytes otherProcess(HANDLE process, const void *base);
     static PeBytes file(std::string_view bytes);
@@ -35,7 +35,7 @@ public:
     // The address in this process of the byte at `offset`; null unless the image is mapped here.
     void *address(uint32_t offset) const;
 
-private:
+  private:
     enum class Kind { ThisProcess, OtherProcess, File };
     PeBytes(Kind kind, uintptr_t base, HANDLE process, std::string_view file)
         : kind_(kind), base_(base), process_(process), file_(file) {}
@@ -60,7 +60,7 @@ struct PeImport {
 };
 
 class PeImage {
-public:
+  public:
     // Why the headers could not be read, in the order they are read.
     enum class Problem { None, NoDosHeader, NoMzSignature, HeadersCutOff, NoPeSignature };
 
@@ -73,7 +73,9 @@ public:
 
     Problem problem() const { return problem_; }
     // Headers read whole, of a PE32 image (not PE32+).
-    bool valid() const { return problem_ == Problem::None && nt_.OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC; }
+    bool valid() const {
+        return problem_ == Problem::None && nt_.OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC;
+    }
     const IMAGE_NT_HEADERS32 &headers() const { return nt_; }
     uint16_t dllCharacteristics() const { return nt_.OptionalHeader.DllCharacteristics; }
     uint32_t timeDateStamp() const { return nt_.FileHeader.TimeDateStamp; }
@@ -97,20 +99,23 @@ public:
     // `dll`; null if none.
     void **importSlot(const char *dll, const char *function) const;
 
-private:
+  private:
     // Reads the DOS and NT headers; `ntAt` is where the NT headers start.
     static Problem readHeaders(const PeBytes &bytes, IMAGE_NT_HEADERS32 &nt, uint32_t &ntAt);
     // Where the byte at `rva` lies in the source; false when no part of the image holds it.
     bool offsetOf(uint32_t rva, uint32_t &offset) const;
-    template <typename T> bool readAt(uint32_t rva, T &into) const {
+    template <typename T>
+    bool readAt(uint32_t rva, T &into) const {
         uint32_t offset;
         return offsetOf(rva, offset) && bytes_.read(offset, &into, sizeof into);
     }
     bool textAt(uint32_t rva, size_t maxLength, std::string &text) const;
     // Each import descriptor with its DLL's name, until one names none or cannot be read.
-    template <typename Visit> void forEachImportDescriptor(Visit visit) const;
+    template <typename Visit>
+    void forEachImportDescriptor(Visit visit) const;
     // Each imported function: its DLL, its name ("#N" by ordinal), the RVA of its address slot.
-    template <typename Visit> void forEachImport(Visit visit) const;
+    template <typename Visit>
+    void forEachImport(Visit visit) const;
 
     PeBytes bytes_;
     Problem problem_ = Problem::NoDosHeader;
@@ -121,7 +126,7 @@ private:
 
 // Points one import slot of a module at `replacement` for the hook's lifetime.
 class ImportHook {
-public:
+  public:
     ImportHook(HMODULE module, const char *dll, const char *function, void *replacement);
     ~ImportHook();
     ImportHook(const ImportHook &) = delete;
@@ -130,7 +135,7 @@ public:
     bool installed() const { return slot_ != nullptr; }
     void *original() const { return original_; }
 
-private:
+  private:
     void **slot_ = nullptr;
     void *original_ = nullptr;
 };
@@ -147,12 +152,12 @@ struct ImportReplacement {
 // Several import slots of one module swapped at once, for the group's lifetime: the shape of a
 // recorder that watches or steers the Windows calls a plugin makes.
 class ImportHooks {
-public:
+  public:
     ImportHooks(HMODULE module, std::initializer_list<ImportReplacement> replacements);
     // Whether every slot was found and swapped.
     bool installed() const;
 
-private:
+  private:
     std::vector<std::unique_ptr<ImportHook>> hooks_;
 };
 

@@ -127,7 +127,8 @@ PluginHost::PluginHost(HMODULE module, const std::string &dllPath) : nextOffset_
         return;
     }
     noteIfLow(module_, "the plugin's image");
-    main_ = reinterpret_cast<void (*)(HostResolver)>(reinterpret_cast<void *>(GetProcAddress(module_, "REALPluginMain")));
+    main_ =
+        reinterpret_cast<void (*)(HostResolver)>(reinterpret_cast<void *>(GetProcAddress(module_, "REALPluginMain")));
     if (!main_) loadError_ = dllPath + " has no export REALPluginMain";
 }
 
@@ -165,7 +166,10 @@ void *PluginHost::entryPoint(const std::string &name) const {
 void PluginHost::noteIfLow(const void *address, const char *what) {
     if (!lowAddressesTaken() || reinterpret_cast<uintptr_t>(address) >= TwoGigabytes) return;
     char text[96];
-    snprintf(text, sizeof text, "%s lies at 0x%08lx, below 2 GB", what,
+    snprintf(text,
+             sizeof text,
+             "%s lies at 0x%08lx, below 2 GB",
+             what,
              static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address)));
     noteProblem(text);
 }
@@ -186,14 +190,18 @@ void PluginHost::onPluginRegisterMethod(const MethodDefinition *record) { global
 
 void PluginHost::onREALUnlockObject(HostObject object) {
     auto it = objectReferences_.find(reinterpret_cast<uintptr_t>(object));
-    if (it == objectReferences_.end()) noteProblem("REALUnlockObject of something that is not a host object");
-    else if (--it->second < 0) noteProblem("REALUnlockObject released an object once too often");
+    if (it == objectReferences_.end())
+        noteProblem("REALUnlockObject of something that is not a host object");
+    else if (--it->second < 0)
+        noteProblem("REALUnlockObject released an object once too often");
 }
 
 void PluginHost::onREALUnlockString(HostString string) {
     auto it = strings_.find(reinterpret_cast<uintptr_t>(string));
-    if (it == strings_.end()) noteProblem("REALUnlockString of something that is not a host string");
-    else if (--it->second->references < 0) noteProblem("REALUnlockString released a string once too often");
+    if (it == strings_.end())
+        noteProblem("REALUnlockString of something that is not a host string");
+    else if (--it->second->references < 0)
+        noteProblem("REALUnlockString released a string once too often");
 }
 
 int32_t PluginHost::onREALGetWindowHandle(HostObject object) {
@@ -274,7 +282,8 @@ bool PluginHost::insideModule(const void *address, size_t size) const {
 const RegisteredClass *PluginHost::findClass(const std::string &name) const {
     std::string folded = foldedClassName(name);
     for (auto it = classes_.rbegin(); it != classes_.rend(); ++it)
-        if (it->inModule && !it->extension && it->record->name && folded == foldedClassName(it->record->name)) return &*it;
+        if (it->inModule && !it->extension && it->record->name && folded == foldedClassName(it->record->name))
+            return &*it;
     return nullptr;
 }
 
@@ -455,7 +464,7 @@ void PluginHost::writeSlot(HostObject instance, const ClassDefinition &cls, cons
 HostString PluginHost::newString(std::string_view bytes) {
     auto s = std::make_unique<CountedString>();
     s->buffer.assign(bytes.size() + 2, '\0');  // leading byte, characters, zero byte
-    s->buffer[0] = '\x7F';                      // the leading byte is never part of the text
+    s->buffer[0] = '\x7F';                     // the leading byte is never part of the text
     if (!bytes.empty()) std::memcpy(&s->buffer[1], bytes.data(), bytes.size());
     s->record = {0x53545231u, s->buffer.data(), 0x53545232u, static_cast<uint32_t>(bytes.size())};
     s->references = 1;

@@ -53,7 +53,7 @@ inline constexpr const char *HostEntryNames[] = {
 
 // Decides what the resolver answers, and counts what it is asked.
 class Resolver {
-public:
+  public:
     // Answer null for `name` from now on (until granted again).
     void withhold(const std::string &name) { withheld_.insert(name); }
     // Answer null for every name the host plays or was given so far.
@@ -68,7 +68,7 @@ public:
 
     void *resolve(const char *name);  // what the plugin's resolver call reaches
 
-private:
+  private:
     friend class PluginHost;
     explicit Resolver(PluginHost &host) : host_(host) {}
     PluginHost &host_;
@@ -82,7 +82,7 @@ struct HostCall {
 #define TESTHOST_ENTRY_KIND(name, Argument, Result, missing) name,
         VRK_HOST_ENTRY_POINTS(TESTHOST_ENTRY_KIND)
 #undef TESTHOST_ENTRY_KIND
-        Provided,  // through an entry point a test gave with PluginHost::provide
+            Provided,  // through an entry point a test gave with PluginHost::provide
     };
     Kind kind;
     std::string name;                 // the entry point's name, as the resolver was asked for it
@@ -94,7 +94,7 @@ const char *kindName(HostCall::Kind kind);
 // A class, extension, property or method that a lookup by name or number did not find. The text
 // says what was looked for; the host notes it among its problems too.
 class LookupError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -113,7 +113,7 @@ struct RegisteredClass {
 struct Instance;
 
 class PluginHost {
-public:
+  public:
     explicit PluginHost(const std::string &dllPath);
     // Takes over one reference to a module the caller loaded (by a wide path, with its own flags);
     // `name` stands for it in messages. A null module makes a host whose loadError() says so.
@@ -196,8 +196,7 @@ public:
     // Reads and writes a StandardAccessor property as the host does: `param` bytes into the data
     // of the class that declares it. Booleans are read by their first byte.
     int32_t readSlot(HostObject instance, const ClassDefinition &cls, const PropertyDefinition &p);
-    void writeSlot(HostObject instance, const ClassDefinition &cls, const PropertyDefinition &p,
-                   uint32_t value);
+    void writeSlot(HostObject instance, const ClassDefinition &cls, const PropertyDefinition &p, uint32_t value);
 
     // ---- Host strings and objects -------------------------------------------------------------
     // A new host string holding `bytes` with one reference, in the record layout plugins read.
@@ -220,10 +219,11 @@ public:
     // Whether `size` bytes at `address` lie inside the plugin's mapped image.
     bool insideModule(const void *address, size_t size) const;
 
-private:
+  private:
     friend class Resolver;
     struct Entries;  // the trampolines of the built-in entry points
-    template <typename Signature> struct ProvidedEntries;
+    template <typename Signature>
+    struct ProvidedEntries;
     struct CountedString;
     struct ProvidedEntry {
         std::string name;
@@ -278,8 +278,8 @@ private:
     std::map<uintptr_t, int> objectReferences_;
     std::vector<HostVector<uint64_t>> plainObjects_;
     std::map<uintptr_t, int32_t> windows_;
-    std::vector<ProvidedEntry> provided_;        // every entry point given, in the order given
-    std::map<std::string, size_t> providedByName_;  // the latest of each name
+    std::vector<ProvidedEntry> provided_;                               // every entry point given, in the order given
+    std::map<std::string, size_t> providedByName_;                      // the latest of each name
     std::map<void *const *, std::vector<size_t>> providedBySignature_;  // by trampoline table, by slot
     std::vector<std::string> problems_;
 };
@@ -356,8 +356,6 @@ uint8_t callBoolean(PluginFunction fn, Args... args) {
 }
 
 // The function words of a record, compared as the host sees them.
-inline bool isStandardAccessor(PluginFunction fn) {
-    return reinterpret_cast<intptr_t>(fn) == StandardAccessor;
-}
+inline bool isStandardAccessor(PluginFunction fn) { return reinterpret_cast<intptr_t>(fn) == StandardAccessor; }
 
 }  // namespace testhost

@@ -14,7 +14,7 @@ namespace {
 // ---- Readable ----------------------------------------------------------------------------------
 
 class Checker {
-public:
+  public:
     explicit Checker(const PluginHost &host) : host_(host), image_(host.module()) {}
 
     std::vector<std::string> faults;
@@ -102,9 +102,11 @@ public:
             }
         }
         if (table(c.methods, c.methodCount, sizeof(MethodDefinition), where + " methods"))
-            for (uint32_t i = 0; i < c.methodCount; ++i) method(c.methods[i], where + " method " + std::to_string(i + 1));
+            for (uint32_t i = 0; i < c.methodCount; ++i)
+                method(c.methods[i], where + " method " + std::to_string(i + 1));
         if (table(c.events, c.eventCount, sizeof(EventDefinition), where + " events"))
-            for (uint32_t i = 0; i < c.eventCount; ++i) text(c.events[i].declaration, where + " event " + std::to_string(i + 1));
+            for (uint32_t i = 0; i < c.eventCount; ++i)
+                text(c.events[i].declaration, where + " event " + std::to_string(i + 1));
     }
 
     void global(const MethodDefinition *m, int number) {
@@ -112,7 +114,7 @@ public:
         if (inside(m, sizeof *m, what + " record")) method(*m, what);
     }
 
-private:
+  private:
     void fault(std::string text) { faults.push_back(std::move(text)); }
     static std::string address(const void *p) {
         char buf[16];
@@ -133,15 +135,17 @@ std::string times(size_t n) { return n == 1 ? "once" : n == 2 ? "twice" : std::t
 // The registration with what several checks need: how the findings name each class, and the
 // plugin's classes by name.
 class Registry {
-public:
+  public:
     explicit Registry(const CheckedRegistration &r) : registration(r) {
         for (const char *h : KnownHostClasses) hostClasses.insert(foldedClassName(h));
         for (size_t i = 0; i < r.classes.size(); ++i) {
             const CheckedClass &c = r.classes[i];
             std::string kind = c.extension ? "extension" : "class";
             where.push_back(c.name.empty() ? kind + " record " + std::to_string(i + 1) : kind + " " + quoted(c.name));
-            if (c.extension) hostClasses.insert(foldedClassName(c.name));
-            else byName[foldedClassName(c.name)].push_back(i);
+            if (c.extension)
+                hostClasses.insert(foldedClassName(c.name));
+            else
+                byName[foldedClassName(c.name)].push_back(i);
         }
     }
 
@@ -160,7 +164,7 @@ public:
     }
 
     const CheckedRegistration &registration;
-    std::vector<std::string> where;                      // per class: `class "X"`, or `class record N` without a name
+    std::vector<std::string> where;                     // per class: `class "X"`, or `class record N` without a name
     std::map<std::string, std::vector<size_t>> byName;  // classes (not extensions) by folded name, in order
     std::set<std::string> hostClasses;                  // folded
 };
@@ -175,10 +179,12 @@ void recordVersion(const Registry &g, Findings &out) {
     }
     std::string announced;
     for (size_t i = 0; i < versions.size(); ++i) announced += (i ? ", " : "") + std::to_string(versions[i]);
-    if (versions.size() > 1) out.push_back("the record version was announced " + times(versions.size()) + " (" + announced + "), not once");
+    if (versions.size() > 1)
+        out.push_back("the record version was announced " + times(versions.size()) + " (" + announced + "), not once");
     for (uint32_t v : versions)
         if (v != RecordVersion) {
-            out.push_back("the record version announced is " + std::to_string(v) + ", not " + std::to_string(RecordVersion));
+            out.push_back("the record version announced is " + std::to_string(v) + ", not " +
+                          std::to_string(RecordVersion));
             break;
         }
 }
@@ -200,8 +206,8 @@ void dataSizes(const Registry &g, Findings &out) {
     for (size_t i = 0; i < g.registration.classes.size(); ++i) {
         const CheckedClass &c = g.registration.classes[i];
         if (!c.extension && c.dataSize > MaxDataSize)
-            out.push_back(g.where[i] + " has an absurd dataSize of " + std::to_string(c.dataSize) + " bytes (more than " +
-                          std::to_string(MaxDataSize) + ")");
+            out.push_back(g.where[i] + " has an absurd dataSize of " + std::to_string(c.dataSize) +
+                          " bytes (more than " + std::to_string(MaxDataSize) + ")");
     }
 }
 
@@ -238,7 +244,8 @@ void superclassLoops(const Registry &g, Findings &out) {
             loops.emplace_back(std::find(walk.begin(), walk.end(), at), walk.end());
         for (size_t i : walk) state[i] = Done;
     }
-    for (std::vector<size_t> &loop : loops) std::rotate(loop.begin(), std::min_element(loop.begin(), loop.end()), loop.end());
+    for (std::vector<size_t> &loop : loops)
+        std::rotate(loop.begin(), std::min_element(loop.begin(), loop.end()), loop.end());
     std::sort(loops.begin(), loops.end());
     for (const std::vector<size_t> &loop : loops) {
         std::string path;
@@ -257,17 +264,26 @@ void textsGiven(const Registry &g, Findings &out) {
             if (c.properties[n].type.empty()) out.push_back(property + " has an empty type");
         }
         for (size_t n = 0; n < c.methods.size(); ++n)
-            if (c.methods[n].empty()) out.push_back(g.where[i] + " method " + std::to_string(n + 1) + " has an empty declaration");
+            if (c.methods[n].empty())
+                out.push_back(g.where[i] + " method " + std::to_string(n + 1) + " has an empty declaration");
         for (size_t n = 0; n < c.events.size(); ++n)
-            if (c.events[n].empty()) out.push_back(g.where[i] + " event " + std::to_string(n + 1) + " has an empty declaration");
+            if (c.events[n].empty())
+                out.push_back(g.where[i] + " event " + std::to_string(n + 1) + " has an empty declaration");
     }
     for (size_t n = 0; n < g.registration.globals.size(); ++n)
-        if (g.registration.globals[n].empty()) out.push_back("global method " + std::to_string(n + 1) + " has an empty declaration");
+        if (g.registration.globals[n].empty())
+            out.push_back("global method " + std::to_string(n + 1) + " has an empty declaration");
 }
 
 // Every consistency check, in the order their findings are listed.
 void (*const consistencyChecks[])(const Registry &, Findings &) = {
-    recordVersion, namesGiven, registeredOnce, dataSizes, superclassesKnown, superclassLoops, textsGiven,
+    recordVersion,
+    namesGiven,
+    registeredOnce,
+    dataSizes,
+    superclassesKnown,
+    superclassLoops,
+    textsGiven,
 };
 
 std::string text(const char *p) { return p ? p : ""; }

@@ -15,8 +15,8 @@ using W = uint32_t;
 template <typename R>
 R callWords(PluginFunction fn, const Words &w) {
     using F = R (*)(W, W, W, W, W, W, W, W, W, W, W, W, W, W, W, W);
-    return reinterpret_cast<F>(fn)(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10], w[11],
-                                   w[12], w[13], w[14], w[15]);
+    return reinterpret_cast<F>(fn)(
+        w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10], w[11], w[12], w[13], w[14], w[15]);
 }
 
 uint16_t fpuStatus() {
@@ -64,7 +64,9 @@ void pushValue(PluginHost &host, Arguments &args, ValueKind kind, bool nonZero) 
         args.push(bits[1]);
         break;
     }
-    case ValueKind::String: args.push(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.newString("sweep")))); break;
+    case ValueKind::String:
+        args.push(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.newString("sweep"))));
+        break;
     case ValueKind::Object:
     case ValueKind::None: args.push(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.newObject()))); break;
     }
@@ -74,7 +76,7 @@ struct Target {
     std::string where{};
     PluginFunction fn = nullptr;
     bool hasInstance = false;
-    ClassDefinition *cls = nullptr;  // the class of the plugin instance passed; null: a host object or none
+    ClassDefinition *cls = nullptr;       // the class of the plugin instance passed; null: a host object or none
     std::vector<ValueKind> parameters{};  // after the instance (and a property's param word)
     ValueKind result = ValueKind::None;
     Behaviour::Reading expected = Behaviour::Unknown;
@@ -207,14 +209,25 @@ SweepResult sweepFixedResults(PluginHost &host, const std::vector<DescribedLine>
         if (r.kind == RecordRef::Property) {
             ValueKind type = kindOfType(r.property->type ? r.property->type : "");
             if (!isStandardAccessor(r.property->getter))
-                targets.push_back({.where = where + " getter", .fn = r.property->getter, .hasInstance = true,
-                                   .cls = instanceClass, .result = type, .expected = b.reading,
-                                   .integer = b.integer, .property = true, .param = r.property->param});
+                targets.push_back({.where = where + " getter",
+                                   .fn = r.property->getter,
+                                   .hasInstance = true,
+                                   .cls = instanceClass,
+                                   .result = type,
+                                   .expected = b.reading,
+                                   .integer = b.integer,
+                                   .property = true,
+                                   .param = r.property->param});
             if (r.property->setter && !isStandardAccessor(r.property->setter) && b.assignmentDoesNothing)
-                targets.push_back({.where = where + " setter", .fn = r.property->setter, .hasInstance = true,
-                                   .cls = instanceClass, .parameters = {type},
-                                   .result = ValueKind::None, .expected = Behaviour::DoesNothing,
-                                   .property = true, .param = r.property->param});
+                targets.push_back({.where = where + " setter",
+                                   .fn = r.property->setter,
+                                   .hasInstance = true,
+                                   .cls = instanceClass,
+                                   .parameters = {type},
+                                   .result = ValueKind::None,
+                                   .expected = Behaviour::DoesNothing,
+                                   .property = true,
+                                   .param = r.property->param});
         } else {
             Declaration d = parseDeclaration(r.method->declaration ? r.method->declaration : "");
             if (!d.valid) {
@@ -229,18 +242,26 @@ SweepResult sweepFixedResults(PluginHost &host, const std::vector<DescribedLine>
                 findings.push_back(where + (r.method->function ? ": has a function the note says nothing of"
                                                                : ": has no function, which the note does not say"));
             else if (r.method->function)
-                targets.push_back({.where = where, .fn = r.method->function, .hasInstance = hasInstance,
-                                   .cls = instanceClass, .parameters = params, .result = result,
-                                   .expected = b.reading, .integer = b.integer});
+                targets.push_back({.where = where,
+                                   .fn = r.method->function,
+                                   .hasInstance = hasInstance,
+                                   .cls = instanceClass,
+                                   .parameters = params,
+                                   .result = result,
+                                   .expected = b.reading,
+                                   .integer = b.integer});
             if (r.method->assignFunction) {
                 if (!b.assignmentDoesNothing) {
                     findings.push_back(where + ": has an assignment function the note says nothing of");
                 } else {
                     std::vector<ValueKind> withValue = params;
                     withValue.push_back(result);
-                    targets.push_back({.where = where + " assignment", .fn = r.method->assignFunction,
-                                       .hasInstance = hasInstance, .cls = instanceClass,
-                                       .parameters = withValue, .result = ValueKind::None,
+                    targets.push_back({.where = where + " assignment",
+                                       .fn = r.method->assignFunction,
+                                       .hasInstance = hasInstance,
+                                       .cls = instanceClass,
+                                       .parameters = withValue,
+                                       .result = ValueKind::None,
                                        .expected = Behaviour::DoesNothing});
                 }
             }

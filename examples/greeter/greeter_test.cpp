@@ -13,7 +13,7 @@
 namespace {
 
 class GreeterPlugin : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(host.loaded()) << host.loadError();
         host.start();

@@ -28,13 +28,22 @@ struct PluginImports {
 };
 
 const PluginImports plugins[] = {
-    {"VRKWindowPlugin.dll", "Window methods plugin",
-     {"USER32.dll!GetMenu", "USER32.dll!GetWindowLongA", "USER32.dll!IsIconic", "USER32.dll!IsZoomed",
-      "USER32.dll!SetMenu", "USER32.dll!SetWindowLongA", "USER32.dll!ShowWindow"},
-     5632, 7168},
-    {"VRKMenuPlugin.dll", "Menu and alert plugin",
+    {"VRKWindowPlugin.dll",
+     "Window methods plugin",
+     {"USER32.dll!GetMenu",
+      "USER32.dll!GetWindowLongA",
+      "USER32.dll!IsIconic",
+      "USER32.dll!IsZoomed",
+      "USER32.dll!SetMenu",
+      "USER32.dll!SetWindowLongA",
+      "USER32.dll!ShowWindow"},
+     5632,
+     7168},
+    {"VRKMenuPlugin.dll",
+     "Menu and alert plugin",
      {"USER32.dll!MessageBoxA", "KERNEL32.dll!GlobalAlloc", "KERNEL32.dll!GlobalFree"},
-     8704, 9728},
+     8704,
+     9728},
     {"VRKCFPlugin.dll", "CF objects plugin", {}, 20992, 23040},
     {"VRKCarbonEventsPlugin.dll", "Carbon events plugin", {}, 13312, 14848},
 };
@@ -44,7 +53,7 @@ constexpr const char *Compiler = VRK_COMPILER;
 constexpr bool ReleaseBuild = VRK_RELEASE_BUILD;
 
 class DllHygiene : public ::testing::TestWithParam<PluginImports> {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(host.loaded()) << host.loadError(); }
     PluginHost host{GetParam().dll};
     PeImage image{host.module()};
@@ -66,7 +75,8 @@ TEST_P(DllHygiene, ImportsExactlyTheWindowsFunctionsItUses) {
     for (const PeImport &i : image.imports()) got.push_back(upper(i.dll) + "!" + i.function);
     std::sort(got.begin(), got.end());
     std::vector<std::string> expected;
-    for (const std::string &i : GetParam().imports) expected.push_back(upper(i.substr(0, i.find('!'))) + i.substr(i.find('!')));
+    for (const std::string &i : GetParam().imports)
+        expected.push_back(upper(i.substr(0, i.find('!'))) + i.substr(i.find('!')));
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(got, expected);
 }
@@ -174,7 +184,11 @@ TEST_P(DllHygiene, CarriesItsVersionFromTheBuild) {
     UINT fixedSize = 0;
     ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void **>(&fixed), &fixedSize));
     char version[32];
-    snprintf(version, sizeof version, "%u.%u.%u", HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
+    snprintf(version,
+             sizeof version,
+             "%u.%u.%u",
+             HIWORD(fixed->dwFileVersionMS),
+             LOWORD(fixed->dwFileVersionMS),
              HIWORD(fixed->dwFileVersionLS));
     EXPECT_EQ(std::string(version), VRK_VERSION);
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
@@ -194,10 +208,18 @@ TEST_P(DllHygiene, ClassRecordsAreWritableAndEverythingElseReadOnly) {
         SCOPED_TRACE(c->name);
         EXPECT_TRUE(writable(image, c)) << "class record";
         EXPECT_FALSE(writable(image, c->name));
-        if (c->superclass) { EXPECT_FALSE(writable(image, c->superclass)); }
-        if (c->properties) { EXPECT_FALSE(writable(image, c->properties)); }
-        if (c->methods) { EXPECT_FALSE(writable(image, c->methods)); }
-        if (c->events) { EXPECT_FALSE(writable(image, c->events)); }
+        if (c->superclass) {
+            EXPECT_FALSE(writable(image, c->superclass));
+        }
+        if (c->properties) {
+            EXPECT_FALSE(writable(image, c->properties));
+        }
+        if (c->methods) {
+            EXPECT_FALSE(writable(image, c->methods));
+        }
+        if (c->events) {
+            EXPECT_FALSE(writable(image, c->events));
+        }
         for (uint32_t i = 0; c->methods && i < c->methodCount; ++i) {
             EXPECT_FALSE(writable(image, c->methods[i].declaration));
         }
@@ -208,11 +230,10 @@ TEST_P(DllHygiene, ClassRecordsAreWritableAndEverythingElseReadOnly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugins, DllHygiene, ::testing::ValuesIn(plugins),
-                         [](const auto &info) {
-                             std::string name = info.param.dll;
-                             return name.substr(0, name.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(Plugins, DllHygiene, ::testing::ValuesIn(plugins), [](const auto &info) {
+    std::string name = info.param.dll;
+    return name.substr(0, name.find('.'));
+});
 
 // Loaded away from its preferred base, a plugin still hands over intact records: its relocations
 // cover every pointer in them.

@@ -164,7 +164,8 @@ TEST(HostBinding, AStartWithAnotherResolverIsAskedInsteadOfTheEarlierOne) {
     host.start();  // every name answered null: the plugin keeps none
     host.resolver().clearLog();
     secondResolverLog.clear();
-    auto main = reinterpret_cast<void (*)(HostResolver)>(reinterpret_cast<void *>(GetProcAddress(host.module(), "REALPluginMain")));
+    auto main = reinterpret_cast<void (*)(HostResolver)>(
+        reinterpret_cast<void *>(GetProcAddress(host.module(), "REALPluginMain")));
     ASSERT_NE(main, nullptr);
     main(&secondResolver);
     std::vector<std::string> expected = {"RegisterPluginVersion", "PluginRegisterClassExtension"};
@@ -206,7 +207,8 @@ DWORD WINAPI startWithoutResolver(void *main) {
 }
 
 TEST(HostBinding, StartWithANullResolverCallsNothingAndReturns) {
-    for (const char *plugin : {"VRKWindowPlugin.dll", "VRKMenuPlugin.dll", "VRKCFPlugin.dll", "VRKCarbonEventsPlugin.dll"}) {
+    for (const char *plugin :
+         {"VRKWindowPlugin.dll", "VRKMenuPlugin.dll", "VRKCFPlugin.dll", "VRKCarbonEventsPlugin.dll"}) {
         SCOPED_TRACE(plugin);
         HMODULE module = LoadLibraryA(plugin);
         ASSERT_NE(module, nullptr);

@@ -12,7 +12,7 @@ namespace {
 constexpr const char *Proximity = "CarbonEventsTabletProximityVRK";
 
 class TabletProximity : public CarbonEvents {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(CarbonEvents::SetUp());
         proximity = &cls(Proximity);

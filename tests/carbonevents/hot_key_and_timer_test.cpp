@@ -43,7 +43,7 @@ TEST_F(HotKey, LastErrorIsZeroUntilAKeyIsAddedOrRemovedThenMinusOne) {
 // ---- The timer -----------------------------------------------------------------------------------
 
 class Timer : public CarbonEvents {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(CarbonEvents::SetUp());
         timer = &cls("CarbonEventsTimerVRK");
@@ -56,9 +56,18 @@ protected:
     }
     int32_t lasterror() { return slot(object, *timer, "Lasterror"); }
     int32_t mode() { return slot(object, *timer, "Mode"); }
-    void setMode(int32_t m) { const auto &p = property(*timer, "Mode"); call(p.setter, object, p.param, m); }
-    int32_t period() { const auto &p = property(*timer, "Period"); return call<int32_t>(p.getter, object, p.param); }
-    void setPeriod(int32_t ms) { const auto &p = property(*timer, "Period"); call(p.setter, object, p.param, ms); }
+    void setMode(int32_t m) {
+        const auto &p = property(*timer, "Mode");
+        call(p.setter, object, p.param, m);
+    }
+    int32_t period() {
+        const auto &p = property(*timer, "Period");
+        return call<int32_t>(p.getter, object, p.param);
+    }
+    void setPeriod(int32_t ms) {
+        const auto &p = property(*timer, "Period");
+        call(p.setter, object, p.param, ms);
+    }
     uint64_t periodSecondsBits() {
         const auto &p = property(*timer, "PeriodSeconds");
         return bitsOf(call<double>(p.getter, object, p.param));

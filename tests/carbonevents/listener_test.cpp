@@ -80,8 +80,8 @@ TEST_F(Listeners, ListeningSetsLasterrorBackToMinusOneAndChangesNothingElse) {
         before[property(c, "Lasterror").param / 4] = 0;
         std::memcpy(host.dataOf(o, c), before.data(), before.size() * 4);
 
-        uint32_t argument = m.window ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.newWindowWithoutHandle()))
-                                     : m.argument;
+        uint32_t argument =
+            m.window ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.newWindowWithoutHandle())) : m.argument;
         size_t callsBefore = host.calls().size();
         call(method(c, m.method).function, o, argument);
 

@@ -89,7 +89,8 @@ constexpr uint64_t ExponentMask = 0x7FF0000000000000;
 Exact quotientByThousand(int32_t n) {
     Exact q;
     q.negative = n < 0;
-    uint64_t dividend = q.negative ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(n)) : static_cast<uint64_t>(n);
+    uint64_t dividend =
+        q.negative ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(n)) : static_cast<uint64_t>(n);
     if (dividend == 0) return q;
     q.mantissa = dividend / 1000;
     uint64_t remainder = dividend % 1000;
@@ -104,7 +105,9 @@ Exact quotientByThousand(int32_t n) {
 }
 
 // The PeriodSeconds that setting Period to n stores under `mode`.
-uint64_t secondsAfterSetting(int32_t n, Rounding mode) { return doubleBits(roundToDouble(quotientByThousand(n), mode)); }
+uint64_t secondsAfterSetting(int32_t n, Rounding mode) {
+    return doubleBits(roundToDouble(quotientByThousand(n), mode));
+}
 
 // What reading Period gives for these PeriodSeconds under `mode`.
 int32_t periodOf(uint64_t seconds, Rounding mode) {
@@ -242,7 +245,7 @@ std::string describe(const Environment &e) {
 // Puts an environment in force for its lifetime. Between construction and destruction the test
 // does no floating-point arithmetic of its own: it passes and reads bit patterns only.
 class InForce {
-public:
+  public:
     explicit InForce(const Environment &e) : saved_(currentControlWords()) {
         ControlWords w = saved_;
         uint16_t mode = static_cast<uint16_t>(e.rounding);
@@ -257,14 +260,14 @@ public:
     InForce &operator=(const InForce &) = delete;
     const ControlWords &words() const { return set_; }
 
-private:
+  private:
     ControlWords saved_, set_;
 };
 
 // ---- The timer under each environment --------------------------------------------------------------
 
 class TimerPeriod : public CarbonEvents {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(CarbonEvents::SetUp());
         timer = &cls("CarbonEventsTimerVRK");
@@ -308,8 +311,8 @@ protected:
 TEST_F(TimerPeriod, PeriodIsTheTruncatedProductOfPeriodSecondsWithAThousand) {
     for (const Environment &e : environments) {
         for (const SecondsCase &c : secondsCases) {
-            SCOPED_TRACE(testing::Message() << "PeriodSeconds " << c.what << " (0x" << std::hex << c.seconds
-                                            << std::dec << "), " << describe(e));
+            SCOPED_TRACE(testing::Message() << "PeriodSeconds " << c.what << " (0x" << std::hex << c.seconds << std::dec
+                                            << "), " << describe(e));
             int32_t expected = periodOf(c.seconds, e.rounding);
             setSlot(o, *timer, "Lasterror", 5);
             int32_t readPeriodValue;
@@ -353,7 +356,9 @@ TEST_F(TimerPeriod, SettingPeriodStoresTheQuotientByAThousand) {
 // exception, so a host that unmasks it is not interrupted.
 TEST_F(TimerPeriod, ReadingANaNOrInfinitePeriodRaisesNoInvalidOperation) {
     constexpr uint32_t InvalidOperationFlag = 0x1;
-    for (uint64_t bits : {uint64_t{0x7FF8000000000000}, uint64_t{0xFFF8000000000123}, uint64_t{0x7FF0000000000000},
+    for (uint64_t bits : {uint64_t{0x7FF8000000000000},
+                          uint64_t{0xFFF8000000000123},
+                          uint64_t{0x7FF0000000000000},
                           uint64_t{0xFFF0000000000000}}) {
         SCOPED_TRACE(testing::Message() << "PeriodSeconds 0x" << std::hex << bits);
         call(seconds->setter, o, seconds->param, bits);

@@ -25,11 +25,24 @@ enum ObjectMethod { Close = 1, Type = 2, RetainCount = 5, Equal = 7 };
 
 // CFObjectVRK and every class below it.
 const char *const objectClasses[] = {
-    "CFObjectVRK",     "CFStringVRK",       "CFMutableStringVRK",     "CFBooleanVRK",
-    "CFNumberVRK",     "CFDictionaryVRK",   "CFMutableDictionaryVRK", "CFArrayVRK",
-    "CFMutableArrayVRK", "CFBinaryDataVRK", "CFMutableBinaryDataVRK", "CFSetVRK",
-    "CFMutableSetVRK", "CFBagVRK",          "CFMutableBagVRK",        "CFCharacterSetVRK",
-    "CFMutableCharacterSetVRK", "CFURLVRK",
+    "CFObjectVRK",
+    "CFStringVRK",
+    "CFMutableStringVRK",
+    "CFBooleanVRK",
+    "CFNumberVRK",
+    "CFDictionaryVRK",
+    "CFMutableDictionaryVRK",
+    "CFArrayVRK",
+    "CFMutableArrayVRK",
+    "CFBinaryDataVRK",
+    "CFMutableBinaryDataVRK",
+    "CFSetVRK",
+    "CFMutableSetVRK",
+    "CFBagVRK",
+    "CFMutableBagVRK",
+    "CFCharacterSetVRK",
+    "CFMutableCharacterSetVRK",
+    "CFURLVRK",
 };
 
 struct ListClass {
@@ -50,7 +63,7 @@ std::vector<unsigned char> taggedObjectData() {
 }
 
 class CFInstances : public testsupport::StartedPlugin {
-protected:
+  protected:
     CFInstances() : StartedPlugin("VRKCFPlugin.dll") {}
     ClassDefinition &object() { return host.classNamed("CFObjectVRK"); }
     const PropertyDefinition &objectProperty(int n) { return object().properties[n - 1]; }
@@ -105,7 +118,11 @@ struct SlotValues {
     int32_t handle, lasterror;
 };
 const SlotValues slotValues[] = {
-    {1, 1, 1}, {0, -1, -1}, {1, INT_MIN, INT_MAX}, {0xFF, 0x12345678, -0x12345678}, {0, 0, 0},
+    {1, 1, 1},
+    {0, -1, -1},
+    {1, INT_MIN, INT_MAX},
+    {0xFF, 0x12345678, -0x12345678},
+    {0, 0, 0},
 };
 
 // The three slots read back what was stored; storing changes no result, and neither the destructor
@@ -114,8 +131,8 @@ TEST_F(CFInstances, ObjectSlotsKeepWhatWasStoredThroughCloseAndDestructor) {
     for (const char *name : {"CFObjectVRK", "CFURLVRK"}) {
         HostObject instance = host.newInstance(name);
         for (const SlotValues &v : slotValues) {
-            SCOPED_TRACE(testing::Message() << name << " Release " << v.release << " Handle " << v.handle
-                                            << " Lasterror " << v.lasterror);
+            SCOPED_TRACE(testing::Message()
+                         << name << " Release " << v.release << " Handle " << v.handle << " Lasterror " << v.lasterror);
             host.writeSlot(instance, object(), objectProperty(Release), v.release);
             host.writeSlot(instance, object(), objectProperty(Handle), static_cast<uint32_t>(v.handle));
             host.writeSlot(instance, object(), objectProperty(Lasterror), static_cast<uint32_t>(v.lasterror));

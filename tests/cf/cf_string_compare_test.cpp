@@ -37,7 +37,7 @@ extern "C" int32_t __cdecl standInCompare(uintptr_t instance, uintptr_t other, u
 
 // Writes "jmp replacement" over the first five bytes of `target` for its lifetime.
 class CodeDetour {
-public:
+  public:
     CodeDetour(PluginFunction target, void *replacement) : code_(reinterpret_cast<unsigned char *>(target)) {
         std::memcpy(saved_, code_, sizeof saved_);
         unsigned char jump[5] = {0xE9};
@@ -50,7 +50,7 @@ public:
     CodeDetour(const CodeDetour &) = delete;
     CodeDetour &operator=(const CodeDetour &) = delete;
 
-private:
+  private:
     void write(const unsigned char (&bytes)[5]) {
         DWORD old;
         VirtualProtect(code_, sizeof bytes, PAGE_EXECUTE_READWRITE, &old);
@@ -63,7 +63,7 @@ private:
 };
 
 class CFStringCompare : public testsupport::StartedPlugin {
-protected:
+  protected:
     CFStringCompare() : StartedPlugin("VRKCFPlugin.dll") {}
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartedPlugin::SetUp());

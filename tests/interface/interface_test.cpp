@@ -30,14 +30,21 @@ struct PluginInterface {
 
 const PluginInterface plugins[] = {
     // 21 readings, 17 do-nothing assignments, 5 globals.
-    {"VRKWindowPlugin.dll", "VRKWindowPlugin.txt",
-     {"RegisterPluginVersion", "PluginRegisterClassExtension", "PluginRegisterMethod"}, 43},
+    {"VRKWindowPlugin.dll",
+     "VRKWindowPlugin.txt",
+     {"RegisterPluginVersion", "PluginRegisterClassExtension", "PluginRegisterMethod"},
+     43},
     // MenuVRK 31 readings and 23 assignments, MenuBarVRK 18 and 15, "PopupMenu" 1, "application" 2.
-    {"VRKMenuPlugin.dll", "VRKMenuPlugin.txt",
-     {"RegisterPluginVersion", "PluginRegisterClass", "PluginRegisterClassExtension"}, 90},
+    {"VRKMenuPlugin.dll",
+     "VRKMenuPlugin.txt",
+     {"RegisterPluginVersion", "PluginRegisterClass", "PluginRegisterClassExtension"},
+     90},
     // 71 globals; 195 functions of the classes: 13 getters, 172 methods, and the 10 assignments of
     // CFStringVRK methods 1 to 10.
-    {"VRKCFPlugin.dll", "VRKCFPlugin.txt", {"RegisterPluginVersion", "PluginRegisterClass", "PluginRegisterMethod"}, 266},
+    {"VRKCFPlugin.dll",
+     "VRKCFPlugin.txt",
+     {"RegisterPluginVersion", "PluginRegisterClass", "PluginRegisterMethod"},
+     266},
     // The scrap's 14 methods and the application listener's "CreateTypeStringWithOSType".
     {"VRKCarbonEventsPlugin.dll", "VRKCarbonEventsPlugin.txt", {"RegisterPluginVersion", "PluginRegisterClass"}, 15},
 };
@@ -53,14 +60,15 @@ std::string located(const std::string &finding, const std::string &file, const s
     std::smatch m;
     if (!std::regex_match(finding, m, lineWord)) return file + ": " + finding;
     int number = std::stoi(m[1].str());
-    auto line = std::find_if(expected.begin(), expected.end(), [&](const ExpectedLine &e) { return e.lineNumber == number; });
+    auto line =
+        std::find_if(expected.begin(), expected.end(), [&](const ExpectedLine &e) { return e.lineNumber == number; });
     std::string note = line == expected.end() ? "" : "; the note says \"" + line->note + "\"";
     std::string what = m[3].str() == ": gave " ? "the DLL gave " + m[4].str() : m[4].str();
     return file + ":" + m[1].str() + ": " + m[2].str() + ": " + what + note;
 }
 
 class RegisteredInterface : public ::testing::WithParamInterface<PluginInterface>, public testsupport::StartedPlugin {
-protected:
+  protected:
     RegisteredInterface() : StartedPlugin(GetParam().dll) {}
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartedPlugin::SetUp());
@@ -76,9 +84,7 @@ protected:
     std::vector<DescribedLine> described;
 };
 
-TEST_P(RegisteredInterface, StartUpRegistersExactlyTheExpectedRecordsInOrder) {
-    EXPECT_EQ(firstDifference(), "");
-}
+TEST_P(RegisteredInterface, StartUpRegistersExactlyTheExpectedRecordsInOrder) { EXPECT_EQ(firstDifference(), ""); }
 
 // Each entry the start uses is asked for once; the version entry first.
 TEST_P(RegisteredInterface, StartUpAsksForEachOfItsEntriesOnce) {

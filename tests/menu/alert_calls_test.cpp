@@ -14,7 +14,7 @@ using namespace menutest;
 namespace {
 
 class AlertCalls : public AlertTest {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(AlertTest::SetUp());
         windows = std::make_unique<AlertWindowsCalls>(host.module());
@@ -219,7 +219,7 @@ TEST_F(AlertCalls, PropertiesThatWindowsCannotShowChangeNothingInTheBox) {
 
 // Every property set, and the results set by the program, to see what a failed run changes.
 class AlertFailures : public AlertCalls {
-protected:
+  protected:
     void fillEverything() {
         setText("Error", "Error text");
         setText("Explanation", "Explanation text");
@@ -268,10 +268,12 @@ TEST_F(AlertFailures, TextTooLongForAnyBlockFailsLikeAFailedAllocation) {
         {0x80000000u, 0x80000000u, false},  // wraps to 5
         {0xFFFFFFFBu, 0u, false},           // exactly 2^32: wraps to 0
         {0u, 0xFFFFFFFFu, false},
-        {0xFFFFFFFAu, 0u, true},            // 0xFFFFFFFF: the largest size there is
+        {0xFFFFFFFAu, 0u, true},  // 0xFFFFFFFF: the largest size there is
         {0x7FFFFFFDu, 0x7FFFFFFDu, true},
     };
-    std::string bytes = "\x7F" "abcd";
+    std::string bytes =
+        "\x7F"
+        "abcd";
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "Error 0x" << c.errorLength << " bytes, Explanation 0x"
                                         << c.explanationLength << " bytes");

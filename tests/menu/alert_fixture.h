@@ -13,7 +13,7 @@
 namespace menutest {
 
 class AlertTest : public testsupport::StartedPlugin {
-protected:
+  protected:
     AlertTest() : StartedPlugin("VRKMenuPlugin.dll") {}
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartedPlugin::SetUp());

@@ -15,7 +15,7 @@ namespace {
 constexpr const char *DefaultCaption = "Error";
 
 class RealMessageBox : public AlertTest {
-protected:
+  protected:
     // Runs the alert, presses `button` in the box it shows, and returns what the box showed.
     ShownBox runAndPress(int button) {
         MessageBoxPresser presser(button);
@@ -66,7 +66,8 @@ TEST_F(RealMessageBox, EachButtonSetShowsItsButtonsAndReportsTheOnePressed) {
         {-1, "OK", IDOK},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "WindowsButtons " << c.windowsButtons << ", pressing " << buttonName(c.press));
+        SCOPED_TRACE(testing::Message() << "WindowsButtons " << c.windowsButtons << ", pressing "
+                                        << buttonName(c.press));
         set("WindowsButtons", static_cast<uint32_t>(c.windowsButtons));
         ShownBox box = runAndPress(c.press);
         ASSERT_TRUE(box.seen);

@@ -13,11 +13,11 @@ using testhost::HostCall;
 namespace {
 
 // The String properties, in the order "Close" gives them back.
-const char *const stringProperties[] = {"Error", "Explanation", "DefaultButtonCaption", "CancelButtonCaption",
-                                        "OtherButtonCaption", "WindowsTitle"};
+const char *const stringProperties[] = {
+    "Error", "Explanation", "DefaultButtonCaption", "CancelButtonCaption", "OtherButtonCaption", "WindowsTitle"};
 
 class AlertReferences : public AlertTest {
-protected:
+  protected:
     // A string in every String slot; the returned strings are in release order.
     std::vector<HostString> fillStrings() {
         std::vector<HostString> held;
@@ -32,10 +32,18 @@ protected:
     }
     // Every slot that is not a String, set to a value of its own.
     void fillOthers() {
-        const char *others[] = {"Moveable", "Type", "HelpButton", "UseDefaultDefaultButtonCaption",
-                                "UseDefaultCancelButtonCaption", "UseDefaultOtherButtonCaption",
-                                "WhichisDefaultButton", "WhichisCancelButton", "Position", "ResultButton",
-                                "ResultError", "WindowsButtons"};
+        const char *others[] = {"Moveable",
+                                "Type",
+                                "HelpButton",
+                                "UseDefaultDefaultButtonCaption",
+                                "UseDefaultCancelButtonCaption",
+                                "UseDefaultOtherButtonCaption",
+                                "WhichisDefaultButton",
+                                "WhichisCancelButton",
+                                "Position",
+                                "ResultButton",
+                                "ResultError",
+                                "WindowsButtons"};
         uint32_t value = 0x01010101;
         for (const char *name : others) set(name, value++);
     }

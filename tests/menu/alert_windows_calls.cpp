@@ -15,7 +15,10 @@ std::function<void()> duringBox;
 
 void *originalGlobalAlloc, *originalMessageBoxA, *originalGlobalFree;
 
-template <typename F> F original(void *address) { return reinterpret_cast<F>(address); }
+template <typename F>
+F original(void *address) {
+    return reinterpret_cast<F>(address);
+}
 
 HGLOBAL WINAPI recordGlobalAlloc(UINT flags, SIZE_T size) {
     HGLOBAL block = nullptr;
@@ -63,11 +66,12 @@ const char *functionName(WindowsCall::Function f) {
 }
 
 AlertWindowsCalls::AlertWindowsCalls(HMODULE plugin)
-    : hooks_(plugin, {
-          {"kernel32.dll", "GlobalAlloc", reinterpret_cast<void *>(&recordGlobalAlloc), &originalGlobalAlloc},
-          {"user32.dll", "MessageBoxA", reinterpret_cast<void *>(&recordMessageBoxA), &originalMessageBoxA},
-          {"kernel32.dll", "GlobalFree", reinterpret_cast<void *>(&recordGlobalFree), &originalGlobalFree},
-      }) {
+    : hooks_(plugin,
+             {
+                 {"kernel32.dll", "GlobalAlloc", reinterpret_cast<void *>(&recordGlobalAlloc), &originalGlobalAlloc},
+                 {"user32.dll", "MessageBoxA", reinterpret_cast<void *>(&recordMessageBoxA), &originalMessageBoxA},
+                 {"kernel32.dll", "GlobalFree", reinterpret_cast<void *>(&recordGlobalFree), &originalGlobalFree},
+             }) {
     recorded.clear();
     failing = false;
     answerButton = IDOK;

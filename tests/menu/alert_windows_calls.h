@@ -30,7 +30,7 @@ struct WindowsCall {
 const char *functionName(WindowsCall::Function f);
 
 class AlertWindowsCalls {
-public:
+  public:
     explicit AlertWindowsCalls(HMODULE plugin);
     ~AlertWindowsCalls();
     AlertWindowsCalls(const AlertWindowsCalls &) = delete;
@@ -50,7 +50,7 @@ public:
     // Runs inside MessageBoxA, while the box would be up.
     void whileBoxIsUp(std::function<void()> action);
 
-private:
+  private:
     testhost::ImportHooks hooks_;
 };
 

@@ -19,7 +19,7 @@ enum MenuMethod { IconRefHandle = 32, IconCGImageHandle = 33, IconCFStringHandle
 constexpr uint32_t IconHandleWord = 4;
 
 class MenuState : public testsupport::StartedPlugin {
-protected:
+  protected:
     MenuState() : StartedPlugin("VRKMenuPlugin.dll") {}
     ClassDefinition &menuClass() { return host.classNamed("MenuVRK"); }
     const PropertyDefinition &handle() { return menuClass().properties[0]; }
@@ -89,7 +89,9 @@ TEST_F(MenuState, ReadingAfterAnAssignmentGivesTheFixedResultAgain) {
             SCOPED_TRACE(testing::Message() << owner.name << " " << m.declaration);
             Declaration d = parseDeclaration(m.declaration);
             bool takesIndex = !d.parameters.empty();
-            auto read = [&] { return takesIndex ? call<uint32_t>(m.function, instance, 2u) : call<uint32_t>(m.function, instance); };
+            auto read = [&] {
+                return takesIndex ? call<uint32_t>(m.function, instance, 2u) : call<uint32_t>(m.function, instance);
+            };
             // A Boolean result is the 8 bits of AL; compare those alone.
             uint32_t mask = kindOfType(d.result) == ValueKind::Boolean ? 0xFFu : 0xFFFFFFFFu;
             uint32_t before = read() & mask;
@@ -99,8 +101,10 @@ TEST_F(MenuState, ReadingAfterAnAssignmentGivesTheFixedResultAgain) {
                 assigned = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.newString("v")));
             if (kindOfType(d.result) == ValueKind::Object)
                 assigned = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.newObject()));
-            if (takesIndex) call(m.assignFunction, instance, 2u, assigned);
-            else call(m.assignFunction, instance, assigned);
+            if (takesIndex)
+                call(m.assignFunction, instance, 2u, assigned);
+            else
+                call(m.assignFunction, instance, assigned);
             EXPECT_EQ(read() & mask, before);
         }
     }

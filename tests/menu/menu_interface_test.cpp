@@ -16,7 +16,9 @@ TEST(MenuInterface, DestroyingAnAlertThatHoldsAStringAsksForREALUnlockString) {
     host.start();
     ASSERT_EQ(host.resolver().requestLog().size(), 3u);
     HostObject alert = host.newInstance("StandardAlertVRK");
-    host.writeSlot(alert, host.classNamed("StandardAlertVRK"), host.property("StandardAlertVRK", "Error"),
+    host.writeSlot(alert,
+                   host.classNamed("StandardAlertVRK"),
+                   host.property("StandardAlertVRK", "Error"),
                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.newString("e"))));
     host.destroyInstance(alert);
     EXPECT_EQ(host.resolver().requestLog().size(), 4u);

@@ -36,8 +36,8 @@ std::string iconOf(HWND dialog) {
         LPCSTR id;
         const char *name;
     };
-    const Known known[] = {{IDI_HAND, "hand"}, {IDI_EXCLAMATION, "exclamation"}, {IDI_ASTERISK, "asterisk"},
-                           {IDI_QUESTION, "question"}};
+    const Known known[] = {
+        {IDI_HAND, "hand"}, {IDI_EXCLAMATION, "exclamation"}, {IDI_ASTERISK, "asterisk"}, {IDI_QUESTION, "question"}};
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (!IsWindowVisible(child)) continue;
         auto icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
@@ -63,7 +63,8 @@ void read(HWND dialog) {
         if ((GetWindowLongA(button, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON) shown.defaultButton = buttonName(id);
     }
     std::sort(buttons.begin(), buttons.end());
-    for (const auto &b : buttons) shown.buttons += (shown.buttons.empty() ? "" : " ") + std::string(buttonName(b.second));
+    for (const auto &b : buttons)
+        shown.buttons += (shown.buttons.empty() ? "" : " ") + std::string(buttonName(b.second));
     shown.icon = iconOf(dialog);
 }
 
@@ -83,8 +84,8 @@ void CALLBACK onTimer(HWND, UINT, UINT_PTR, DWORD) {
 }  // namespace
 
 const char *buttonName(int id) {
-    static const char *const names[] = {"?",  "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes",
-                                        "No", "Close", "Help", "TryAgain", "Continue"};
+    static const char *const names[] = {
+        "?", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No", "Close", "Help", "TryAgain", "Continue"};
     return id >= 0 && id <= LastButton ? names[id] : "?";
 }
 
@@ -98,8 +99,7 @@ MessageBoxPresser::~MessageBoxPresser() {
     KillTimer(nullptr, timer_);
     // A tick still queued would be dispatched by a later message loop: drop it.
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
-    }
+    while (PeekMessageA(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {}
 }
 
 const ShownBox &MessageBoxPresser::box() const { return shown; }

@@ -26,7 +26,7 @@ struct ShownBox {
 };
 
 class MessageBoxPresser {
-public:
+  public:
     static constexpr int MissingButton = -99;
 
     explicit MessageBoxPresser(int button);
@@ -36,7 +36,7 @@ public:
 
     const ShownBox &box() const;
 
-private:
+  private:
     UINT_PTR timer_;
 };
 

@@ -7,7 +7,7 @@
 namespace testsupport {
 
 class RealWindow {
-public:
+  public:
     explicit RealWindow(DWORD style = WS_OVERLAPPEDWINDOW) {
         static ATOM atom = [] {
             WNDCLASSA wc{};
@@ -17,8 +17,18 @@ public:
             return RegisterClassA(&wc);
         }();
         (void)atom;
-        handle_ = CreateWindowExA(0, "VRKTestWindow", "test window", style, 100, 100, 400, 300, nullptr,
-                                  nullptr, GetModuleHandleA(nullptr), nullptr);
+        handle_ = CreateWindowExA(0,
+                                  "VRKTestWindow",
+                                  "test window",
+                                  style,
+                                  100,
+                                  100,
+                                  400,
+                                  300,
+                                  nullptr,
+                                  nullptr,
+                                  GetModuleHandleA(nullptr),
+                                  nullptr);
     }
     ~RealWindow() {
         if (handle_) DestroyWindow(handle_);
@@ -30,7 +40,7 @@ public:
     DWORD style() const { return static_cast<DWORD>(GetWindowLongA(handle_, GWL_STYLE)); }
     void setStyle(DWORD style) const { SetWindowLongA(handle_, GWL_STYLE, static_cast<LONG>(style)); }
 
-private:
+  private:
     HWND handle_ = nullptr;
 };
 

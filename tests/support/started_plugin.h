@@ -19,7 +19,7 @@
 namespace testsupport {
 
 class StartedPlugin : public ::testing::Test {
-protected:
+  protected:
     explicit StartedPlugin(const std::string &dll) : host(dll) {}
 
     void SetUp() override {

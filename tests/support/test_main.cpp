@@ -42,8 +42,10 @@ bool started(DWORD id) {
 }
 
 extern "C" void NTAPI onThreadEvent(PVOID, DWORD reason, PVOID) {
-    if (reason == DLL_THREAD_ATTACH) enter(GetCurrentThreadId());
-    else if (reason == DLL_THREAD_DETACH) remove(GetCurrentThreadId());
+    if (reason == DLL_THREAD_ATTACH)
+        enter(GetCurrentThreadId());
+    else if (reason == DLL_THREAD_DETACH)
+        remove(GetCurrentThreadId());
 }
 
 }  // namespace

@@ -6,10 +6,13 @@ namespace {
 
 std::vector<User32Call> recorded;
 
-void *originalGetWindowLongA, *originalSetWindowLongA, *originalShowWindow, *originalIsIconic,
-    *originalIsZoomed, *originalGetMenu, *originalSetMenu;
+void *originalGetWindowLongA, *originalSetWindowLongA, *originalShowWindow, *originalIsIconic, *originalIsZoomed,
+    *originalGetMenu, *originalSetMenu;
 
-template <typename F> F original(void *address) { return reinterpret_cast<F>(address); }
+template <typename F>
+F original(void *address) {
+    return reinterpret_cast<F>(address);
+}
 
 LONG WINAPI recordGetWindowLongA(HWND w, int index) {
     recorded.push_back({"GetWindowLongA", w, index});
@@ -44,14 +47,20 @@ BOOL WINAPI recordSetMenu(HWND w, HMENU menu) {
 
 User32Recorder::User32Recorder(HMODULE plugin)
     : hooks_(plugin, {
-          {"user32.dll", "GetWindowLongA", reinterpret_cast<void *>(&recordGetWindowLongA), &originalGetWindowLongA},
-          {"user32.dll", "SetWindowLongA", reinterpret_cast<void *>(&recordSetWindowLongA), &originalSetWindowLongA},
-          {"user32.dll", "ShowWindow", reinterpret_cast<void *>(&recordShowWindow), &originalShowWindow},
-          {"user32.dll", "IsIconic", reinterpret_cast<void *>(&recordIsIconic), &originalIsIconic},
-          {"user32.dll", "IsZoomed", reinterpret_cast<void *>(&recordIsZoomed), &originalIsZoomed},
-          {"user32.dll", "GetMenu", reinterpret_cast<void *>(&recordGetMenu), &originalGetMenu},
-          {"user32.dll", "SetMenu", reinterpret_cast<void *>(&recordSetMenu), &originalSetMenu},
-      }) {
+                         {"user32.dll",
+                          "GetWindowLongA",
+                          reinterpret_cast<void *>(&recordGetWindowLongA),
+                          &originalGetWindowLongA},
+                         {"user32.dll",
+                          "SetWindowLongA",
+                          reinterpret_cast<void *>(&recordSetWindowLongA),
+                          &originalSetWindowLongA},
+                         {"user32.dll", "ShowWindow", reinterpret_cast<void *>(&recordShowWindow), &originalShowWindow},
+                         {"user32.dll", "IsIconic", reinterpret_cast<void *>(&recordIsIconic), &originalIsIconic},
+                         {"user32.dll", "IsZoomed", reinterpret_cast<void *>(&recordIsZoomed), &originalIsZoomed},
+                         {"user32.dll", "GetMenu", reinterpret_cast<void *>(&recordGetMenu), &originalGetMenu},
+                         {"user32.dll", "SetMenu", reinterpret_cast<void *>(&recordSetMenu), &originalSetMenu},
+                     }) {
     recorded.clear();
 }
 

@@ -18,7 +18,7 @@ struct User32Call {
 };
 
 class User32Recorder {
-public:
+  public:
     explicit User32Recorder(HMODULE plugin);
     ~User32Recorder();
     User32Recorder(const User32Recorder &) = delete;
@@ -28,7 +28,7 @@ public:
     const std::vector<User32Call> &calls() const;
     void clear();
 
-private:
+  private:
     testhost::ImportHooks hooks_;
 };
 

@@ -32,13 +32,24 @@ const Misbehaviour misbehaviours[] = {
     {"misbehaving_calls_host.dll", Check::Sweep, "\"Ping\"", "called the host"},
     {"misbehaving_x87_stack.dll", Check::Sweep, "\"Measure as Integer\"", "left the x87 register stack unbalanced"},
     // Right with zero arguments, wrong with any other: the sweep's second pass finds it.
-    {"misbehaving_echoes_argument.dll", Check::Sweep, "\"Measure(n as Integer) as Integer\"",
+    {"misbehaving_echoes_argument.dll",
+     Check::Sweep,
+     "\"Measure(n as Integer) as Integer\"",
      "(non-zero arguments): gave integer -12345"},
-    {"misbehaving_string_released_twice.dll", Check::References, "", "REALUnlockString released a string once too often"},
-    {"misbehaving_object_released_too_often.dll", Check::References, "", "REALUnlockObject released an object once too often"},
+    {"misbehaving_string_released_twice.dll",
+     Check::References,
+     "",
+     "REALUnlockString released a string once too often"},
+    {"misbehaving_object_released_too_often.dll",
+     Check::References,
+     "",
+     "REALUnlockObject released an object once too often"},
     // Not a fault of the plugin's: a declaration longer than the sweep's argument words is a
     // finding, and the function is not called with too few.
-    {"misbehaving_long_declaration.dll", Check::Sweep, "\"Ping(a as double,", "takes 19 argument words, more than the 16"},
+    {"misbehaving_long_declaration.dll",
+     Check::Sweep,
+     "\"Ping(a as double,",
+     "takes 19 argument words, more than the 16"},
 };
 
 std::vector<ExpectedLine> expectedInterface() {
@@ -50,11 +61,11 @@ std::vector<ExpectedLine> expectedInterface() {
 
 // Leaves the x87 unit as it was before a function that left values on its register stack.
 class X87Reset {
-public:
+  public:
     X87Reset() { __asm__ volatile("fnstcw %0" : "=m"(control_)); }
     ~X87Reset() { __asm__ volatile("fninit\n\tfldcw %0" : : "m"(control_)); }
 
-private:
+  private:
     uint16_t control_ = 0;
 };
 
@@ -84,8 +95,14 @@ std::vector<std::string> referenceFindings(PluginHost &host) {
     ClassDefinition &cls = host.classNamed("MisbehavingVRK");
     HostString text = host.newString("held");
     HostObject owner = host.newObject();
-    host.writeSlot(instance, cls, host.property("MisbehavingVRK", "Text"), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text)));
-    host.writeSlot(instance, cls, host.property("MisbehavingVRK", "Owner"), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(owner)));
+    host.writeSlot(instance,
+                   cls,
+                   host.property("MisbehavingVRK", "Text"),
+                   static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text)));
+    host.writeSlot(instance,
+                   cls,
+                   host.property("MisbehavingVRK", "Owner"),
+                   static_cast<uint32_t>(reinterpret_cast<uintptr_t>(owner)));
     call(host.method("MisbehavingVRK", "Close").function, instance);
     host.destroyInstance(instance);
     return host.problems();

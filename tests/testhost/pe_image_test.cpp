@@ -39,7 +39,7 @@ std::vector<std::string> described(const std::vector<PeImport> &imports) {
 }
 
 class PeReader : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NE(module, nullptr);
         ASSERT_FALSE(bytes.empty());

@@ -43,7 +43,9 @@ TEST(PluginHostLookups, AMissThrowsAndIsNoted) {
         {"class", [&] { host.classNamed("NoSuchVRK"); }, "no class named NoSuchVRK was registered"},
         {"extension", [&] { host.extension("window"); }, "no extension of window was registered"},
         {"property", [&] { host.property("MisbehavingVRK", "Colour"); }, "MisbehavingVRK has no property Colour"},
-        {"method", [&] { host.method("MisbehavingVRK", "Measure as Double"); }, "MisbehavingVRK has no method Measure as Double"},
+        {"method",
+         [&] { host.method("MisbehavingVRK", "Measure as Double"); },
+         "MisbehavingVRK has no method Measure as Double"},
         {"method 0", [&] { host.method("MisbehavingVRK", 0); }, "MisbehavingVRK has no method 0"},
         {"method past the table", [&] { host.method("MisbehavingVRK", 99); }, "MisbehavingVRK has no method 99"},
         {"method of no class", [&] { host.method("NoSuchVRK", 1); }, "no extension of NoSuchVRK was registered"},
@@ -72,9 +74,10 @@ TEST(PluginHostInstances, AnInstanceHoldsTheDataOfItsClassAndItsAncestorsRootFir
     PluginHost host("VRKCFPlugin.dll");
     host.start();
     HostObject string = host.newInstance("CFMutableStringVRK");
-    EXPECT_EQ(host.lineage(string),
-              (std::vector<ClassDefinition *>{&host.classNamed("CFObjectVRK"), &host.classNamed("CFStringVRK"),
-                                              &host.classNamed("CFMutableStringVRK")}));
+    EXPECT_EQ(
+        host.lineage(string),
+        (std::vector<ClassDefinition *>{
+            &host.classNamed("CFObjectVRK"), &host.classNamed("CFStringVRK"), &host.classNamed("CFMutableStringVRK")}));
     EXPECT_TRUE(host.lineage(host.newObject()).empty()) << "a host object holds no plugin data";
     host.destroyInstance(string);
     EXPECT_TRUE(host.lineage(string).empty()) << "a destroyed instance holds none either";
@@ -86,7 +89,8 @@ TEST(PluginHostInstances, AnInstanceHoldsTheDataOfItsClassAndItsAncestorsRootFir
 TEST(PluginHostEntries, AProvidedEntryPointIsRecordedAndReachesTheTestsFunction) {
     PluginHost host(Fixture);
     std::vector<const ClassDefinition *> taken;
-    host.provide<void(const ClassDefinition *)>("PluginRegisterClass", [&](const ClassDefinition *c) { taken.push_back(c); });
+    host.provide<void(const ClassDefinition *)>("PluginRegisterClass",
+                                                [&](const ClassDefinition *c) { taken.push_back(c); });
     host.start();
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_STREQ(taken[0]->name, "MisbehavingVRK");

@@ -35,26 +35,81 @@ struct Hostile {
 
 const Hostile hostileCases[] = {
     // The plugin ends the worker or its thread.
-    {"hostile_exit_process_0", "", 5, "start-up ended the worker process (exit code 0, as by ExitProcess or TerminateProcess)", nullptr, 1},
+    {"hostile_exit_process_0",
+     "",
+     5,
+     "start-up ended the worker process (exit code 0, as by ExitProcess or TerminateProcess)",
+     nullptr,
+     1},
     {"hostile_exit_process_3", "", 5, "start-up ended the worker process (exit code 3,", nullptr, 1},
     {"hostile_terminate_process", "", 5, "start-up ended the worker process (exit code 0,", nullptr, 1},
     {"hostile_exit_thread", "", 5, "start-up ended its thread (ExitThread) instead of returning", nullptr, 1},
     {"hostile_dllmain_exit_process", "", 5, "loading (in DllMain) ended the worker process (exit code 0,", nullptr, 1},
     // Faults, each with its code and where in the plugin it happened.
-    {"hostile_stack_overflow", "", 5, "start-up faulted: a stack overflow (0xC00000FD) at hostile_stack_overflow.dll+0x", nullptr, 1},
+    {"hostile_stack_overflow",
+     "",
+     5,
+     "start-up faulted: a stack overflow (0xC00000FD) at hostile_stack_overflow.dll+0x",
+     nullptr,
+     1},
     {"hostile_int3", "", 5, "start-up faulted: a breakpoint (int3) (0x80000003) at hostile_int3.dll+0x", nullptr, 1},
-    {"hostile_custom_exception", "", 5, "start-up faulted: exception 0xE0123456 at ", ", called from hostile_custom_exception.dll+0x", 1},
-    {"hostile_cxx_throw", "", 5, "start-up faulted: a C++ exception (0xE06D7363) at ", ", called from hostile_cxx_throw.dll+0x", 1},
-    {"hostile_float_trap", "", 5, "start-up faulted: a floating-point division by zero (0xC000008E) at hostile_float_trap.dll+0x", nullptr, 1},
-    {"hostile_fastfail", "", 5, "start-up faulted: a fast fail (__fastfail) (0xC0000409) with code 7 at hostile_fastfail.dll+0x", nullptr, 1},
-    {"hostile_hides_debugger", "", 5, "start-up faulted: an access violation (0xC0000005) writing 0x00000010 at hostile_hides_debugger.dll+0x", " (after hiding the debugger)", 1},
-    {"hostile_dllmain_int3", "", 5, "loading (in DllMain) faulted: a breakpoint (int3) (0x80000003) at hostile_dllmain_int3.dll+0x", "; the loader refused the plugin", 1},
+    {"hostile_custom_exception",
+     "",
+     5,
+     "start-up faulted: exception 0xE0123456 at ",
+     ", called from hostile_custom_exception.dll+0x",
+     1},
+    {"hostile_cxx_throw",
+     "",
+     5,
+     "start-up faulted: a C++ exception (0xE06D7363) at ",
+     ", called from hostile_cxx_throw.dll+0x",
+     1},
+    {"hostile_float_trap",
+     "",
+     5,
+     "start-up faulted: a floating-point division by zero (0xC000008E) at hostile_float_trap.dll+0x",
+     nullptr,
+     1},
+    {"hostile_fastfail",
+     "",
+     5,
+     "start-up faulted: a fast fail (__fastfail) (0xC0000409) with code 7 at hostile_fastfail.dll+0x",
+     nullptr,
+     1},
+    {"hostile_hides_debugger",
+     "",
+     5,
+     "start-up faulted: an access violation (0xC0000005) writing 0x00000010 at hostile_hides_debugger.dll+0x",
+     " (after hiding the debugger)",
+     1},
+    {"hostile_dllmain_int3",
+     "",
+     5,
+     "loading (in DllMain) faulted: a breakpoint (int3) (0x80000003) at hostile_dllmain_int3.dll+0x",
+     "; the loader refused the plugin",
+     1},
     // Hangs: the time-out covers loading too.
-    {"hostile_dllmain_loop", "--timeout-ms 500", 6, "loading did not finish within 500 ms (DllMain did not return); the worker was ended", nullptr, 1},
-    {"hostile_dllmain_deadlock", "--timeout-ms 500", 6, "loading did not finish within 500 ms (DllMain did not return)", nullptr, 1},
+    {"hostile_dllmain_loop",
+     "--timeout-ms 500",
+     6,
+     "loading did not finish within 500 ms (DllMain did not return); the worker was ended",
+     nullptr,
+     1},
+    {"hostile_dllmain_deadlock",
+     "--timeout-ms 500",
+     6,
+     "loading did not finish within 500 ms (DllMain did not return)",
+     nullptr,
+     1},
     // Loads that fail, in words.
     {"hostile_dllmain_false", "", 3, "could not be loaded: its DllMain returned FALSE (while loading)", nullptr, 1},
-    {"hostile_missing_import", "", 3, "could not be loaded: it imports absent_dependency.dll, which was not found (while loading)", nullptr, 1},
+    {"hostile_missing_import",
+     "",
+     3,
+     "could not be loaded: it imports absent_dependency.dll, which was not found (while loading)",
+     nullptr,
+     1},
     // The plugin's own output never reaches the report.
     {"hostile_writes_stdout", "", 0, "", nullptr, 0},
     {"hostile_closes_stdout", "", 0, "", nullptr, 0},
@@ -62,8 +117,19 @@ const Hostile hostileCases[] = {
     // An exception the plugin handles itself is no fault.
     {"hostile_handled_exception", "", 0, "", nullptr, 0},
     // Records that do not hold together: named, and the report still printed.
-    {"hostile_superclass_loop", "", 7, "records do not hold together: the superclasses of \"EggVRK\" form a loop: EggVRK -> ChickenVRK -> EggVRK", nullptr, 1},
-    {"hostile_unknown_superclass", "", 7, "class \"OrphanVRK\" has the superclass \"NoSuchParentVRK\", which is neither registered by the plugin nor a host class", nullptr, 1},
+    {"hostile_superclass_loop",
+     "",
+     7,
+     "records do not hold together: the superclasses of \"EggVRK\" form a loop: EggVRK -> ChickenVRK -> EggVRK",
+     nullptr,
+     1},
+    {"hostile_unknown_superclass",
+     "",
+     7,
+     "class \"OrphanVRK\" has the superclass \"NoSuchParentVRK\", which is neither registered by the plugin nor a host "
+     "class",
+     nullptr,
+     1},
     {"hostile_duplicate_class", "", 7, "class \"TwiceVRK\" is registered twice", nullptr, 1},
     {"hostile_absurd_data_size", "", 7, "class \"HugeVRK\" has an absurd dataSize of 1073741824 bytes", nullptr, 1},
     {"hostile_empty_texts", "", 7, "class record 1 has an empty name", "", 3},
@@ -72,19 +138,51 @@ const Hostile hostileCases[] = {
     {"hostile_version_never", "", 7, "the record version was never announced", nullptr, 1},
     // A report the plugin wrote into the worker's pipe is not believed: the worker's own report
     // follows it, or the worker does not end as a worker ends.
-    {"hostile_forged_then_exit", "", 5, "start-up left a garbled report: its final message was followed by an end with exit code 0 (as by ExitProcess or TerminateProcess), not the worker's own; no report", nullptr, 1},
-    {"hostile_forged_then_register", "", 5, "start-up left a garbled report: more came after its final message; no report", nullptr, 1},
-    {"hostile_forged_then_exit_thread", "", 5, "start-up left a garbled report: more came after its final message; no report", nullptr, 1},
-    {"hostile_forged_then_int3", "", 5, "start-up left a garbled report: its final message was followed by a fault: a breakpoint (int3) (0x80000003) at hostile_forged_then_int3.dll+0x", nullptr, 1},
+    {"hostile_forged_then_exit",
+     "",
+     5,
+     "start-up left a garbled report: its final message was followed by an end with exit code 0 (as by ExitProcess or "
+     "TerminateProcess), not the worker's own; no report",
+     nullptr,
+     1},
+    {"hostile_forged_then_register",
+     "",
+     5,
+     "start-up left a garbled report: more came after its final message; no report",
+     nullptr,
+     1},
+    {"hostile_forged_then_exit_thread",
+     "",
+     5,
+     "start-up left a garbled report: more came after its final message; no report",
+     nullptr,
+     1},
+    {"hostile_forged_then_int3",
+     "",
+     5,
+     "start-up left a garbled report: its final message was followed by a fault: a breakpoint (int3) (0x80000003) at "
+     "hostile_forged_then_int3.dll+0x",
+     nullptr,
+     1},
     // plugin-inspect cannot be ended, debugged or suspended from the worker: the plugin's attempt
     // fails, and its report is printed.
     {"hostile_kills_inspector", "", 0, "", nullptr, 0},
     {"hostile_debugs_inspector", "--timeout-ms 3000", 0, "", nullptr, 0},
     {"hostile_suspends_inspector", "--timeout-ms 3000", 0, "", nullptr, 0},
     // More than the pipe takes, said with its size and the limit.
-    {"hostile_huge_declaration", "--timeout-ms 30000", 5, "the worker sent a report of ", ", more than the 67108864 bytes plugin-inspect takes; no report", 1},
+    {"hostile_huge_declaration",
+     "--timeout-ms 30000",
+     5,
+     "the worker sent a report of ",
+     ", more than the 67108864 bytes plugin-inspect takes; no report",
+     1},
     // A line break or an escape sequence in a text stays inside its one line.
-    {"hostile_markup", "", 7, "class \"[click](javascript:alert(1))\" has the superclass \"Split\\nLine\\x1BcVRK\", which is neither", nullptr, 1},
+    {"hostile_markup",
+     "",
+     7,
+     "class \"[click](javascript:alert(1))\" has the superclass \"Split\\nLine\\x1BcVRK\", which is neither",
+     nullptr,
+     1},
 };
 
 TEST(HostilePlugins, EachEndsWithItsCodeAndOneLine) {
@@ -134,7 +232,8 @@ TEST(HostilePlugins, KillingTheInspectorEndsItsWorker) {
 
 TEST(HostilePlugins, RecordVersionsShowWhatWasAnnounced) {
     Outcome twice = inspect("hostile_version_twice.dll");
-    EXPECT_EQ(twice.out.rfind("hostile_version_twice.dll: record version announced 2 times: 6, 6\n", 0), 0u) << twice.out;
+    EXPECT_EQ(twice.out.rfind("hostile_version_twice.dll: record version announced 2 times: 6, 6\n", 0), 0u)
+        << twice.out;
     Outcome never = inspect("--json hostile_version_never.dll");
     json report;
     ASSERT_TRUE(readReport(never, report));
@@ -155,24 +254,27 @@ TEST(HostilePlugins, EightBitTextsBecomeUtf8AndEscapedOutput) {
     EXPECT_EQ(cafe.at("name"), "Caf\xC3\xA9VRK");
     json declarations = json::array();
     for (const json &m : cafe.at("methods")) declarations.push_back(m.at("declaration"));
-    EXPECT_EQ(declarations, json({"Na\xC3\xAFve(price as \xE2\x82\xAC) as integer",
-                                  // 0x81 has no character in Windows-1252: it stays the control U+0081.
-                                  "Odd\xC2\x81\xC3\xBF as integer",
-                                  "Marks(\"q\" as string, back\\slash as `tick`, a|b as integer)"}));
+    EXPECT_EQ(declarations,
+              json({"Na\xC3\xAFve(price as \xE2\x82\xAC) as integer",
+                    // 0x81 has no character in Windows-1252: it stays the control U+0081.
+                    "Odd\xC2\x81\xC3\xBF as integer",
+                    "Marks(\"q\" as string, back\\slash as `tick`, a|b as integer)"}));
     // The control is written as an escape, not as a raw byte.
     EXPECT_NE(run.out.find("Odd\\u0081"), std::string::npos) << run.out;
 
     Outcome md = inspect("--markdown hostile_eight_bit_texts.dll");
     ASSERT_EQ(md.exitCode, 0u) << md.err;
     EXPECT_NE(md.out.find("| 3 | ``Marks(\"q\" as string, back\\slash as `tick`, a\\|b as integer)`` | no |  |"),
-              std::string::npos) << md.out;
+              std::string::npos)
+        << md.out;
     EXPECT_NE(md.out.find("### Caf\xC3\xA9VRK\n"), std::string::npos);
 
     Outcome text = inspect("hostile_eight_bit_texts.dll");
     ASSERT_EQ(text.exitCode, 0u) << text.err;
     EXPECT_NE(text.out.find("\nClass tree (1 class)\n"), std::string::npos) << text.out;
     // Columns are counted in characters: "Niño" takes four of the 28.
-    EXPECT_NE(text.out.find("    Ni\xC3\xB1o                         Integer          read-only "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("    Ni\xC3\xB1o                         Integer          read-only "), std::string::npos)
+        << text.out;
 
     Outcome empty = inspect("--markdown hostile_empty_texts.dll");
     EXPECT_EQ(empty.exitCode, 7u);
@@ -192,12 +294,14 @@ TEST(HostilePlugins, MarkdownShowsMarkupAsText) {
     for (size_t at = page.find_first_of("[]"); at != std::string::npos; at = page.find_first_of("[]", at + 1))
         EXPECT_EQ(page[at - 1], '\\') << "a bracket unescaped at " << at << ":\n" << page;
     for (const char *shown : {"### &lt;img src=x onerror=alert(1)&gt;\\*bold\\*\\_em\\_\n",
-                              "### \\[click\\](javascript:alert(1))\n", "| &lt;script&gt;alert(1)&lt;/script&gt; |",
+                              "### \\[click\\](javascript:alert(1))\n",
+                              "| &lt;script&gt;alert(1)&lt;/script&gt; |",
                               "&lt;b&gt;Entry&lt;/b&gt;\\|\\[x\\](javascript:alert(1))."})
         EXPECT_NE(page.find(shown), std::string::npos) << shown << "\n" << page;
     Outcome text = inspect("hostile_markup.dll");
     EXPECT_NE(text.out.find("\nClass [click](javascript:alert(1))\n  superclass: Split\\nLine\\x1BcVRK;"),
-              std::string::npos) << text.out;
+              std::string::npos)
+        << text.out;
 }
 
 // ---- Registrations of a size no plugin needs -----------------------------------------------------
@@ -211,8 +315,12 @@ TEST(HostilePlugins, HugeRegistrationsAreWeighedInBoundedTime) {
         std::string treeLine;
     } bulkCases[] = {
         // The class tree indents 40 levels at most, and says the depth of a deeper class.
-        {"hostile_deep_chain", "100000 classes, 0 extensions", "\n" + std::string(82, ' ') + "[depth 99999] Bulk99999VRK (no data of its own)\n"},
-        {"hostile_many_classes", "200000 classes, 0 extensions", "\n  Bulk199999VRK (no data of its own)\n\nClass Bulk0VRK\n"},
+        {"hostile_deep_chain",
+         "100000 classes, 0 extensions",
+         "\n" + std::string(82, ' ') + "[depth 99999] Bulk99999VRK (no data of its own)\n"},
+        {"hostile_many_classes",
+         "200000 classes, 0 extensions",
+         "\n  Bulk199999VRK (no data of its own)\n\nClass Bulk0VRK\n"},
     };
     for (const auto &c : bulkCases) {
         SCOPED_TRACE(c.plugin);
@@ -242,7 +350,7 @@ TEST(HostilePlugins, HugeRegistrationsAreWeighedInBoundedTime) {
 
 // A folder beside the tests, holding copies of plugins under names that could mislead the loader.
 class NamedFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         wchar_t cwd[MAX_PATH];
         GetCurrentDirectoryW(MAX_PATH, cwd);
@@ -293,7 +401,8 @@ TEST_F(NamedFiles, APluginNamedLikeASystemDllIsRefused) {
         Outcome run = inspect("--summary " + name, inFolder());
         EXPECT_EQ(run.exitCode, 3u) << run.out;
         EXPECT_NE(run.err.find("Windows loaded a DLL of its own with the same name instead of this file"),
-                  std::string::npos) << run.err;
+                  std::string::npos)
+            << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(lineCount(run.err), 1);
     }
@@ -310,17 +419,20 @@ TEST_F(NamedFiles, AByteIdenticalCopyOfALoadedDllIsRefused) {
     EXPECT_EQ(run.exitCode, 3u) << run.err;
     EXPECT_NE(run.err.find("msvcrt.dll: Windows loaded "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("msvcrt.dll instead of this file (a DLL of the same name that Windows prefers)"),
-              std::string::npos) << run.err;
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(lineCount(run.err), 1);
 }
 
 TEST_F(NamedFiles, PathsWithSpacesAndNonAsciiCharacters) {
     // "Plug ins é 插件\Fenêtre 窗口.dll", named by a full and by a relative path.
-    const std::string folder = "Plug ins \xC3\xA9 \xE6\x8F\x92\xE4\xBB\xB6", file = "Fen\xC3\xAAtre \xE7\xAA\x97\xE5\x8F\xA3.dll";
+    const std::string folder = "Plug ins \xC3\xA9 \xE6\x8F\x92\xE4\xBB\xB6",
+                      file = "Fen\xC3\xAAtre \xE7\xAA\x97\xE5\x8F\xA3.dll";
     std::wstring wideFolder = folder_ + L"\\" + inspecttest::wide(folder);
     CreateDirectoryW(wideFolder.c_str(), nullptr);
-    ASSERT_TRUE(CopyFileW((here_ + L"\\VRKWindowPlugin.dll").c_str(), (wideFolder + L"\\" + inspecttest::wide(file)).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(
+        (here_ + L"\\VRKWindowPlugin.dll").c_str(), (wideFolder + L"\\" + inspecttest::wide(file)).c_str(), FALSE));
 
     Outcome asJson = inspect("--json \"" + folder + "\\" + file + "\"", inFolder());
     EXPECT_EQ(asJson.exitCode, 0u) << asJson.err;
@@ -338,10 +450,11 @@ TEST_F(NamedFiles, PathsWithSpacesAndNonAsciiCharacters) {
     // A notes file may have such a name too.
     std::wstring notes = wideFolder + L"\\" + inspecttest::wide("Notizen \xC3\xBC.txt");
     ASSERT_TRUE(CopyFileW(inspecttest::wide(VRK_INTERFACE_DIR "/VRKWindowPlugin.txt").c_str(), notes.c_str(), FALSE));
-    Outcome withNotes = inspect("--markdown --notes \"" + folder + "\\Notizen \xC3\xBC.txt\" \"" + folder + "\\" + file + "\"",
-                                inFolder());
+    Outcome withNotes = inspect(
+        "--markdown --notes \"" + folder + "\\Notizen \xC3\xBC.txt\" \"" + folder + "\\" + file + "\"", inFolder());
     EXPECT_EQ(withNotes.exitCode, 0u) << withNotes.err;
-    EXPECT_NE(withNotes.out.find("| returns nil; assignment does nothing |"), std::string::npos) << withNotes.out.substr(0, 400);
+    EXPECT_NE(withNotes.out.find("| returns nil; assignment does nothing |"), std::string::npos)
+        << withNotes.out.substr(0, 400);
 
     // An error names the file in UTF-8 too.
     Outcome missing = inspect("\"" + folder + "\\n\xC3\xA4mlich.dll\"", inFolder());

@@ -66,8 +66,16 @@ Outcome inspect(const std::string &arguments, const RunOptions &options) {
     PROCESS_INFORMATION pi{};
     Outcome run;
     ULONGLONG started = GetTickCount64();
-    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
-                        options.directory.empty() ? nullptr : options.directory.c_str(), &si, &pi)) {
+    if (!CreateProcessW(exe.c_str(),
+                        command.data(),
+                        nullptr,
+                        nullptr,
+                        TRUE,
+                        CREATE_SUSPENDED,
+                        nullptr,
+                        options.directory.empty() ? nullptr : options.directory.c_str(),
+                        &si,
+                        &pi)) {
         run.err = "could not start plugin-inspect.exe";
         return run;
     }
@@ -107,9 +115,7 @@ std::string fileBytes(const std::string &path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void writeFile(const std::string &path, const std::string &bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeFile(const std::string &path, const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 ::testing::AssertionResult readReport(const Outcome &run, nlohmann::json &report) {
     try {

@@ -20,9 +20,9 @@ struct Outcome {
 };
 
 struct RunOptions {
-    std::wstring directory;          // working directory; empty: the test's own
-    bool stdoutClosed = false;       // standard output is a pipe nobody reads any more
-    DWORD killAfterMs = 0;           // end plugin-inspect from outside after this long (0: never)
+    std::wstring directory;     // working directory; empty: the test's own
+    bool stdoutClosed = false;  // standard output is a pipe nobody reads any more
+    DWORD killAfterMs = 0;      // end plugin-inspect from outside after this long (0: never)
 };
 
 // `arguments` is the command line after the program name, in UTF-8.

@@ -77,7 +77,8 @@ const Case cases[] = {
          finalMessage(w, MessageKind::Registration);
          w.report.moreAfterFinal = true;
      },
-     PluginFailed, {"start-up left a garbled report: more came after its final message; no report"}},
+     PluginFailed,
+     {"start-up left a garbled report: more came after its final message; no report"}},
     {"a refusal, then a fault",
      [](WorkerOutcome &w) {
          finalMessage(w, MessageKind::Refusal);
@@ -93,7 +94,8 @@ const Case cases[] = {
          w.exited = false;
          w.timedOut = true;
      },
-     PluginFailed, {"start-up left a garbled report: the worker did not end within 500 ms; no report"}},
+     PluginFailed,
+     {"start-up left a garbled report: the worker did not end within 500 ms; no report"}},
     {"a report beyond the limit",
      [](WorkerOutcome &w) { w.reportBytes = MaxReportBytes + 1; },
      PluginFailed,
@@ -104,8 +106,11 @@ const Case cases[] = {
          w.report.stage = Stage::Loading;
          w.timedOut = true;
      },
-     TimedOut, {"loading did not finish within 500 ms (DllMain did not return); the worker was ended"}},
-    {"time-out in start-up", [](WorkerOutcome &w) { w.timedOut = true; }, TimedOut,
+     TimedOut,
+     {"loading did not finish within 500 ms (DllMain did not return); the worker was ended"}},
+    {"time-out in start-up",
+     [](WorkerOutcome &w) { w.timedOut = true; },
+     TimedOut,
      {"start-up did not return within 500 ms; the worker was ended"}},
     {"time-out reading records, with a fault as it was ended",
      [](WorkerOutcome &w) {
@@ -114,49 +119,58 @@ const Case cases[] = {
          w.faulted = true;
          w.fault = exception(EXCEPTION_ACCESS_VIOLATION, Base + 0x10, {0, 0});
      },
-     TimedOut, {"reading the records did not return within 500 ms; the worker was ended"}},
+     TimedOut,
+     {"reading the records did not return within 500 ms; the worker was ended"}},
     // Faults, told by where they happened.
     {"a fault inside the plugin",
      [](WorkerOutcome &w) {
          w.faulted = true;
          w.fault = exception(EXCEPTION_ACCESS_VIOLATION, Base + 0x1000, {1, 8});
      },
-     PluginFailed, {"start-up faulted: an access violation (0xC0000005) writing 0x00000008 at p.dll+0x1000"}},
+     PluginFailed,
+     {"start-up faulted: an access violation (0xC0000005) writing 0x00000008 at p.dll+0x1000"}},
     {"a fault outside the plugin, called from it",
      [](WorkerOutcome &w) {
          w.faulted = true;
          w.fault = exception(0xE06D7363, 0x7B012866);
          w.lastExceptionCaller = Base + 0x103;
      },
-     PluginFailed, {"start-up faulted: a C++ exception (0xE06D7363) at 0x7B012866 (outside the plugin), called from p.dll+0x103"}},
+     PluginFailed,
+     {"start-up faulted: a C++ exception (0xE06D7363) at 0x7B012866 (outside the plugin), called from p.dll+0x103"}},
     {"an unnamed exception outside the plugin, no caller",
      [](WorkerOutcome &w) {
          w.faulted = true;
          w.fault = exception(0xE0123456, 0x7B000000);
      },
-     PluginFailed, {"start-up faulted: exception 0xE0123456 at 0x7B000000 (outside the plugin)"}},
+     PluginFailed,
+     {"start-up faulted: exception 0xE0123456 at 0x7B000000 (outside the plugin)"}},
     {"a fast fail with its code",
      [](WorkerOutcome &w) {
          w.faulted = true;
          w.fault = exception(0xC0000409, Base + 0x101F, {7});
      },
-     PluginFailed, {"start-up faulted: a fast fail (__fastfail) (0xC0000409) with code 7 at p.dll+0x101F"}},
+     PluginFailed,
+     {"start-up faulted: a fast fail (__fastfail) (0xC0000409) with code 7 at p.dll+0x101F"}},
     {"a fault after hiding the debugger",
      [](WorkerOutcome &w) {
          finalMessage(w, MessageKind::HiddenFault);
          w.report.hiddenFault = exception(EXCEPTION_ACCESS_VIOLATION, Base + 0x102C, {1, 0x10});
      },
      PluginFailed,
-     {"start-up faulted: an access violation (0xC0000005) writing 0x00000010 at p.dll+0x102C (after hiding the debugger)"}},
+     {"start-up faulted: an access violation (0xC0000005) writing 0x00000010 at p.dll+0x102C (after hiding the "
+      "debugger)"}},
     {"an exit with the code of the last exception",
      [](WorkerOutcome &w) {
          w.sawException = true;
          w.lastException = exception(EXCEPTION_INT_DIVIDE_BY_ZERO, Base + 0x20);
          exitedWith(w, EXCEPTION_INT_DIVIDE_BY_ZERO);
      },
-     PluginFailed, {"start-up faulted: an integer division by zero (0xC0000094) at p.dll+0x20"}},
+     PluginFailed,
+     {"start-up faulted: an integer division by zero (0xC0000094) at p.dll+0x20"}},
     // The worker ended other than by a fault.
-    {"the plugin's thread ended", [](WorkerOutcome &w) { finalMessage(w, MessageKind::ThreadEnded); }, PluginFailed,
+    {"the plugin's thread ended",
+     [](WorkerOutcome &w) { finalMessage(w, MessageKind::ThreadEnded); },
+     PluginFailed,
      {"start-up ended its thread (ExitThread) instead of returning; no report"}},
     {"an exit with a handled exception's code unlike the exit code",
      [](WorkerOutcome &w) {
@@ -165,7 +179,8 @@ const Case cases[] = {
          exitedWith(w, 3);
      },
      PluginFailed,
-     {"start-up ended the worker process (exit code 3, as by ExitProcess or TerminateProcess) before its report was complete"}},
+     {"start-up ended the worker process (exit code 3, as by ExitProcess or TerminateProcess) before its report was "
+      "complete"}},
     {"ended before loading",
      [](WorkerOutcome &w) {
          w.report.stage = Stage::None;
@@ -179,28 +194,34 @@ const Case cases[] = {
          w.report.garbled = true;
          exitedWith(w, 0);
      },
-     PluginFailed, {"start-up left a report that cannot be read; the worker was ended"}},
-    {"no worker at all", [](WorkerOutcome &w) { w.startError = "could not start the worker process (Windows error 2)"; },
-     PluginFailed, {"could not start the worker process (Windows error 2)"}},
+     PluginFailed,
+     {"start-up left a report that cannot be read; the worker was ended"}},
+    {"no worker at all",
+     [](WorkerOutcome &w) { w.startError = "could not start the worker process (Windows error 2)"; },
+     PluginFailed,
+     {"could not start the worker process (Windows error 2)"}},
     // Refusals: the worker's code only where it is about the file.
     {"a refused load",
      [](WorkerOutcome &w) {
          finalMessage(w, MessageKind::Refusal);
          w.report.refusal = {NotLoadable, ERROR_DLL_INIT_FAILED, "could not be loaded: its DllMain returned FALSE"};
      },
-     NotLoadable, {"could not be loaded: its DllMain returned FALSE"}},
+     NotLoadable,
+     {"could not be loaded: its DllMain returned FALSE"}},
     {"no entry point",
      [](WorkerOutcome &w) {
          finalMessage(w, MessageKind::Refusal);
          w.report.refusal = {NoEntryPoint, 0, "no REALPluginMain export"};
      },
-     NoEntryPoint, {"no REALPluginMain export"}},
+     NoEntryPoint,
+     {"no REALPluginMain export"}},
     {"a refusal with a code not about the file",
      [](WorkerOutcome &w) {
          finalMessage(w, MessageKind::Refusal);
          w.report.refusal = {Printed, 0, "the worker could not start a thread for the plugin"};
      },
-     PluginFailed, {"the worker could not start a thread for the plugin"}},
+     PluginFailed,
+     {"the worker could not start a thread for the plugin"}},
     {"a load refused for an exception DllMain raised",
      [](WorkerOutcome &w) {
          w.report.stage = Stage::Loading;

@@ -40,21 +40,25 @@ TEST(PluginInspect, JsonAndMarkdownCarryTheSameRecords) {
     const json &window = report.at("extensions").at(0);
     EXPECT_EQ(window.at("name"), "window");
     ASSERT_EQ(window.at("methods").size(), 27u);
-    EXPECT_EQ(window.at("methods").back(), json({{"declaration", "WinMenuHandleVRK as integer"},
-                                                  {"callable", true}, {"assignable", true}, {"onWindows", nullptr}}));
+    EXPECT_EQ(window.at("methods").back(),
+              json({{"declaration", "WinMenuHandleVRK as integer"},
+                    {"callable", true},
+                    {"assignable", true},
+                    {"onWindows", nullptr}}));
     ASSERT_EQ(report.at("globalMethods").size(), 5u);
     EXPECT_EQ(report.at("globalMethods").back().at("declaration"), "CollapseAllWindowsVRK(collapse as boolean)");
 
     Outcome md = inspect("--markdown --notes " VRK_INTERFACE_DIR "/VRKWindowPlugin.txt VRKWindowPlugin.dll");
     ASSERT_EQ(md.exitCode, 0u) << md.err;
     EXPECT_EQ(md.out.rfind("# VRKWindowPlugin.dll\n", 0), 0u);
-    EXPECT_NE(md.out.find("| 18 | `WindowProxyIconFileVRK as folderitem` | yes | returns nil; assignment does nothing |"),
-              std::string::npos)
+    EXPECT_NE(
+        md.out.find("| 18 | `WindowProxyIconFileVRK as folderitem` | yes | returns nil; assignment does nothing |"),
+        std::string::npos)
         << md.out;
 }
 
-const char *const allPlugins[] = {"VRKWindowPlugin.dll", "VRKMenuPlugin.dll", "VRKCFPlugin.dll",
-                                   "VRKCarbonEventsPlugin.dll"};
+const char *const allPlugins[] = {
+    "VRKWindowPlugin.dll", "VRKMenuPlugin.dll", "VRKCFPlugin.dll", "VRKCarbonEventsPlugin.dll"};
 
 TEST(PluginInspect, ReadsEveryPluginInEveryFormat) {
     for (const char *plugin : allPlugins) {
@@ -79,9 +83,10 @@ TEST(PluginInspect, ReadsEveryPluginInEveryFormat) {
 TEST(PluginInspect, ShowsTheClassTreeWithDataSizes) {
     Outcome run = inspect("VRKCFPlugin.dll");
     ASSERT_EQ(run.exitCode, 0u) << run.err;
-    EXPECT_NE(run.out.find("Class tree (21 classes)\n  CFObjectVRK (20 bytes of data)\n    CFStringVRK (no data of its own)\n"
-                           "      CFMutableStringVRK (no data of its own)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("Class tree (21 classes)\n  CFObjectVRK (20 bytes of data)\n    CFStringVRK (no data of its own)\n"
+                     "      CFMutableStringVRK (no data of its own)\n"),
+        std::string::npos)
         << run.out.substr(0, 600);
     EXPECT_NE(run.out.find("  CFSetListVRK (8 bytes of data)\n"), std::string::npos);
 }
@@ -135,8 +140,10 @@ TEST(PluginInspectOptions, MistakesGetOneLineAndExitTwo) {
         {"", "no plugin named"},
         {"--bogus VRKWindowPlugin.dll", "unknown option --bogus"},
         {"-x VRKWindowPlugin.dll", "unknown option -x"},
-        {"VRKWindowPlugin.dll VRKMenuPlugin.dll", "only one plugin may be named, not both VRKWindowPlugin.dll and VRKMenuPlugin.dll"},
-        {"--timeout-ms abc VRKWindowPlugin.dll", "--timeout-ms wants a whole number of milliseconds from 1 to 3600000, not \"abc\""},
+        {"VRKWindowPlugin.dll VRKMenuPlugin.dll",
+         "only one plugin may be named, not both VRKWindowPlugin.dll and VRKMenuPlugin.dll"},
+        {"--timeout-ms abc VRKWindowPlugin.dll",
+         "--timeout-ms wants a whole number of milliseconds from 1 to 3600000, not \"abc\""},
         {"--timeout-ms 0 VRKWindowPlugin.dll", "not \"0\""},
         {"--timeout-ms 3600001 VRKWindowPlugin.dll", "not \"3600001\""},
         {"--timeout-ms -5 VRKWindowPlugin.dll", "not \"-5\""},
@@ -170,7 +177,8 @@ TEST(PluginInspectOptions, HelpVersionAndDoubleDashWork) {
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("usage: plugin-inspect ", 0), 0u) << help.out;
     for (const char *format : {"--text", "--json", "--markdown", "--summary", "--notes", "--timeout-ms", "--"})
-        EXPECT_NE(help.out.find(std::string("\n  ") + format + " "), std::string::npos) << format << " is not described";
+        EXPECT_NE(help.out.find(std::string("\n  ") + format + " "), std::string::npos)
+            << format << " is not described";
 
     Outcome version = inspect("--version");
     EXPECT_EQ(version.exitCode, 0u);
@@ -215,10 +223,12 @@ TEST(PluginInspectOutput, NotesThatDoNotMatchAreRefused) {
         const char *says;
     };
     const Case cases[] = {
-        {"notes_longer.txt", "has lines beyond what the plugin registered (line 45): \"global 6 \"ExtraVRK as integer\" function=own\""},
-        {"notes_changed.txt", "does not match what the plugin registered (line 44): the file says \"global 5 "
-                              "\"CollapseAllWindowsVRK(collapse as integer)\" function=own\", the plugin registered "
-                              "\"global 5 \"CollapseAllWindowsVRK(collapse as boolean)\" function=own\""},
+        {"notes_longer.txt",
+         "has lines beyond what the plugin registered (line 45): \"global 6 \"ExtraVRK as integer\" function=own\""},
+        {"notes_changed.txt",
+         "does not match what the plugin registered (line 44): the file says \"global 5 "
+         "\"CollapseAllWindowsVRK(collapse as integer)\" function=own\", the plugin registered "
+         "\"global 5 \"CollapseAllWindowsVRK(collapse as boolean)\" function=own\""},
         {"notes_shorter.txt", "ends before what the plugin registered does (missing: global 5"},
     };
     for (const Case &c : cases) {

@@ -44,16 +44,33 @@ void expectSame(const Registration &a, const Registration &b) {
     ASSERT_EQ(a.classes.size(), b.classes.size());
     for (size_t i = 0; i < a.classes.size(); ++i) {
         const Class &x = a.classes[i], &y = b.classes[i];
-        EXPECT_EQ(std::tie(x.name, x.superclass, x.hasSuperclass, x.extension, x.constructor, x.destructor, x.dataSize, x.line, x.events),
-                  std::tie(y.name, y.superclass, y.hasSuperclass, y.extension, y.constructor, y.destructor, y.dataSize, y.line, y.events));
+        EXPECT_EQ(std::tie(x.name,
+                           x.superclass,
+                           x.hasSuperclass,
+                           x.extension,
+                           x.constructor,
+                           x.destructor,
+                           x.dataSize,
+                           x.line,
+                           x.events),
+                  std::tie(y.name,
+                           y.superclass,
+                           y.hasSuperclass,
+                           y.extension,
+                           y.constructor,
+                           y.destructor,
+                           y.dataSize,
+                           y.line,
+                           y.events));
         ASSERT_EQ(x.properties.size(), 1u);
         ASSERT_EQ(y.properties.size(), 1u);
         const Property &p = x.properties[0], &q = y.properties[0];
         EXPECT_EQ(std::tie(p.name, p.type, p.group, p.hasGroup, p.assignable, p.getter, p.setter, p.param, p.line),
                   std::tie(q.name, q.type, q.group, q.hasGroup, q.assignable, q.getter, q.setter, q.param, q.line));
         ASSERT_EQ(y.methods.size(), 1u);
-        EXPECT_EQ(std::tie(x.methods[0].declaration, x.methods[0].callable, x.methods[0].assignable, x.methods[0].line),
-                  std::tie(y.methods[0].declaration, y.methods[0].callable, y.methods[0].assignable, y.methods[0].line));
+        EXPECT_EQ(
+            std::tie(x.methods[0].declaration, x.methods[0].callable, x.methods[0].assignable, x.methods[0].line),
+            std::tie(y.methods[0].declaration, y.methods[0].callable, y.methods[0].assignable, y.methods[0].line));
     }
     ASSERT_EQ(b.globals.size(), 1u);
     EXPECT_EQ(std::tie(a.globals[0].declaration, a.globals[0].callable, a.globals[0].assignable, a.globals[0].line),
@@ -61,9 +78,7 @@ void expectSame(const Registration &a, const Registration &b) {
     EXPECT_EQ(a.interfaceLines, b.interfaceLines);
 }
 
-std::string stages() {
-    return message(StageMessage{1, 0, 0}) + message(StageMessage{2, 0x10000000, 0x5000});
-}
+std::string stages() { return message(StageMessage{1, 0, 0}) + message(StageMessage{2, 0x10000000, 0x5000}); }
 
 TEST(Protocol, AReportReadsBackAsItWasSent) {
     WorkerReport r = readWorkerMessages(stages() + message(sample()));
@@ -152,7 +167,8 @@ TEST(Protocol, BytesThatAreNoMessageMakeTheReportGarbled) {
         {"a registration cut short inside", framed(2, registration.substr(0, registration.size() - 1))},
         {"a flag that is neither 0 nor 1", framed(2, badFlag)},
         {"a count beyond the bytes", framed(4, std::string("\xFF\xFF\xFF\x7F", 4))},
-        {"a hidden fault with three details", framed(6, zero + zero + std::string("\x03\0\0\0", 4) + zero + zero + zero)},
+        {"a hidden fault with three details",
+         framed(6, zero + zero + std::string("\x03\0\0\0", 4) + zero + zero + zero)},
         {"a thread end with a payload", framed(5, word7)},
     };
     for (const Case &c : cases) {

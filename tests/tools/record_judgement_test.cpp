@@ -35,8 +35,10 @@ const Judged judgedPlugins[] = {
     {"hostile_version_twice", 7, "the record version was announced twice (6, 6), not once"},
     {"hostile_version_five", 7, "the record version announced is 5, not 6"},
     {"hostile_superclass_loop", 7, "the superclasses of \"EggVRK\" form a loop: EggVRK -> ChickenVRK -> EggVRK"},
-    {"hostile_unknown_superclass", 7,
-     "class \"OrphanVRK\" has the superclass \"NoSuchParentVRK\", which is neither registered by the plugin nor a host class"},
+    {"hostile_unknown_superclass",
+     7,
+     "class \"OrphanVRK\" has the superclass \"NoSuchParentVRK\", which is neither registered by the plugin nor a host "
+     "class"},
     {"hostile_duplicate_class", 7, "class \"TwiceVRK\" is registered twice"},
     {"hostile_absurd_data_size", 7, "class \"HugeVRK\" has an absurd dataSize of 1073741824 bytes (more than 1048576)"},
     {"hostile_empty_texts", 7, "class record 1 method 1 has an empty declaration"},

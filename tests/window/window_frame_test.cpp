@@ -16,11 +16,17 @@ using testsupport::User32Recorder;
 namespace {
 
 // "window" method records, by their place in the table (1-based).
-enum WindowMethod { HasMaximizeBox = 22, HasMinimizeBox = 23, HasBorder = 24, IsIconicMethod = 25,
-                    IsZoomedMethod = 26, WinMenuHandle = 27 };
+enum WindowMethod {
+    HasMaximizeBox = 22,
+    HasMinimizeBox = 23,
+    HasBorder = 24,
+    IsIconicMethod = 25,
+    IsZoomedMethod = 26,
+    WinMenuHandle = 27
+};
 
 class WindowMethods : public testsupport::StartedPlugin {
-protected:
+  protected:
     WindowMethods() : StartedPlugin("VRKWindowPlugin.dll") {}
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartedPlugin::SetUp());
@@ -129,8 +135,8 @@ TEST_F(WindowMethods, AssigningFalseAlwaysRestoresEvenAMaximizedWindow) {
         EXPECT_EQ(IsIconic(window.handle()), 0);
         RECT now;
         GetWindowRect(window.handle(), &now);
-        EXPECT_TRUE(EqualRect(&now, &normal)) << "back to " << now.left << "," << now.top << " " << now.right
-                                              << "," << now.bottom;
+        EXPECT_TRUE(EqualRect(&now, &normal))
+            << "back to " << now.left << "," << now.top << " " << now.right << "," << now.bottom;
     }
 }
 
@@ -182,8 +188,12 @@ TEST_F(WindowMethods, BooleanArgumentCountsOnlyItsLowestByte) {
         uint32_t value;
         bool isTrue;
     };
-    const Case cases[] = {{0x00000000, false}, {0x00000100, false}, {0xFFFFFF00, false},
-                          {0x00000001, true},  {0xFFFFFF01, true},  {0x00000080, true}};
+    const Case cases[] = {{0x00000000, false},
+                          {0x00000100, false},
+                          {0xFFFFFF00, false},
+                          {0x00000001, true},
+                          {0xFFFFFF01, true},
+                          {0x00000080, true}};
     for (const StyleBitCase &bit : styleBits) {
         for (const Case &c : cases) {
             SCOPED_TRACE(testing::Message() << bit.name << " := 0x" << std::hex << c.value);

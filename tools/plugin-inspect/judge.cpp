@@ -7,12 +7,12 @@ namespace inspect {
 namespace {
 
 // Exception codes that windows.h does not name.
-constexpr DWORD FloatMultipleFaults = 0xC00002B4;      // STATUS_FLOAT_MULTIPLE_FAULTS
-constexpr DWORD FloatMultipleTraps = 0xC00002B5;       // STATUS_FLOAT_MULTIPLE_TRAPS
-constexpr DWORD FastFail = 0xC0000409;                 // STATUS_STACK_BUFFER_OVERRUN, raised by __fastfail
-constexpr DWORD InvalidCRuntimeParameter = 0xC0000417; // STATUS_INVALID_CRUNTIME_PARAMETER
-constexpr DWORD AssertionFailure = 0xC0000420;         // STATUS_ASSERTION_FAILURE
-constexpr DWORD CxxException = 0xE06D7363;             // what a C++ throw raises ("msc")
+constexpr DWORD FloatMultipleFaults = 0xC00002B4;       // STATUS_FLOAT_MULTIPLE_FAULTS
+constexpr DWORD FloatMultipleTraps = 0xC00002B5;        // STATUS_FLOAT_MULTIPLE_TRAPS
+constexpr DWORD FastFail = 0xC0000409;                  // STATUS_STACK_BUFFER_OVERRUN, raised by __fastfail
+constexpr DWORD InvalidCRuntimeParameter = 0xC0000417;  // STATUS_INVALID_CRUNTIME_PARAMETER
+constexpr DWORD AssertionFailure = 0xC0000420;          // STATUS_ASSERTION_FAILURE
+constexpr DWORD CxxException = 0xE06D7363;              // what a C++ throw raises ("msc")
 
 const char *exceptionName(DWORD code) {
     switch (code) {
@@ -81,8 +81,9 @@ Verdict explainEnd(const WorkerOutcome &w, DWORD timeoutMs, const std::string &p
     };
     if (w.timedOut) {
         if (r.stage == Stage::Loading)
-            return failed(TimedOut, "loading did not finish within " + std::to_string(timeoutMs) +
-                                        " ms (DllMain did not return); the worker was ended");
+            return failed(TimedOut,
+                          "loading did not finish within " + std::to_string(timeoutMs) +
+                              " ms (DllMain did not return); the worker was ended");
         return failed(TimedOut,
                       phase + " did not return within " + std::to_string(timeoutMs) + " ms; the worker was ended");
     }
@@ -95,8 +96,9 @@ Verdict explainEnd(const WorkerOutcome &w, DWORD timeoutMs, const std::string &p
     if (w.exited && w.sawException && w.exitCode == w.lastException.ExceptionCode)
         return failed(PluginFailed, phase + " faulted: " + fault(w.lastException, w.lastExceptionCaller));
     if (r.garbled) return failed(PluginFailed, phase + " left a report that cannot be read; the worker was ended");
-    return failed(PluginFailed, phase + " ended the worker process (exit code " + std::to_string(w.exitCode) +
-                                    ", as by ExitProcess or TerminateProcess) before its report was complete");
+    return failed(PluginFailed,
+                  phase + " ended the worker process (exit code " + std::to_string(w.exitCode) +
+                      ", as by ExitProcess or TerminateProcess) before its report was complete");
 }
 
 // A worker ends as a worker does: by itself, with the exit code of its run, and nothing else.
@@ -108,15 +110,18 @@ bool endedAsWorker(const WorkerOutcome &w) {
 // worker ends (what wrote it may have been the plugin).
 Verdict garbled(const WorkerOutcome &w, DWORD timeoutMs, const std::string &pluginName) {
     std::string why;
-    if (w.report.moreAfterFinal) why = "more came after its final message";
+    if (w.report.moreAfterFinal)
+        why = "more came after its final message";
     else if (w.faulted)
         why = "its final message was followed by a fault: " +
               describeException(w.fault, w.lastExceptionCaller, w.pluginBase, w.pluginSize, pluginName);
-    else if (w.timedOut) why = "the worker did not end within " + std::to_string(timeoutMs) + " ms";
+    else if (w.timedOut)
+        why = "the worker did not end within " + std::to_string(timeoutMs) + " ms";
     else if (w.exited)
         why = "its final message was followed by an end with exit code " + std::to_string(w.exitCode) +
               " (as by ExitProcess or TerminateProcess), not the worker's own";
-    else why = "the worker did not end after its final message";
+    else
+        why = "the worker did not end after its final message";
     return failed(PluginFailed, during(w.report.stage) + " left a garbled report: " + why + "; no report");
 }
 
@@ -125,9 +130,9 @@ Verdict garbled(const WorkerOutcome &w, DWORD timeoutMs, const std::string &plug
 Verdict judge(const WorkerOutcome &w, DWORD timeoutMs, const std::string &pluginName) {
     if (!w.startError.empty()) return failed(PluginFailed, w.startError);
     if (w.reportBytes > MaxReportBytes)
-        return failed(PluginFailed, "the worker sent a report of " + std::to_string(w.reportBytes) +
-                                        " bytes, more than the " + std::to_string(MaxReportBytes) +
-                                        " bytes plugin-inspect takes; no report");
+        return failed(PluginFailed,
+                      "the worker sent a report of " + std::to_string(w.reportBytes) + " bytes, more than the " +
+                          std::to_string(MaxReportBytes) + " bytes plugin-inspect takes; no report");
     const WorkerReport &r = w.report;
     if (r.final && (r.moreAfterFinal || !endedAsWorker(w))) return garbled(w, timeoutMs, pluginName);
     if (!r.final) return explainEnd(w, timeoutMs, pluginName);
@@ -137,10 +142,11 @@ Verdict judge(const WorkerOutcome &w, DWORD timeoutMs, const std::string &plugin
         // A load refused because DllMain raised an exception is a fault of the plugin's.
         if (r.stage == Stage::Loading && r.refusal.windowsError && w.sawException &&
             r.refusal.windowsError == w.lastException.ExceptionCode)
-            return failed(PluginFailed, "loading (in DllMain) faulted: " +
-                                            describeException(w.lastException, w.lastExceptionCaller, w.pluginBase,
-                                                              w.pluginSize, pluginName) +
-                                            "; the loader refused the plugin");
+            return failed(
+                PluginFailed,
+                "loading (in DllMain) faulted: " +
+                    describeException(w.lastException, w.lastExceptionCaller, w.pluginBase, w.pluginSize, pluginName) +
+                    "; the loader refused the plugin");
         // The worker refuses with the codes that are about the file; any other is the worker failing.
         bool aboutTheFile = r.refusal.exitCode == NotLoadable || r.refusal.exitCode == NoEntryPoint;
         return failed(aboutTheFile ? static_cast<ExitCode>(r.refusal.exitCode) : PluginFailed, r.refusal.why);

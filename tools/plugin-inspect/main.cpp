@@ -58,8 +58,8 @@ void complain(const std::string &line) {
 // Prints a report or a text asked for; one that cannot be written in full is a failure of its own.
 void print(const std::string &text) {
     if (writeAll(STD_OUTPUT_HANDLE, text)) return;
-    fail(ReportUnwritten, "could not write the report to standard output (Windows error " +
-                              std::to_string(GetLastError()) + ")");
+    fail(ReportUnwritten,
+         "could not write the report to standard output (Windows error " + std::to_string(GetLastError()) + ")");
 }
 
 struct Options {
@@ -78,7 +78,10 @@ void timeout(Options &o, const std::wstring &milliseconds) {
                    ", not \"" + text + "\"");
 }
 void notes(Options &o, const std::wstring &file) { o.notes = file; }
-template <Format F> void format(Options &o, const std::wstring &) { o.format = F; }
+template <Format F>
+void format(Options &o, const std::wstring &) {
+    o.format = F;
+}
 void version(Options &, const std::wstring &) {
     print("plugin-inspect " PLUGIN_INSPECT_VERSION "\n");
     finish(Printed);
@@ -91,19 +94,35 @@ struct Option {
     const char *name, *value, *needs;  // the value's name in the usage text and in words; null: none
     const char *group;                 // "": alone
     void (*apply)(Options &, const std::wstring &value);
-    const char *help;                  // its lines after the first are indented under it
+    const char *help;  // its lines after the first are indented under it
 };
 const Option options[] = {
-    {"--text", nullptr, nullptr, "output format", format<Format::Text>,
+    {"--text",
+     nullptr,
+     nullptr,
+     "output format",
+     format<Format::Text>,
      "(the default) the class tree with data sizes, then each class's\nproperties, methods and events, the "
      "extensions of host classes, the\nglobal methods and the host entry points asked for"},
     {"--json", nullptr, nullptr, "output format", format<Format::Json>, "the same as one JSON object"},
     {"--markdown", nullptr, nullptr, "output format", format<Format::Markdown>, "a Markdown reference page"},
-    {"--summary", nullptr, nullptr, "output format", format<Format::Summary>,
+    {"--summary",
+     nullptr,
+     nullptr,
+     "output format",
+     format<Format::Summary>,
      "one line: name, file size, and how much it registered"},
-    {"--notes", "FILE", "a file name", "", notes,
+    {"--notes",
+     "FILE",
+     "a file name",
+     "",
+     notes,
      "add what each function does on Windows, from an expected-interface file"},
-    {"--timeout-ms", "N", "a number of milliseconds", "", timeout,
+    {"--timeout-ms",
+     "N",
+     "a number of milliseconds",
+     "",
+     timeout,
      "how long the worker may take, from its start through loading and\nstart-up, 1 to 3600000 ms (default 10000)"},
     {"--help", nullptr, nullptr, "", usage, "this text"},
     {"--version", nullptr, nullptr, "", version, "the version"},
@@ -116,16 +135,20 @@ void usage(Options &, const std::wstring &) {
     std::string_view previousGroup;
     for (const Option &o : options) {
         std::string shown = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
-        if (*o.group && o.group == previousGroup) synopsis.insert(synopsis.size() - 1, " | " + shown);
-        else if (*o.group || o.value) synopsis += " [" + shown + "]";
+        if (*o.group && o.group == previousGroup)
+            synopsis.insert(synopsis.size() - 1, " | " + shown);
+        else if (*o.group || o.value)
+            synopsis += " [" + shown + "]";
         previousGroup = o.group;
         std::string help = o.help;
         for (size_t at = 0; (at = help.find('\n', at)) != std::string::npos; ++at) help.insert(at + 1, 20, ' ');
         lines += "  " + shown + std::string(18 - shown.size(), ' ') + help + "\n";
     }
-    print(synopsis + " [--] PLUGIN.dll\n"
+    print(synopsis +
+          " [--] PLUGIN.dll\n"
           "  Loads PLUGIN.dll (exactly that file) in a separate worker process, runs its DllMain and\n"
-          "  REALPluginMain against a recording host and prints what it registered, as UTF-8.\n" + lines +
+          "  REALPluginMain against a recording host and prints what it registered, as UTF-8.\n" +
+          lines +
           "  --                the next argument is the plugin, even if it starts with '-'\n"
           "exit codes: tools/plugin-inspect/README.md lists them\n");
     finish(Printed);
@@ -157,9 +180,9 @@ Options parse(int argc, wchar_t **argv) {
                                name);
             }
             given.push_back(row);
-            std::wstring value = !row->value ? L""
-                               : inlineValue ? wide.substr(name.size() + 1)
-                                             : (i + 1 < argc ? argv[++i] : L"");
+            std::wstring value = !row->value   ? L""
+                                 : inlineValue ? wide.substr(name.size() + 1)
+                                               : (i + 1 < argc ? argv[++i] : L"");
             if (row->value && value.empty()) usageError(name + " needs " + row->needs);
             row->apply(o, value);
         }

@@ -10,7 +10,8 @@ namespace inspect {
 
 namespace {
 
-template <typename Text> bool ascii(const Text &name) {
+template <typename Text>
+bool ascii(const Text &name) {
     return std::all_of(name.begin(), name.end(), [](auto c) { return c >= 0 && c < 0x80; });
 }
 

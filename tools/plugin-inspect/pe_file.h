@@ -11,8 +11,8 @@
 namespace inspect {
 
 struct PluginFile {
-    std::string problem;               // empty when the file holds a complete PE32 x86 DLL
-    std::wstring fullPath;             // the file named, by its full path
+    std::string problem;    // empty when the file holds a complete PE32 x86 DLL
+    std::wstring fullPath;  // the file named, by its full path
     uint64_t size = 0;
     std::vector<std::string> imports;  // the DLLs its import table names, in order
     IMAGE_NT_HEADERS32 headers{};      // as the file has them (valid when problem is empty)

@@ -10,53 +10,82 @@ namespace {
 
 // Each record's fields in their order on the wire: the one list from which both its writing and
 // its reading are made. A field left out (a note, say) stays on its side of the pipe.
-template <typename Record> struct Fields;
+template <typename Record>
+struct Fields;
 
-template <> struct Fields<Method> {
-    static constexpr auto list = std::tuple{&Method::declaration, &Method::callable, &Method::assignable,
-                                            &Method::line};
+template <>
+struct Fields<Method> {
+    static constexpr auto list =
+        std::tuple{&Method::declaration, &Method::callable, &Method::assignable, &Method::line};
 };
-template <> struct Fields<Property> {
-    static constexpr auto list = std::tuple{&Property::name, &Property::type, &Property::group, &Property::hasGroup,
-                                            &Property::assignable, &Property::getter, &Property::setter,
-                                            &Property::param, &Property::line};
+template <>
+struct Fields<Property> {
+    static constexpr auto list = std::tuple{&Property::name,
+                                            &Property::type,
+                                            &Property::group,
+                                            &Property::hasGroup,
+                                            &Property::assignable,
+                                            &Property::getter,
+                                            &Property::setter,
+                                            &Property::param,
+                                            &Property::line};
 };
-template <> struct Fields<Class> {
-    static constexpr auto list = std::tuple{&Class::name, &Class::superclass, &Class::hasSuperclass, &Class::extension,
-                                            &Class::constructor, &Class::destructor, &Class::dataSize, &Class::line,
-                                            &Class::properties, &Class::methods, &Class::events};
+template <>
+struct Fields<Class> {
+    static constexpr auto list = std::tuple{&Class::name,
+                                            &Class::superclass,
+                                            &Class::hasSuperclass,
+                                            &Class::extension,
+                                            &Class::constructor,
+                                            &Class::destructor,
+                                            &Class::dataSize,
+                                            &Class::line,
+                                            &Class::properties,
+                                            &Class::methods,
+                                            &Class::events};
 };
-template <> struct Fields<EntryRequest> {
+template <>
+struct Fields<EntryRequest> {
     static constexpr auto list = std::tuple{&EntryRequest::name, &EntryRequest::count};
 };
-template <> struct Fields<Registration> {
-    static constexpr auto list = std::tuple{&Registration::plugin, &Registration::fileSize, &Registration::versions,
-                                            &Registration::entries, &Registration::classes, &Registration::globals,
+template <>
+struct Fields<Registration> {
+    static constexpr auto list = std::tuple{&Registration::plugin,
+                                            &Registration::fileSize,
+                                            &Registration::versions,
+                                            &Registration::entries,
+                                            &Registration::classes,
+                                            &Registration::globals,
                                             &Registration::interfaceLines};
 };
-template <> struct Fields<StageMessage> {
+template <>
+struct Fields<StageMessage> {
     static constexpr auto list = std::tuple{&StageMessage::stage, &StageMessage::moduleBase, &StageMessage::moduleSize};
 };
-template <> struct Fields<RefusalMessage> {
-    static constexpr auto list = std::tuple{&RefusalMessage::exitCode, &RefusalMessage::windowsError,
-                                            &RefusalMessage::why};
+template <>
+struct Fields<RefusalMessage> {
+    static constexpr auto list =
+        std::tuple{&RefusalMessage::exitCode, &RefusalMessage::windowsError, &RefusalMessage::why};
 };
-template <> struct Fields<RecordFaultsMessage> {
+template <>
+struct Fields<RecordFaultsMessage> {
     static constexpr auto list = std::tuple{&RecordFaultsMessage::faults};
 };
-template <> struct Fields<HiddenFaultMessage> {
-    static constexpr auto list = std::tuple{&HiddenFaultMessage::code, &HiddenFaultMessage::address,
-                                            &HiddenFaultMessage::details};
+template <>
+struct Fields<HiddenFaultMessage> {
+    static constexpr auto list =
+        std::tuple{&HiddenFaultMessage::code, &HiddenFaultMessage::address, &HiddenFaultMessage::details};
 };
 
-template <typename T> concept Record = requires { Fields<T>::list; };
+template <typename T>
+concept Record = requires { Fields<T>::list; };
 
 // ---- The byte form -----------------------------------------------------------------------------
 
 // Little-endian 32-bit words; a flag is a word of 0 or 1, a 64-bit number two words (low first),
 // a text or a list its length (in bytes or items) and then its bytes or items.
 class Writer {
-public:
+  public:
     void put(uint32_t v) {
         for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
     }
@@ -70,11 +99,13 @@ public:
         put(static_cast<uint32_t>(s.size()));
         bytes += s;
     }
-    template <typename T> void put(const std::vector<T> &items) {
+    template <typename T>
+    void put(const std::vector<T> &items) {
         put(static_cast<uint32_t>(items.size()));
         for (const T &item : items) put(item);
     }
-    template <Record R> void put(const R &r) {
+    template <Record R>
+    void put(const R &r) {
         std::apply([&](auto... field) { (put(r.*field), ...); }, Fields<R>::list);
     }
 
@@ -82,7 +113,8 @@ public:
 };
 
 // The smallest byte form of a T: what a list of T needs per item, at the least.
-template <typename T> size_t minimumBytes() {
+template <typename T>
+size_t minimumBytes() {
     Writer w;
     w.put(T{});
     return w.bytes.size();
@@ -90,7 +122,7 @@ template <typename T> size_t minimumBytes() {
 
 // Takes back what Writer put; false when the bytes run out or hold what no writer puts.
 class Reader {
-public:
+  public:
     explicit Reader(const std::string &bytes) : bytes_(bytes) {}
 
     bool take(uint32_t &v) {
@@ -126,7 +158,8 @@ public:
         return true;
     }
     // A count is believed only as far as the bytes left could hold that many items.
-    template <typename T> bool take(std::vector<T> &items) {
+    template <typename T>
+    bool take(std::vector<T> &items) {
         uint32_t n;
         if (!take(n) || n > left() / minimumBytes<T>()) return false;
         items.resize(n);
@@ -134,26 +167,29 @@ public:
             if (!take(item)) return false;
         return true;
     }
-    template <Record R> bool take(R &r) {
+    template <Record R>
+    bool take(R &r) {
         return std::apply([&](auto... field) { return (take(r.*field) && ...); }, Fields<R>::list);
     }
 
     bool atEnd() const { return at_ == bytes_.size(); }
 
-private:
+  private:
     size_t left() const { return bytes_.size() - at_; }
     const std::string &bytes_;
     size_t at_ = 0;
 };
 
-template <Record R> std::string encode(const R &r) {
+template <Record R>
+std::string encode(const R &r) {
     Writer w;
     w.put(r);
     return w.bytes;
 }
 
 // A payload is read whole: bytes left over mean it is not what the writer sent.
-template <Record R> bool decode(const std::string &bytes, R &r) {
+template <Record R>
+bool decode(const std::string &bytes, R &r) {
     Reader reader(bytes);
     return reader.take(r) && reader.atEnd();
 }

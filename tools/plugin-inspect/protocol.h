@@ -76,8 +76,8 @@ struct WorkerReport {
     RefusalMessage refusal;
     std::vector<std::string> faults;
     EXCEPTION_RECORD hiddenFault{};
-    bool garbled = false;                     // bytes that are not messages, before any final one
-    bool moreAfterFinal = false;              // anything at all after the final message
+    bool garbled = false;         // bytes that are not messages, before any final one
+    bool moreAfterFinal = false;  // anything at all after the final message
 };
 
 // Reads messages up to the first final one, and notes whether anything follows it. A message cut

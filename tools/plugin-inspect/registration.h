@@ -44,11 +44,11 @@ struct EntryRequest {
 };
 
 struct Registration {
-    std::string plugin;                   // the file name, as named on the command line
+    std::string plugin;  // the file name, as named on the command line
     uint64_t fileSize = 0;
-    std::vector<uint32_t> versions;       // every RegisterPluginVersion argument, in order
-    std::vector<EntryRequest> entries;    // host entry points asked for, first request first
-    std::vector<Class> classes;           // classes and extensions, in registration order
+    std::vector<uint32_t> versions;     // every RegisterPluginVersion argument, in order
+    std::vector<EntryRequest> entries;  // host entry points asked for, first request first
+    std::vector<Class> classes;         // classes and extensions, in registration order
     std::vector<Method> globals;
     std::vector<std::string> interfaceLines;  // the registered interface, one line per record
 };

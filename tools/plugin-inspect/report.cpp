@@ -21,7 +21,9 @@ std::string versionText(const Registration &m) {
     return out;
 }
 
-std::string plural(size_t n, const char *one, const char *many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+std::string plural(size_t n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
 // ---- Text --------------------------------------------------------------------------------------
 
@@ -98,7 +100,8 @@ void classText(const Class &c, std::string &out) {
         for (const Property &p : c.properties) {
             std::string l = "    " + pad(oneLine(p.name), 28) + " " + pad(oneLine(p.type), 16) +
                             (p.assignable ? " assignable" : " read-only ");
-            l += p.getter == "standard" ? " standard accessor at offset " + std::to_string(p.param) : " accessor functions";
+            l += p.getter == "standard" ? " standard accessor at offset " + std::to_string(p.param)
+                                        : " accessor functions";
             if (p.hasGroup) l += ", group \"" + oneLine(p.group) + "\"";
             out += withNote(l, p.note) + "\n";
         }
@@ -174,7 +177,8 @@ template <typename T, typename F>
 std::string jsonList(const std::vector<T> &items, F item, const std::string &indent) {
     if (items.empty()) return "[]";
     std::string out = "[\n";
-    for (size_t i = 0; i < items.size(); ++i) out += item(items[i], indent + "  ") + (i + 1 < items.size() ? ",\n" : "\n");
+    for (size_t i = 0; i < items.size(); ++i)
+        out += item(items[i], indent + "  ") + (i + 1 < items.size() ? ",\n" : "\n");
     return out + indent + "]";
 }
 
@@ -187,18 +191,27 @@ std::string jsonClass(const Class &c, const std::string &in) {
         out += i2 + "\"dataSize\": " + std::to_string(c.dataSize) + ",\n";
         out += i2 + "\"constructor\": " + jb(c.constructor) + ",\n";
         out += i2 + "\"destructor\": " + jb(c.destructor) + ",\n";
-        out += i2 + "\"properties\": " + jsonList(c.properties, [](const Property &p, const std::string &ind) {
-            return ind + "{\"name\": " + js(p.name) + ", \"type\": " + js(p.type) + ", \"group\": " +
-                   (p.hasGroup ? js(p.group) : "null") + ", \"assignable\": " + jb(p.assignable) + ", \"getter\": " +
-                   js(p.getter) + ", \"setter\": " + js(p.setter) + ", \"param\": " + std::to_string(p.param) +
-                   ", \"onWindows\": " + jnote(p.note) + "}";
-        }, i2) + ",\n";
+        out += i2 + "\"properties\": " +
+               jsonList(
+                   c.properties,
+                   [](const Property &p, const std::string &ind) {
+                       return ind + "{\"name\": " + js(p.name) + ", \"type\": " + js(p.type) +
+                              ", \"group\": " + (p.hasGroup ? js(p.group) : "null") +
+                              ", \"assignable\": " + jb(p.assignable) + ", \"getter\": " + js(p.getter) +
+                              ", \"setter\": " + js(p.setter) + ", \"param\": " + std::to_string(p.param) +
+                              ", \"onWindows\": " + jnote(p.note) + "}";
+                   },
+                   i2) +
+               ",\n";
     }
     out += i2 + "\"methods\": " + jsonList(c.methods, jsonMethod, i2);
     if (!c.extension)
-        out += ",\n" + i2 + "\"events\": " + jsonList(c.events, [](const std::string &e, const std::string &ind) {
-            return ind + "{\"declaration\": " + js(e) + "}";
-        }, i2);
+        out +=
+            ",\n" + i2 + "\"events\": " +
+            jsonList(
+                c.events,
+                [](const std::string &e, const std::string &ind) { return ind + "{\"declaration\": " + js(e) + "}"; },
+                i2);
     return out + "\n" + in + "}";
 }
 
@@ -209,22 +222,27 @@ std::string json(const Registration &m, const std::vector<std::string> &findings
     for (const Class &c : m.classes) (c.extension ? extensions : classes).push_back(c);
     std::string out = "{\n";
     out += "  \"plugin\": " + js(m.plugin) + ",\n";
-    out += "  \"recordVersion\": " + (m.versions.empty() ? std::string("null") : std::to_string(m.versions.back())) + ",\n";
+    out += "  \"recordVersion\": " + (m.versions.empty() ? std::string("null") : std::to_string(m.versions.back())) +
+           ",\n";
     if (m.versions.size() != 1) {
         out += "  \"recordVersionsAnnounced\": [";
         for (size_t i = 0; i < m.versions.size(); ++i) out += (i ? ", " : "") + std::to_string(m.versions[i]);
         out += "],\n";
     }
-    out += "  \"entryPointsRequested\": " + jsonList(m.entries, [](const EntryRequest &e, const std::string &ind) {
-        return ind + "{\"name\": " + js(e.name) + ", \"requests\": " + std::to_string(e.count) + "}";
-    }, "  ") + ",\n";
+    out += "  \"entryPointsRequested\": " +
+           jsonList(
+               m.entries,
+               [](const EntryRequest &e, const std::string &ind) {
+                   return ind + "{\"name\": " + js(e.name) + ", \"requests\": " + std::to_string(e.count) + "}";
+               },
+               "  ") +
+           ",\n";
     out += "  \"classes\": " + jsonList(classes, jsonClass, "  ") + ",\n";
     out += "  \"extensions\": " + jsonList(extensions, jsonClass, "  ") + ",\n";
     out += "  \"globalMethods\": " + jsonList(m.globals, jsonMethod, "  ");
     if (!findings.empty())
-        out += ",\n  \"findings\": " + jsonList(findings, [](const std::string &f, const std::string &ind) {
-            return ind + js(f);
-        }, "  ");
+        out += ",\n  \"findings\": " +
+               jsonList(findings, [](const std::string &f, const std::string &ind) { return ind + js(f); }, "  ");
     return out + "\n}\n";
 }
 
@@ -235,10 +253,14 @@ std::string cell(const std::string &s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
-        if (c == '|') out += "\\|";
-        else if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
-        else if (c == '\n' || c == '\r') out += "<br>";
-        else out += c;
+        if (c == '|')
+            out += "\\|";
+        else if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
+            continue;
+        else if (c == '\n' || c == '\r')
+            out += "<br>";
+        else
+            out += c;
     }
     return out;
 }
@@ -268,7 +290,15 @@ std::string inlineText(const std::string &s) {
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '&': out += "&amp;"; break;
-        case '\\': case '`': case '*': case '_': case '[': case ']': case '|': case '~': case '!':
+        case '\\':
+        case '`':
+        case '*':
+        case '_':
+        case '[':
+        case ']':
+        case '|':
+        case '~':
+        case '!':
             out += '\\';
             out += c;
             break;
@@ -299,20 +329,24 @@ void markdownMethods(const std::vector<Method> &methods, bool global, std::strin
 
 std::string markdown(const Registration &m) {
     std::string out = "# " + heading(m.plugin) + "\n\n";
-    out += "Record version " + versionText(m) + ". Host entry points asked for, in order: " + inlineText(entriesText(m)) +
-           ".\n";
+    out += "Record version " + versionText(m) +
+           ". Host entry points asked for, in order: " + inlineText(entriesText(m)) + ".\n";
     if (classCount(m)) {
-        out += "\n## Classes\n\nEach class under its superclass; the sections below follow the order of registration.\n\n```\n";
+        out +=
+            "\n## Classes\n\nEach class under its superclass; the sections below follow the order of "
+            "registration.\n\n```\n";
         // The tree sits in a fenced block: a line of backticks in a name must not close it.
         std::string t = classTree(m);
-        for (size_t at = t.find("```"); at != std::string::npos; at = t.find("```", at + 3)) t.replace(at, 3, "`\u200b``");
+        for (size_t at = t.find("```"); at != std::string::npos; at = t.find("```", at + 3))
+            t.replace(at, 3, "`\u200b``");
         out += t + "```\n";
     }
     for (const Class &c : m.classes) {
         if (c.extension) continue;
         out += "\n### " + heading(c.name) + "\n\n";
         out += "Superclass: " + (c.hasSuperclass ? code(c.superclass) : std::string("none")) + ". " + dataText(c) +
-               ". Constructor: " + (c.constructor ? "yes" : "no") + ". Destructor: " + (c.destructor ? "yes" : "no") + ".\n";
+               ". Constructor: " + (c.constructor ? "yes" : "no") + ". Destructor: " + (c.destructor ? "yes" : "no") +
+               ".\n";
         if (!c.note.empty()) out += "\nOn Windows: " + c.note + "\n";
         if (!c.properties.empty()) {
             out += "\nProperties:\n\n| # | Name | Type | Group | Access | On Windows |\n|---|---|---|---|---|---|\n";
@@ -321,8 +355,9 @@ std::string markdown(const Registration &m) {
                 std::string access = p.assignable ? "read and assign" : "read only";
                 if (p.getter == "standard") access += ", kept by the host at offset " + std::to_string(p.param);
                 out += "| " + std::to_string(i + 1) + " | " + code(p.name) + " | " + code(p.type) + " | " +
-                       (p.hasGroup ? (p.group.empty() ? std::string("(empty)") : inlineText(oneLine(p.group))) : std::string()) + " | " +
-                       access + " | " + cell(p.note) + " |\n";
+                       (p.hasGroup ? (p.group.empty() ? std::string("(empty)") : inlineText(oneLine(p.group)))
+                                   : std::string()) +
+                       " | " + access + " | " + cell(p.note) + " |\n";
             }
         }
         if (!c.methods.empty()) {
@@ -356,9 +391,9 @@ std::string summary(const Registration &m) {
     }
     return pad(m.plugin, 28) + " " + pad(std::to_string(m.fileSize) + " bytes", 12) + "  " +
            plural(classes, "class", "classes") + ", " + plural(extensions, "extension", "extensions") + ", " +
-           plural(m.globals.size(), "global method", "global methods") + " (classes and extensions: " +
-           plural(properties, "property", "properties") + ", " + plural(methods, "method", "methods") + ", " +
-           plural(events, "event", "events") + ")\n";
+           plural(m.globals.size(), "global method", "global methods") +
+           " (classes and extensions: " + plural(properties, "property", "properties") + ", " +
+           plural(methods, "method", "methods") + ", " + plural(events, "event", "events") + ")\n";
 }
 
 }  // namespace

@@ -53,8 +53,7 @@ void refuseOthersAccess(HANDLE object, DWORD accessLeft) {
     SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY, creator = SECURITY_CREATOR_SID_AUTHORITY;
     PSID everyone = nullptr, ownerRights = nullptr;
     AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
-    AllocateAndInitializeSid(&creator, 1, 4 /* SECURITY_CREATOR_OWNER_RIGHTS_RID */, 0, 0, 0, 0, 0, 0, 0,
-                             &ownerRights);
+    AllocateAndInitializeSid(&creator, 1, 4 /* SECURITY_CREATOR_OWNER_RIGHTS_RID */, 0, 0, 0, 0, 0, 0, 0, &ownerRights);
     if (everyone && ownerRights) {
         DWORD size = sizeof(ACL) + 2 * (sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(everyone));
         std::vector<DWORD> acl((size + 3) / 4);
@@ -72,7 +71,7 @@ void refuseOthersAccess(HANDLE object, DWORD accessLeft) {
 // Everything the worker writes to the pipe, collected by a thread of its own so that the
 // debugger loop never waits on the pipe.
 class PipeReader {
-public:
+  public:
     explicit PipeReader(HANDLE pipe) : pipe_(pipe) { InitializeCriticalSection(&lock_); }
 
     void start() {
@@ -91,7 +90,7 @@ public:
         return bytes;
     }
 
-private:
+  private:
     static DWORD WINAPI run(void *self) {
         auto *reader = static_cast<PipeReader *>(self);
         char buf[16384];
@@ -153,9 +152,7 @@ std::wstring hexText(HANDLE h) {
 // The exit code the worker ends itself with, new for each run: a code no exception, no
 // plugin-inspect code and no ExitProcess(0) gives, unknown to the plugin unless it finds it in the
 // worker's memory.
-DWORD chooseOwnExitCode() {
-    return 0x20000000u | (static_cast<DWORD>(std::random_device{}()) & 0x0FFFFFFFu);
-}
+DWORD chooseOwnExitCode() { return 0x20000000u | (static_cast<DWORD>(std::random_device{}()) & 0x0FFFFFFFu); }
 
 // A pipe already holding `code` and closed at its write end: the worker reads it before it loads
 // the plugin, and closes it.
@@ -207,8 +204,8 @@ StartedWorker startWorker(const std::wstring &pluginPath) {
     PROCESS_INFORMATION pi{};
     std::vector<wchar_t> environment = workerEnvironment();
     DWORD flags = DEBUG_ONLY_THIS_PROCESS | CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
-    BOOL started = CreateProcessW(self.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, environment.data(),
-                                  nullptr, &si, &pi);
+    BOOL started = CreateProcessW(
+        self.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, environment.data(), nullptr, &si, &pi);
     for (HANDLE h : {writeEnd, exitCodePipe, nulIn, nulOut, nulErr}) CloseHandle(h);
     if (!started) {
         w.error = "could not start the worker process (Windows error " + std::to_string(GetLastError()) + ")";
@@ -264,7 +261,7 @@ uint32_t callerInPlugin(HANDLE process, HANDLE thread, const WorkerOutcome &out)
 // The debugger's side of the worker's life: each event it reports, until it has exited, or was
 // ended and had its grace period to go.
 class DebugLoop {
-public:
+  public:
     DebugLoop(HANDLE process, const std::wstring &pluginPath, ULONGLONG deadline, WorkerOutcome &out)
         : process_(process), plugin_(identityOf(pluginPath)), deadline_(deadline), out_(out) {}
 
@@ -283,7 +280,7 @@ public:
         }
     }
 
-private:
+  private:
     void endWorker(UINT exitCode) {
         TerminateProcess(process_, exitCode);
         ending_ = true;
@@ -387,8 +384,8 @@ WorkerOutcome superviseWorker(const std::wstring &pluginPath, DWORD timeoutMs) {
         TerminateJobObject(job, EndedByInspector);
         CloseHandle(job);
     }
-    out.report = readWorkerMessages(reader.collect(out.timedOut ? ReportGraceAfterTimeOutMs : ReportGraceMs,
-                                                   out.reportBytes));
+    out.report =
+        readWorkerMessages(reader.collect(out.timedOut ? ReportGraceAfterTimeOutMs : ReportGraceMs, out.reportBytes));
     if (!out.pluginBase && out.report.moduleBase) {
         out.pluginBase = out.report.moduleBase;
         out.pluginSize = out.report.moduleSize;

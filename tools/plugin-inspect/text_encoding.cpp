@@ -10,10 +10,9 @@ namespace {
 
 // Windows-1252 0x80..0x9F; the rest of the upper half is Latin-1, whose code points equal its bytes.
 constexpr char16_t upperControls1252[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 void appendUtf8(std::string &out, char32_t c) {
@@ -40,9 +39,12 @@ std::string utf8FromCodePage1252(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (unsigned char b : text) {
-        if (b < 0x80) out += static_cast<char>(b);
-        else if (b < 0xA0) appendUtf8(out, upperControls1252[b - 0x80]);
-        else appendUtf8(out, b);
+        if (b < 0x80)
+            out += static_cast<char>(b);
+        else if (b < 0xA0)
+            appendUtf8(out, upperControls1252[b - 0x80]);
+        else
+            appendUtf8(out, b);
     }
     return out;
 }
@@ -90,13 +92,20 @@ std::string oneLine(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
         auto c = static_cast<unsigned char>(s[i]);
         auto next = [&](size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (c < 0x20 || c == 0x7F) escape("\\x%02X", c);
-        else if (c == 0xC2 && next(1) >= 0x80 && next(1) < 0xA0) escape("\\u%04X", next(1)), i += 1;
-        else if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) escape("\\u%04X", 0x2000 | next(2)), i += 2;
-        else out += static_cast<char>(c);
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c < 0x20 || c == 0x7F)
+            escape("\\x%02X", c);
+        else if (c == 0xC2 && next(1) >= 0x80 && next(1) < 0xA0)
+            escape("\\u%04X", next(1)), i += 1;
+        else if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9))
+            escape("\\u%04X", 0x2000 | next(2)), i += 2;
+        else
+            out += static_cast<char>(c);
     }
     return out;
 }

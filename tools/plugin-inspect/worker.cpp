@@ -52,14 +52,21 @@ void sendStage(Stage stage, uint32_t base = 0, uint32_t size = 0) {
 
 std::string systemMessage(DWORD error) {
     wchar_t *text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr,
+                       error,
+                       0,
+                       reinterpret_cast<wchar_t *>(&text),
+                       0,
+                       nullptr);
     std::string message = n ? utf8FromWide(std::wstring_view(text, n)) : std::string();
     if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
-                                message.back() == '.'))
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' || message.back() == '.'))
         message.pop_back();
-    return message.empty() ? "Windows error " + std::to_string(error) : message + " (Windows error " + std::to_string(error) + ")";
+    return message.empty() ? "Windows error " + std::to_string(error)
+                           : message + " (Windows error " + std::to_string(error) + ")";
 }
 
 std::wstring folderOf(const std::wstring &path) {
@@ -99,7 +106,9 @@ std::string loadFailure(DWORD error) {
     case ERROR_DLL_INIT_FAILED: why = "its DllMain returned FALSE"; break;
     case ERROR_BAD_EXE_FORMAT:
     case ERROR_BAD_FORMAT:
-    case 577 /* ERROR_INVALID_IMAGE_HASH */: why = "Windows says it is not a valid image (" + systemMessage(error) + ")"; break;
+    case 577 /* ERROR_INVALID_IMAGE_HASH */:
+        why = "Windows says it is not a valid image (" + systemMessage(error) + ")";
+        break;
     default:
         // The loader catches an exception raised in DllMain and fails with its code.
         why = error >= 0x80000000 ? "its DllMain raised an exception, which the loader caught" : systemMessage(error);
@@ -182,7 +191,8 @@ Registration record(const testhost::PluginHost &host, const std::string &name, u
             if (!r.classes.empty()) r.classes.back().methods.push_back(method(*ref.method, line));
             break;
         case RecordRef::Event:
-            if (!r.classes.empty()) r.classes.back().events.push_back(text(ref.cls->events[ref.number - 1].declaration));
+            if (!r.classes.empty())
+                r.classes.back().events.push_back(text(ref.cls->events[ref.number - 1].declaration));
             break;
         case RecordRef::Global: r.globals.push_back(method(*ref.method, line)); break;
         case RecordRef::Version:
@@ -221,12 +231,15 @@ DWORD WINAPI runPlugin(void *) {
     // inspect only the file named.
     std::wstring loaded = modulePath(module);
     if (!mappedFrom(module, file))
-        refuse(NotLoadable, "Windows loaded a DLL of its own with the same name instead of this file; rename the plugin");
+        refuse(NotLoadable,
+               "Windows loaded a DLL of its own with the same name instead of this file; rename the plugin");
     if (!(identityOf(loaded) == named))
-        refuse(NotLoadable, "Windows loaded " + utf8FromWide(loaded) +
-                      " instead of this file (a DLL of the same name that Windows prefers); rename the plugin");
+        refuse(NotLoadable,
+               "Windows loaded " + utf8FromWide(loaded) +
+                   " instead of this file (a DLL of the same name that Windows prefers); rename the plugin");
 
-    sendStage(Stage::StartingUp, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module)),
+    sendStage(Stage::StartingUp,
+              static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module)),
               testhost::PeImage(module).headers().OptionalHeader.SizeOfImage);
 
     // The host lives until the process ends: its destructor would unload the plugin and run its
