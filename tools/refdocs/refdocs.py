@@ -406,9 +406,7 @@ def class_section(ref, plugin, cls, explained):
             names.append('methods ' + ', '.join(f'`{n}`' for n in seen))
         if names:
             out += [f'Inherited from {ref.link(parent["name"], page)}: {"; ".join(names)}.', '']
-    for block in wording.CLASS_DETAILS.get(cls['name'], []):
-        out += [f'#### {block["title"]}', ''] + block['lines'] + ['']
-    return out
+    return out + detail_sections(cls['name'])
 
 
 def extension_section(ref, plugin, ext, explained):
@@ -416,11 +414,20 @@ def extension_section(ref, plugin, ext, explained):
     page = plugin.page
     ids = class_member_ids(ext)
     out = [f'### Methods added to {ext["name"]}', '',
-           f'Every {ext["name"]} of a program gets these {plural(len(ext["methods"]), "method")}. '
+           f'Every {ext["name"]} of a program gets '
+           f'{"this method" if len(ext["methods"]) == 1 else "these " + plural(len(ext["methods"]), "method")}. '
            f'In `{plugin.name}.dll`, which needs no other DLL.', '']
     rows = [[member_anchor_cell(ids[('method', i)], ref.declaration(m['declaration'], page)), md_text(w['text'])]
             for i, (m, w) in enumerate(zip(ext['methods'], methods))]
-    return out + table(['Declaration', 'On Windows'], rows) + ['']
+    return out + table(['Declaration', 'On Windows'], rows) + [''] + detail_sections(ext['name'])
+
+
+def detail_sections(owner):
+    """The sections of their own that the wording gives a class or host class."""
+    out = []
+    for block in wording.CLASS_DETAILS.get(owner, []):
+        out += [f'#### {block["title"]}', ''] + block['lines'] + ['']
+    return out
 
 
 def class_tree(ref, plugin):
@@ -442,9 +449,10 @@ def author_section(plugin):
     """The records one DLL hands to the host, for the page for plugin authors."""
     r = plugin.report
     out = [f'## {plugin.name}', '',
-           f'Record version: {r.get("recordVersion")}. Host entry points asked for, in order: ' +
+           f'Record version: {r.get("recordVersion")}. Host entry points asked for at start-up, in order: ' +
            ', '.join(f'{e["name"]}' + (f' ({e["requests"]} times)' if e['requests'] != 1 else '')
-                     for e in r['entryPointsRequested']) + f'. What a program gets: [{plugin.name}]({plugin.page}).',
+                     for e in r['entryPointsRequested']) + '. ' + md_text(wording.entry_points_later(plugin.name)) +
+           f' What a program gets: [{plugin.name}]({plugin.page}).',
            '']
     records = plugin.classes + plugin.extensions
     if records:
@@ -948,7 +956,7 @@ def any_plugin_page(plugin):
     r = plugin.report
     out = [f'# {md_escape(plugin.name)}', '',
            f'{md_escape(plugin.name)}.dll registers {any_offers(plugin)}. [Index](README.md)', '',
-           f'Record version: {md_escape(str(r.get("recordVersion")))}. Host entry points asked for, in order: ' +
+           f'Record version: {md_escape(str(r.get("recordVersion")))}. Host entry points asked for at start-up, in order: ' +
            (', '.join(md_escape(e['name']) + (f' ({e["requests"]} times)' if e['requests'] != 1 else '')
                       for e in r.get('entryPointsRequested', [])) or 'none') + '.', '']
     if plugin.expected:
