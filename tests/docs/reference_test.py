@@ -190,9 +190,9 @@ class GeneratorTest(unittest.TestCase):
             ("acts: the host's slot, never written: false", read_only, None, [],
              'always false', 'not possible: read-only'),
             ('acts: keeps the single at 28 bit for bit', single, None, [],
-             'the value your program last assigned, exactly (0.0 for a new instance)', 'stores it'),
+             'the value your program last assigned, exactly (0.0 for a new instance); nothing else changes it', 'stores it'),
             ('acts: the host keeps it in the Integer slot at offset 4', integer, None, [],
-             'the value your program last assigned (0 for a new instance)', 'stores it'),
+             'the value your program last assigned (0 for a new instance); nothing else changes it', 'stores it'),
             ('acts: the host\'s slot; released by "Close"', text, None, [],
              'the value your program last assigned (nil for a new instance); Close sets it to nil',
              'stores it'),
@@ -200,7 +200,7 @@ class GeneratorTest(unittest.TestCase):
              'the value your program last assigned (nil for a new instance); Run never reads it, so it changes '
              'nothing in the box (see What Run ignores); Close sets it to nil', 'stores it'),
             ('acts: the host reads the slot; assignment stores it and sets Lasterror to 0', integer, None, [],
-             'the value your program last assigned (0 for a new instance)', 'stores it and sets `Lasterror` to 0'),
+             'the value your program last assigned (0 for a new instance); nothing else changes it', 'stores it and sets `Lasterror` to 0'),
         ]
         for note, prop, initial, set_by, reading, assigning in cases:
             with self.subTest(note=note):

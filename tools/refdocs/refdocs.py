@@ -223,6 +223,12 @@ def explain_class(plugin, cls, where):
     for m, w in zip(cls.get('methods', []), methods):
         for prop, value in w['sets']:
             set_by.setdefault(prop, []).append((member_name(m['declaration']), value))
+    for p in cls.get('properties', []):
+        try:
+            for prop, value in wording.explain_property(p['onWindows'], p)['sets']:
+                set_by.setdefault(prop, []).append((f'assigning `{p["name"]}`', value))
+        except wording.WordingError:
+            pass  # named with its record below
     for i, p in enumerate(cls.get('properties', []), 1):
         try:
             props.append(_proved(wording.explain_property(p['onWindows'], p, initial.get(p['name']),
@@ -414,8 +420,8 @@ def extension_section(ref, plugin, ext, explained):
     page = plugin.page
     ids = class_member_ids(ext)
     out = [f'### Methods added to {ext["name"]}', '',
-           f'Every {ext["name"]} of a program gets '
-           f'{"this method" if len(ext["methods"]) == 1 else "these " + plural(len(ext["methods"]), "method")}. '
+           f'The plugin adds {"this method" if len(ext["methods"]) == 1 else "these " + plural(len(ext["methods"]), "method")} '
+           f'to the host class {ext["name"]}. '
            f'In `{plugin.name}.dll`, which needs no other DLL.', '']
     rows = [[member_anchor_cell(ids[('method', i)], ref.declaration(m['declaration'], page)), md_text(w['text'])]
             for i, (m, w) in enumerate(zip(ext['methods'], methods))]
@@ -513,6 +519,11 @@ def assignment_example(plugin):
     return None
 
 
+# What every member that does not act on Windows does, in the words of the pages' introductions.
+OTHER_MEMBERS = ('gives a fixed result (nil, false, 0, -1, ...), keeps what your program assigns, changes only '
+                 'properties of its own object (its row says which), or does nothing')
+
+
 def plugin_page(ref, plugin, explained):
     page = plugin.page
     out = [f'# {plugin.name}', '',
@@ -526,10 +537,9 @@ def plugin_page(ref, plugin, explained):
     if real:
         out += ['What acts on Windows itself:', '']
         out += [real_line(ref, plugin, owner, m, w, i, page) for owner, m, w, i in real] + ['']
-        out += ['Everything else gives a fixed result, keeps what your program assigns, or does nothing.', '']
+        out += [f'Everything else {OTHER_MEMBERS}.', '']
     else:
-        out += ['No member of this plugin does anything with Windows itself: each one gives a fixed result, '
-                'keeps what your program assigns, or does nothing.', '']
+        out += [f'No member of this plugin does anything with Windows itself: each one {OTHER_MEMBERS}.', '']
     out += ['For a String, nil is no string at all, not the empty string "": where a member tells the two '
             'apart, its row says so.', '']
     example = assignment_example(plugin)
@@ -666,8 +676,7 @@ def index_page(ref, explained):
            'with what it does on Windows. To find a member by its name: '
            f'[every class and member, A to Z](#{slug(A_TO_Z)}).', '',
            '## What acts on Windows', '',
-           'Only these members do something with Windows itself; everything else gives a fixed result '
-           '(nil, false, 0, -1, ...), keeps what your program assigns, or does nothing.', '']
+           f'Only these members do something with Windows itself; everything else {OTHER_MEMBERS}.', '']
     for p in ref.plugins:
         for owner, items in explained_members(p, explained[p.name]):
             for m, w, member_id in items:

@@ -97,6 +97,12 @@ NOTES = {
         'read': '0 for a new hot key; -1 once AddKey or RemoveKey has been called',
         'proof': ('HotKey.LastErrorIsZeroUntilAKeyIsAddedOrRemovedThenMinusOne',),
     },
+    # The timer's period in seconds, which assigning Period changes too.
+    'the double at 8, stored bit for bit; assignment sets Lasterror to 0': {
+        'uses': 'assigning `Period` sets it to that value divided by 1000',
+        'sets': [('Lasterror', '0')],
+        'proof': ('Timer.EachSetterStoresItsValueAndReportsZero', 'TimerPeriod.SettingPeriodStoresTheQuotientByAThousand',
+                  'TimerPeriod.PeriodSecondsSetterStoresASignallingNaNUnchanged')},
     # The timer's period in milliseconds, kept as seconds.
     'PeriodSeconds times 1000.0, truncated, NaN or out of range -2147483648; '
     'assignment stores n / 1000.0 and sets Lasterror to 0': {
@@ -105,8 +111,10 @@ NOTES = {
                 'an infinity, or a `PeriodSeconds` of about 2147483.648 (nearly 25 days) or more, or about '
                 '-2147483.649 or less; reading it leaves `Lasterror` as it is',
         'assign': 'sets `PeriodSeconds` to the value divided by 1000 and `Lasterror` to 0; every value is '
-                  'accepted; reading back need not give the value assigned: after 1001, `Period` reads 1000, since '
-                  '1.001 has no exact double and the one stored times 1000 is just below 1001',
+                  'accepted; reading back need not give the value assigned: after 1001, `Period` reads 1000 (with '
+                  'the usual rounding to nearest), since 1.001 has no exact double and the one stored times 1000 is '
+                  'just below 1001',
+        'sets': [('Lasterror', '0')],
         'proof': ('TimerPeriod.PeriodIsTheTruncatedProductOfPeriodSecondsWithAThousand',
                   'TimerPeriod.SettingPeriodStoresTheQuotientByAThousand', 'Timer.StartsAtOneSecondWithLasterrorMinusOne',
                   'Timer.GettersLeaveLasterrorAlone', 'TimerPeriodExpectations.AgreeWithTheResultsWorkedOutByHand'),
@@ -234,8 +242,9 @@ CLASS_DETAILS = {
         {'title': 'How Run uses the properties',
          'lines': [
              'Fill in the properties, then call Run: it shows a Windows message box and does not return until '
-             'the user closes the box. Run reads seven properties and nothing else; a value that none of the '
-             'tables below names is not refused, it just adds nothing to the box.',
+             'the user closes the box. The box has no owner window: the plugin ties it to none of the program\'s '
+             'windows. Run reads seven properties and nothing else; a value that none of the tables below names '
+             'is not refused, it just adds nothing to the box.',
              '',
              '| `Type` | Icon |', '|---|---|',
              '| 0 (a new alert) | stop (the error icon) |',
@@ -434,8 +443,8 @@ def _ignored(clause):
     return None
 
 
-_NO_READING = ('there is no reading function: a program can only assign it (what reading it gives '
-               'is not defined by this plugin)')
+_NO_READING = ('the plugin gives it no reading function, only an assignment one (what a program gets when '
+               'it reads it is up to the host)')
 
 
 def explain_method(note, declaration, callable_=True, assignable=False):
@@ -493,16 +502,17 @@ def explain_method(note, declaration, callable_=True, assignable=False):
 
 
 def explain_property(note, prop, initial=None, set_by=()):
-    """{'read', 'assign', 'real', 'proof'} for a property. `initial` is the value a new instance starts
-    with (from the class's constructor note), `set_by` the methods that set the property, as
-    [(method name, value)]."""
+    """{'read', 'assign', 'real', 'sets', 'proof'} for a property. `initial` is the value a new instance
+    starts with (from the class's constructor note), `set_by` the methods and assignments that set
+    the property, as [(what sets it, value)]; 'sets' are the [(property, value)] that assigning this
+    one sets."""
     note = _strip_mark(note or '')
     entry = NOTES.get(note, {})
     clauses = note.split('; ') if note else []
     read_only = prop['setter'] == 'none'
     start = initial if initial is not None else zero_of(prop['type'])
     reading = assigning = None
-    after, rules = [], []
+    after, rules, sets = [], [], []
     for i, clause in enumerate(clauses):
         fixed = re.fullmatch(r"(?:the host's slot, never written|returns): (.+)|returns (.+)", clause)
         slot = (clause in ("the host's slot", 'stored only', 'the host reads the slot',
@@ -524,10 +534,12 @@ def explain_property(note, prop, initial=None, set_by=()):
                 rules.append('single kept bit for bit' if 'single' in clause else 'double kept bit for bit')
         elif i > 0 and assign:
             assigning = f'stores it and sets `{assign.group(1)}` to {assign.group(2)}'
+            sets.append((assign.group(1), assign.group(2)))
             rules.append('assignment sets an error property')
         elif i > 0 and clause == 'no function of the library touches it':
             rules.append('touched by no function')
         elif i > 0 and clause == 'released by the destructor':
+            after.append('destroying the object gives it back to the host and sets it to nil')
             rules.append('released by the destructor')
         elif i > 0 and clause == 'released by "Close"':
             after.append('Close sets it to nil')
@@ -537,6 +549,8 @@ def explain_property(note, prop, initial=None, set_by=()):
     if reading and reading.startswith('the value your program last assigned'):
         changes = [f'{start} for a new instance'] + [f'{m} sets it to {v}' for m, v in set_by]
         reading += f' ({"; ".join(changes)})'
+        if not set_by and not after and not entry:
+            reading += '; nothing else changes it'
     if 'read' in entry:
         reading = entry['read']
     if 'uses' in entry:
@@ -551,7 +565,9 @@ def explain_property(note, prop, initial=None, set_by=()):
         assigning = 'stores it'
     if reading is None:
         raise WordingError(f'no words for the note "{note}"')
-    return {'read': reading, 'assign': assigning, 'real': entry.get('real'), 'proof': _proof(rules, entry)}
+    sets = list(dict.fromkeys(sets + list(entry.get('sets', ()))))
+    return {'read': reading, 'assign': assigning, 'real': entry.get('real'), 'sets': sets,
+            'proof': _proof(rules, entry)}
 
 
 def explain_class_note(note):
