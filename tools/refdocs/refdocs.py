@@ -580,13 +580,13 @@ def explained_members(plugin, explained):
 
 
 def owner_words(ref, plugin, owner, from_page):
-    """"of <class>" or "added to every window", linked to its section."""
+    """"of <class>" or "added to the host class window", linked to its section."""
     kind, name = owner
     if kind == 'class':
         return f'of {ref.link(name, from_page)}'
     if kind == 'extension':
         target = f'#{slug(f"Methods added to {name}")}'
-        return f'added to every [{name}]({target if plugin.page == from_page else plugin.page + target})'
+        return f'added to the host class [{name}]({target if plugin.page == from_page else plugin.page + target})'
     target = '#global-methods' if plugin.page == from_page else f'{plugin.page}#global-methods'
     return f'a [global method]({target})'
 
@@ -713,7 +713,8 @@ def index_page(ref, explained):
             methods = explained[p.name][('ext', e['name'])][2]
             real = sum(1 for w in methods if w['real'])
             what = f'{plural(len(e["methods"]), "method")}'
-            what += f', {real} of them act on Windows' if real else ', all with fixed results'
+            what += (f', {real} of them act on Windows' if real else
+                     ', with a fixed result' if len(e['methods']) == 1 else ', all with fixed results')
             rows.append([f'[{e["name"]}]({p.page}#{slug("Methods added to " + e["name"])})',
                          f'[{p.name}]({p.page})', what])
         out += table(['Host class', 'Plugin', 'Methods'], rows)

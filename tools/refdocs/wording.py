@@ -357,9 +357,10 @@ CLASS_DETAILS['window'] = [
          'called |',
          '',
          'Assigning to a frame style property changes the style word and nothing else: the plugin asks Windows '
-         'for no redraw and no new measure of the frame. Reading the property back gives the new value at '
-         'once, but the frame on screen need not change until Windows next draws it. A style change that '
-         'something else makes between the plugin\'s reading and writing of the word is lost.',
+         'for no redraw and no new measure of the frame. Reading the property back asks Windows for the '
+         'style word again, so it gives the bit as Windows now keeps it, while the frame on screen need not '
+         'change until Windows next draws it. A style change that something else makes between the plugin\'s '
+         'reading and writing of the word is lost.',
          '',
          'When the host gives the plugin no way to ask for a window\'s handle, the plugin hands Windows the '
          'handle 0, which names no window: every reading gives false or 0 and every assignment changes nothing.',
