@@ -424,6 +424,21 @@ class IndexTest(unittest.TestCase):
                                 r'\[CFMutableArrayVRK\]\([^)]+\) and \[CFStringVRK\]\([^)]+\)')
 
 
+    def test_a_property_that_run_ignores_says_so_on_its_rows(self):
+        page = read(os.path.join(PAGES, 'VRKMenuPlugin.md'))
+        ignored = page.split('#### What Run ignores', 1)[1].split('\n#', 1)[0].split(' keep what', 1)[0]
+        names = re.findall(r'`(\w+)`', ignored)
+        self.assertEqual(len(names), 9)
+        index = read(os.path.join(PAGES, 'README.md'))
+        for name in names:
+            with self.subTest(name=name):
+                row = re.search(rf'^\| <a id="StandardAlertVRK\.{name}"></a>.*$', page, re.M).group(0)
+                index_row = re.search(rf'^\| \[{name}\]\(VRKMenuPlugin\.md#StandardAlertVRK\.{name}\).*$', index,
+                                      re.M).group(0)
+                for text in (row, index_row):
+                    self.assertIn('Run never reads it', text)
+
+
 class LinksTest(unittest.TestCase):
     """Every link of every page and of reference.html leads to a page and an anchor that exist."""
 
