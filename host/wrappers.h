@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <type_traits>
 
 #include "host/binding.h"
 
@@ -31,3 +32,50 @@ void *cachedEntry(EntrySlot &slot, const char *name);
     }
 
 #define VRK_HOST_WRAPPER(name) VRK_HOST_ENTRY_##name(VRK_DEFINE_HOST_WRAPPER)
+
+// Any other entry point of the host, declared by the plugin that calls it, one line each:
+//
+//     VRK_HOST_ENTRY_POINT(HostMakeText, HostString, const char *, int32_t)
+//     VRK_HOST_ENTRY_POINT_OR(HostTicks, -1, int32_t)
+//
+// makes `host::HostMakeText(text, length)`, a cached wrapper like the seven above: the resolver is
+// asked for "HostMakeText" on first use, its address kept, and the call made with the C calling
+// convention and exactly the arguments the line names. While the host has no such entry, the call
+// is skipped and gives `Result{}` (nothing for void), or the value the _OR line names. The name,
+// the result and the arguments must be the host's own: this binding knows no entry point beyond
+// the seven of host/entry_points.h. Written at namespace scope; a plugin that calls the entry from
+// several files writes the line in a header they share (the wrapper is an inline variable).
+namespace host::detail {
+
+template <typename Signature>
+class EntryPoint;
+
+template <typename Result, typename... Arguments>
+class EntryPoint<Result(Arguments...)> {
+  public:
+    using Missing = std::conditional_t<std::is_void_v<Result>, int, Result>;
+
+    constexpr EntryPoint(const char *name, Missing missing = Missing{}) : name_(name), missing_(missing) {}
+
+    Result operator()(Arguments... arguments) {
+        using Entry = Result (*)(Arguments...);
+        if (void *address = cachedEntry(slot_, name_)) return reinterpret_cast<Entry>(address)(arguments...);
+        if constexpr (!std::is_void_v<Result>) return missing_;
+    }
+
+  private:
+    const char *name_;
+    Missing missing_;
+    EntrySlot slot_{nullptr};
+};
+
+}  // namespace host::detail
+
+#define VRK_HOST_ENTRY_POINT_OR(name, missing, Result, ...)                        \
+    namespace host {                                                               \
+    constinit inline detail::EntryPoint<Result(__VA_ARGS__)> name{#name, missing}; \
+    }
+#define VRK_HOST_ENTRY_POINT(name, Result, ...)                           \
+    namespace host {                                                      \
+    constinit inline detail::EntryPoint<Result(__VA_ARGS__)> name{#name}; \
+    }
