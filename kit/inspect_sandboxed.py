@@ -457,11 +457,11 @@ def inspect_all(args, runner):
 
 def diff(argv):
     """--diff OLD NEW [--json]: the kit's plugin-diff, each DLL inspected by this program."""
-    inspect = [sys.executable, os.path.abspath(__file__), "--bare"]
+    inspect = [sys.executable, "-B", os.path.abspath(__file__), "--bare"]
     if "--no-sandbox" in argv:
         argv = [a for a in argv if a != "--no-sandbox"]
         inspect.append("--no-sandbox")
-    command = [sys.executable, os.path.join(HERE, "plugin-diff", "plugin_diff.py"),
+    command = [sys.executable, "-B", os.path.join(HERE, "plugin-diff", "plugin_diff.py"),
                "--inspect-command", shlex.join(inspect)] + argv
     return subprocess.run(command, stdin=subprocess.DEVNULL).returncode
 

@@ -25,6 +25,8 @@
 # The Python the kit's tools run in: Debian's own, which has the Debian packages they use
 # (python3-markdown for vrk-docs), even where another python3 comes first in PATH.
 VRK_PYTHON=${VRK_PYTHON:-/usr/bin/python3}
+# Its bytecode is never written beside the tools: not into a checkout, not into an installed kit.
+export PYTHONDONTWRITEBYTECODE=1
 
 vrk_say() { printf '==> %s\n' "$*"; }
 vrk_die() { printf 'error: %s\n' "$*" >&2; exit 1; }
@@ -62,6 +64,12 @@ VRK_WINE_PREFIX_MARKER=.prepared-2
 
 vrk_wine_environment() {
     export WINEPREFIX="$1" WINEARCH=win32 WINEDEBUG=-all
+    # Wine turns Windows file names into Unix ones in the locale's character set: without a UTF-8
+    # one (no LANG at all, or LANG=C) no path beyond ASCII could be reached.
+    if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then
+        unset LC_ALL
+        export LC_CTYPE=C.UTF-8
+    fi
     export WINEDLLOVERRIDES="mscoree,mshtml="
     unset DISPLAY WAYLAND_DISPLAY
 }
@@ -106,6 +114,7 @@ vrk_stop_wine_server() {
 # environment names the prefix, which every program of its sessions inherits.
 vrk_wine_processes_of() {
     local environ pid
+    # shellcheck disable=SC2013 # the names are /proc/N/environ, one word each
     for environ in $(grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null); do
         pid=${environ#/proc/}
         pid=${pid%/environ}
@@ -120,8 +129,8 @@ vrk_wine_processes_of() {
 # gone, and no server can end it.
 vrk_end_wine_session() {
     WINEPREFIX=$1 wineserver -k >/dev/null 2>&1 || true
-    local round left
-    for round in $(seq 50); do
+    local left
+    for _ in $(seq 50); do
         left=$(vrk_wine_processes_of "$1")
         [ -n "$left" ] || return 0
         # shellcheck disable=SC2086 # one process id a word

@@ -35,10 +35,10 @@ mkdir -p "$odd"
 cp -r "$kit/." "$odd/"
 "$odd/bin/vrk-new-plugin" Odd "$work/odd" >/dev/null || fail "vrk-new-plugin under an odd kit path"
 (cd "$work/odd" && bash -c 'source script/lib.sh && printf "%s\n" "$KIT"') >"$work/odd-kit" 2>&1 || fail "the odd project's lib.sh: $(cat "$work/odd-kit")"
-[ "$(cat "$work/odd-kit")" = "$odd" ] && [ ! -e "$work/ran" ] || fail "the odd kit path was not kept as data: $(cat "$work/odd-kit")"
+{ [ "$(cat "$work/odd-kit")" = "$odd" ] && [ ! -e "$work/ran" ]; } || fail "the odd kit path was not kept as data: $(cat "$work/odd-kit")"
 status=0
 (cd "$work" && "$kit/bin/vrk-new-plugin" Hello --help >/dev/null 2>&1) || status=$?
-[ "$status" = 2 ] && [ ! -e "$work/--help" ] || fail "vrk-new-plugin Hello --help: exit $status"
+{ [ "$status" = 2 ] && [ ! -e "$work/--help" ]; } || fail "vrk-new-plugin Hello --help: exit $status"
 for file in $(cd "$work/made" && find . -type f | sed 's|^\./||'); do
     [ -f "$example/$file" ] || fail "examples/greeter has no $file, which vrk-new-plugin makes"
 done
@@ -67,7 +67,7 @@ sed 's/^class "Greeter" size=4 /class "Greeter" size=8 /' "$notes" >"$work/wrong
 line=$(grep -n '^class "Greeter"' "$work/wrong.txt" | cut -d: -f1)
 status=0
 VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "$dll" --notes "$work/wrong.txt" "$work/wrong-docs" >"$work/wrong.log" 2>&1 || status=$?
-[ "$status" = 1 ] && [ ! -e "$work/wrong-docs" ] || fail "vrk-docs with wrong notes: exit $status, pages $(ls "$work/wrong-docs" 2>/dev/null)"
+{ [ "$status" = 1 ] && [ ! -e "$work/wrong-docs" ]; } || fail "vrk-docs with wrong notes: exit $status, pages $(ls "$work/wrong-docs" 2>/dev/null)"
 grep -qF "$work/wrong.txt:$line: class Greeter: the data size is 8 in the file, 4 in the plugin" "$work/wrong.log" \
     || fail "vrk-docs with wrong notes does not name the line and both sizes: $(cat "$work/wrong.log")"
 echo "examples/greeter built against the kit in $kit, tested, inspected and documented"

@@ -49,7 +49,7 @@ four=("$bin/VRKCFPlugin.dll" "$bin/VRKMenuPlugin.dll" "$bin/VRKWindowPlugin.dll"
 # ---- Four sound plugins: one JSON document ------------------------------------------------
 status=0
 "$vrk_inspect" --json "${four[@]}" >"$work/four.json" 2>"$work/four.err" || status=$?
-[ "$status" = 0 ] && [ ! -s "$work/four.err" ] || fail "four sound plugins: exit $status: $(cat "$work/four.err")"
+{ [ "$status" = 0 ] && [ ! -s "$work/four.err" ]; } || fail "four sound plugins: exit $status: $(cat "$work/four.err")"
 /usr/bin/python3 - "$work/four.json" "${four[@]}" <<'PY' || fail "four plugins: the JSON document"
 import json, os, sys
 doc = json.load(open(sys.argv[1]))
@@ -93,7 +93,7 @@ for args in "--bogus ${four[0]}" "" "--notes $root/tests/interface/VRKCFPlugin.t
     status=0
     # shellcheck disable=SC2086
     "$vrk_inspect" $args >/dev/null 2>"$work/usage.err" || status=$?
-    [ "$status" = 2 ] && [ "$(wc -l <"$work/usage.err")" = 1 ] && grep -q '^vrk-inspect: .*(see vrk-inspect --help)$' "$work/usage.err" \
+    { [ "$status" = 2 ] && [ "$(wc -l <"$work/usage.err")" = 1 ] && grep -q '^vrk-inspect: .*(see vrk-inspect --help)$' "$work/usage.err"; } \
         || fail "vrk-inspect $args: exit $status, not 2 with one line: $(cat "$work/usage.err")"
 done
 
@@ -114,7 +114,7 @@ sed 's/^  method 2 "ModifiedVRK as Boolean" function=own/  method 2 "ModifiedVRK
 line=$(grep -n '^  method 2 "ModifiedVRK' "$work/words.txt" | cut -d: -f1)
 status=0
 "$vrk_inspect" --notes "$work/words.txt" "$bin/VRKWindowPlugin.dll" >/dev/null 2>"$work/words.err" || status=$?
-[ "$status" = 8 ] && grep -qF "(line $line)" "$work/words.err" \
+{ [ "$status" = 8 ] && grep -qF "(line $line)" "$work/words.err"; } \
     || fail "notes with a function word changed: exit $status: $(cat "$work/words.err")"
 
 # ---- Two plugins of one file name: each summary line names its path ---------------------------

@@ -1156,5 +1156,26 @@ def compare_command(json_path, interface_path):
     return 1
 
 
+EXIT_CLOSED_PIPE = 128 + 13  # as a Unix tool ended by SIGPIPE
+
+
+def run(argv):
+    """main, with its output flushed before the exit status is final: a closed pipe ends the tool
+    quietly; a file or standard output that cannot be written (a full disk or device) is one line
+    and exit 1. Either way standard output then points at /dev/null, so that Python's own flush at
+    exit has nothing left to fail on."""
+    try:
+        status = main(argv)
+        sys.stdout.flush()
+        return status
+    except BrokenPipeError:
+        status = EXIT_CLOSED_PIPE
+    except OSError as e:
+        print(f'error: {e.filename or "standard output"}: {e.strerror}', file=sys.stderr)
+        status = 1
+    os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+    return status
+
+
 if __name__ == '__main__':
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(run(sys.argv[1:]))
