@@ -386,26 +386,30 @@ def shown_names(plugins):
     return [p if names.count(n) > 1 else n for p, n in zip(plugins, names)]
 
 
-def failure_lines(run, plugin):
-    """plugin-inspect's lines about a plugin, each under the path the caller gave."""
+def failure_lines(run, plugin, notes=None):
+    """plugin-inspect's lines about a plugin, each under the path the caller gave (and the notes
+    file's path as the caller gave it)."""
     own = f"plugin-inspect: {windows_path(os.path.abspath(plugin))}: " if plugin else "plugin-inspect: "
     if run.code == 0:
         return []
     lines = []
     for line in run.lines:
-        text = one_line(line[len(own):] if line.startswith(own) else line)
+        text = line[len(own):] if line.startswith(own) else line
+        if notes:
+            text = text.replace(windows_path(os.path.abspath(notes)), notes)
+        text = one_line(text)
         lines.append(f"plugin-inspect: {one_line(plugin)}: {text}" if plugin else text)
     return lines
 
 
-def document(runs):
+def document(runs, notes):
     plugins = []
     for run in runs:
         try:
             report = json.loads(run.stdout.decode("utf-8")) if run.stdout else None
         except ValueError:
             report = None
-        lines = failure_lines(run, run.plugin)
+        lines = failure_lines(run, run.plugin, notes)
         plugins.append({"file": run.plugin, "exitCode": run.code, "report": report,
                         "error": lines[0] if lines else None})
     return json.dumps({"plugins": plugins}, indent=2, ensure_ascii=False) + "\n"
@@ -416,7 +420,7 @@ def output(args, runs):
     if args.bare or args.version:
         return runs[0].stdout
     if args.format == "--json":
-        return document(runs).encode("utf-8")
+        return document(runs, args.notes).encode("utf-8")
     parts = []
     names = shown_names(args.plugins)
     for i, run in enumerate(runs):
@@ -520,7 +524,7 @@ def main(argv, name):
         status = max(status, EXIT["report_unwritten"])
         runs.append(Run(None))
         runs[-1].lines = [f"{name}: could not write the report to standard output"]
-    lines = [line for run in runs for line in failure_lines(run, run.plugin)]
+    lines = [line for run in runs for line in failure_lines(run, run.plugin, args.notes)]
     write(sys.stderr.buffer, "".join(line + "\n" for line in lines).encode("utf-8"))
     return status
 

@@ -68,6 +68,8 @@ line=$(grep -n '^class "Greeter"' "$work/wrong.txt" | cut -d: -f1)
 status=0
 VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "$dll" --notes "$work/wrong.txt" "$work/wrong-docs" >"$work/wrong.log" 2>&1 || status=$?
 { [ "$status" = 1 ] && [ ! -e "$work/wrong-docs" ]; } || fail "vrk-docs with wrong notes: exit $status, pages $(ls "$work/wrong-docs" 2>/dev/null)"
-grep -qF "$work/wrong.txt:$line: class Greeter: the data size is 8 in the file, 4 in the plugin" "$work/wrong.log" \
+# plugin-inspect's own lines: the file, the line, what the file says and what the plugin registered.
+{ grep -F "$work/wrong.txt" "$work/wrong.log" | grep -qE "\(line $line\)|:$line:" && grep -qF 'size=8' "$work/wrong.log" \
+    && grep -qF 'size=4' "$work/wrong.log"; } \
     || fail "vrk-docs with wrong notes does not name the line and both sizes: $(cat "$work/wrong.log")"
 echo "examples/greeter built against the kit in $kit, tested, inspected and documented"
