@@ -10,7 +10,9 @@
 #   - a chain of 150 Unix processes, or a program that keeps the run's output open, ends with it;
 #   - without the sandbox (--no-sandbox), the same attacks do reach the fine plugin's run, as the
 #     sandbox is what stops them;
-#   - two calls at once on one prefix both succeed.
+#   - two calls at once on one prefix both succeed;
+#   - the word a forger would read from the worker's memory as the run's exit code (the first one in
+#     its range) differs from run to run.
 # Usage: siblings_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts' build directory.
 set -uo pipefail
 root=$1 build=$2
@@ -84,6 +86,10 @@ grep -q '^status=5 hostile=5 .* error=plugin-inspect: .*sibling_rewrites_supervi
     || fail "a supervisor rewritten and ended: $(tail -n 1 "$work/sibling_rewrites_supervisor.verdict")"
 grep -qF 'sibling_rewrites_supervisor.dll: ' "$work/sibling_rewrites_supervisor.err" \
     || fail "a supervisor rewritten and ended: no line on standard error: $(cat "$work/sibling_rewrites_supervisor.err")"
+name() { "$vrk_inspect" "$bin/sibling_finds_exit_code.dll" 2>&1 | sed -n 's/^Class //p'; }
+first=$(name) second=$(name)
+{ [ -n "$first" ] && [ "$first" != Code00000000VRK ] && [ "$first" != "$second" ]; } \
+    || fail "the worker's exit code is the same in two runs ($first, $second): a forger finds it once for all"
 for mark in 7391 7392; do
     for f in /proc/[0-9]*/cmdline; do
         [ "$(tr '\0' ' ' 2>/dev/null <"$f")" != "sleep $mark " ] || fail "sleep $mark outlived its call"

@@ -117,6 +117,20 @@ status=0
 { [ "$status" = 8 ] && grep -qF "(line $line)" "$work/words.err"; } \
     || fail "notes with a function word changed: exit $status: $(cat "$work/words.err")"
 
+# ---- A kernel that refuses namespaces: one line, nothing run, unless --no-sandbox --------------
+mkdir "$work/refusing"
+printf '#!/bin/sh\necho "bwrap: No permissions to create a new namespace" >&2\nexit 1\n' >"$work/refusing/bwrap"
+chmod +x "$work/refusing/bwrap"
+status=0
+PATH="$work/refusing:$PATH" "$vrk_inspect" --summary "${four[0]}" >"$work/refused.out" 2>"$work/refused.err" || status=$?
+{ [ "$status" = 1 ] && [ ! -s "$work/refused.out" ] && [ "$(wc -l <"$work/refused.err")" = 1 ] &&
+    grep -q '^vrk-inspect: the kernel refused .*--no-sandbox' "$work/refused.err"; } \
+    || fail "namespaces refused: exit $status: $(cat "$work/refused.err")"
+status=0
+PATH="$work/refusing:$PATH" "$vrk_inspect" --no-sandbox --summary "${four[0]}" >"$work/unsandboxed.out" 2>&1 || status=$?
+{ [ "$status" = 0 ] && grep -q '^VRKCFPlugin.dll ' "$work/unsandboxed.out"; } || fail "--no-sandbox: exit $status: $(cat "$work/unsandboxed.out")"
+left_behind "--no-sandbox"
+
 # ---- Two plugins of one file name: each summary line names its path ---------------------------
 mkdir "$work/other"
 cp "$bin/VRKMenuPlugin.dll" "$work/other/"
@@ -147,7 +161,7 @@ left_behind "--diff"
 for case in "INT 130" "TERM 143" "HUP 129"; do
     read -r signal expected <<<"$case"
     # A background job would start with SIGINT ignored, as if no one could press Ctrl-C on it.
-    env --default-signal=INT "$vrk_inspect" --timeout-ms 60000 "$bin/broken_hang.dll" "${four[@]}" >/dev/null 2>&1 &
+    env --default-signal=INT "$vrk_inspect" --timeout-ms 60000 "$bin/broken_hang.dll" "${four[@]}" >/dev/null 2>"$work/signal.err" &
     run=$!
     for _ in $(seq 150); do worker_running && break; sleep 0.1; done
     worker_running || fail "SIG$signal: the hanging plugin never got going"
@@ -156,6 +170,7 @@ for case in "INT 130" "TERM 143" "HUP 129"; do
     timeout 20 tail --pid="$run" -f /dev/null || fail "SIG$signal: vrk-inspect did not end"
     wait "$run" || status=$?
     [ "$status" = "$expected" ] || fail "SIG$signal: exit $status, not $expected"
+    [ ! -s "$work/signal.err" ] || fail "SIG$signal: standard error holds $(cat "$work/signal.err")"
     left_behind "SIG$signal"
 done
 
