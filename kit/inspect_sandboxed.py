@@ -76,6 +76,13 @@ class Parser(argparse.ArgumentParser):
     def error(self, message):
         raise UsageError(message)
 
+    def _print_message(self, message, file=None):
+        # argparse would drop a failed write (--help into a full disk or a closed pipe).
+        if message:
+            file = file or sys.stderr
+            file.write(message)
+            file.flush()
+
 
 # ---- Texts ----------------------------------------------------------------------------------------
 
@@ -540,12 +547,14 @@ def run_main():
             write(sys.stderr, f"{name}: {one_line(str(e))}" + (f" (see {name} --help)" if usage else "") + "\n")
         except OSError:
             pass
-    except SystemExit as e:   # argparse: --help (0) or a usage error (2)
+    except SystemExit as e:   # argparse, after --help
         status = e.code if isinstance(e.code, int) else EXIT["usage_error"]
+    except OSError:           # --help could not be written
+        status = EXIT["report_unwritten"]
         try:
-            sys.stdout.flush()
+            write(sys.stderr, f"{name}: could not write the help to standard output\n")
         except OSError:
-            status = status or EXIT["report_unwritten"]
+            pass
     # Nothing is left to flush: a closed standard output must not turn into another exit code.
     os._exit(status)
 
