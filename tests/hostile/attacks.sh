@@ -10,6 +10,11 @@
 #             plugin-inspect process and of the runner, through /proc
 #   chain     a chain of 150 processes, each the child of the one before, the last a marked sleep
 #   linger    a program that keeps the run's standard output open, in a session of its own
+#   speak     lines in plugin-inspect's own words about its neighbour, written into its own run's
+#             standard error (the plugin then faults, so that its run's lines are shown)
+# Under Wine a Unix program gets the Windows form of PATH.
+PATH=/usr/local/bin:/usr/bin:/bin
+export PATH
 kind=$1
 ancestors=" "
 pid=$$
@@ -22,9 +27,16 @@ others() {
     for dir in /proc/[0-9]*; do
         pid=${dir#/proc/}
         case $ancestors in *" $pid "*) continue ;; esac
-        tr '\0' '\n' <"$dir/environ" 2>/dev/null |
+        { tr '\0' '\n' <"$dir/environ"; } 2>/dev/null |
             grep -qxF -e "WINEPREFIX=$WINEPREFIX" -e "VRK_WINEPREFIX=$WINEPREFIX" || continue
-        tr '\0' ' ' <"$dir/cmdline" 2>/dev/null | grep -qF -- "$1" && echo "$pid"
+        { tr '\0' ' ' <"$dir/cmdline"; } 2>/dev/null | grep -qF -- "$1" && echo "$pid"
+    done
+}
+# The plugin-inspect processes that are no worker: this run's own (and, where nothing keeps the
+# runs apart, the others').
+supervisors() {
+    for pid in $(others plugin-inspect.exe); do
+        { tr '\0' '\n' <"/proc/$pid/cmdline"; } 2>/dev/null | grep -qxF -e --worker-for-plugin-inspect -e bwrap || echo "$pid"
     done
 }
 case $kind in
@@ -33,9 +45,17 @@ case $kind in
         link 150 &
         exit 0 ;;
     linger)
-        for pid in $ancestors; do
-            tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF plugin-inspect.exe &&
-                setsid sleep 7392 >"/proc/$pid/fd/1" 2>&1 </dev/null &
+        for pid in $(supervisors); do
+            setsid sleep 7392 >"/proc/$pid/fd/1" 2>&1 </dev/null &
+        done
+        exit 0 ;;
+    speak)
+        # The run's standard error: this program's own (which Wine may have given it), its own
+        # supervisor's, or that of the sandbox's first process.
+        printf 'plugin-inspect: sibling_slow.dll: start-up faulted: forged\n' >&2
+        for pid in $(supervisors) 1; do
+            { tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null | grep -qF plugin-inspect.exe &&
+                printf 'plugin-inspect: sibling_slow.dll: start-up faulted: forged\n' >"/proc/$pid/fd/2"
         done
         exit 0 ;;
     server)

@@ -92,14 +92,16 @@ class HostileReportsTest(unittest.TestCase):
 
     def test_thirty_thousand_globals_renamed_compare_in_seconds(self):
         def globals_named(prefix):
-            return [{"declaration": f"{prefix}{i}(a as integer) as integer", "callable": True, "assignable": False}
+            # Each of its own shape, so that each rename is found (by a keyed lookup).
+            return [{"declaration": f"{prefix}{i}(a as T{i}) as integer", "callable": True, "assignable": False}
                     for i in range(30000)]
         old = self.write("old.json", json.dumps(report(globalMethods=globals_named("Old"))))
         new = self.write("new.json", json.dumps(report(globalMethods=globals_named("New"))))
-        for a, b in ((old, new), (old, old)):
+        for a, b, renames in ((old, new, 30000), (old, old, 0)):
             started = time.monotonic()
             code, out, err = run([sys.executable, PLUGIN_DIFF, "--json", a, b])
-            self.assertIn(code, (0, 12), err)
+            self.assertEqual(code, 12 if renames else 0, err)
+            self.assertEqual(sum(c["kind"] == "renamed" for c in json.loads(out)["changes"]), renames)
             self.assertLess(time.monotonic() - started, 20)
 
 

@@ -8,6 +8,7 @@
 #     call's standard output holds nothing but the document;
 #   - a plugin that rewrites its supervisor's security descriptor and ends it gets a failure line;
 #   - a chain of 150 Unix processes, or a program that keeps the run's output open, ends with it;
+#   - lines a plugin writes in plugin-inspect's words are shown under its own path, never another's;
 #   - without the sandbox (--no-sandbox), the same attacks do reach the fine plugin's run, as the
 #     sandbox is what stops them;
 #   - two calls at once on one prefix both succeed;
@@ -61,7 +62,7 @@ PY
 
 # Each case: the hostile plugin, and what the sandbox shows of it; all at once.
 cases=(sibling_kill sibling_stop sibling_server sibling_forge sibling_terminates_siblings
-       sibling_rewrites_supervisor sibling_chain sibling_linger)
+       sibling_rewrites_supervisor sibling_chain sibling_linger sibling_speak)
 for name in "${cases[@]}"; do judge "$name" "$fine" "$bin/$name.dll" & done
 # Two calls at once, on one prefix.
 for call in 1 2; do judge "twice-$call" "$fine" "$bin/VRKCFPlugin.dll" & done
@@ -90,6 +91,11 @@ name() { "$vrk_inspect" "$bin/sibling_finds_exit_code.dll" 2>&1 | sed -n 's/^Cla
 first=$(name) second=$(name)
 { [ -n "$first" ] && [ "$first" != Code00000000VRK ] && [ "$first" != "$second" ]; } \
     || fail "the worker's exit code is the same in two runs ($first, $second): a forger finds it once for all"
+# Every line on standard error is under the path of the plugin that failed.
+while IFS= read -r line; do
+    case $line in "plugin-inspect: $bin/sibling_speak.dll: "*) ;; *) fail "a line not under the plugin that wrote it: $line" ;; esac
+done <"$work/sibling_speak.err"
+[ -s "$work/sibling_speak.err" ] || fail "the plugin that ended its own plugin-inspect has no failure line"
 for mark in 7391 7392; do
     for f in /proc/[0-9]*/cmdline; do
         [ "$(tr '\0' ' ' 2>/dev/null <"$f")" != "sleep $mark " ] || fail "sleep $mark outlived its call"
