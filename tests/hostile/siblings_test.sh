@@ -10,7 +10,7 @@
 #   - a chain of 150 Unix processes, or a program that keeps the run's output open, ends with it;
 #   - lines a plugin writes in plugin-inspect's words are shown under its own path, never another's;
 #   - without the sandbox (--no-sandbox), the same attacks do reach the fine plugin's run, as the
-#     sandbox is what stops them;
+#     sandbox is what stops them; runs stopped so end by the runner's clock;
 #   - two calls at once on one prefix both succeed;
 #   - the word a forger would read from the worker's memory as the run's exit code (the first one in
 #     its range) differs from run to run.
@@ -67,10 +67,11 @@ for name in "${cases[@]}"; do judge "$name" "$fine" "$bin/$name.dll" & done
 # Two calls at once, on one prefix.
 for call in 1 2; do judge "twice-$call" "$fine" "$bin/VRKCFPlugin.dll" & done
 wait
-# The attacks without the sandbox, which must reach the fine plugin's run: after the others, which
-# they would reach too.
-for name in sibling_kill sibling_forge; do judge "bare-$name" --no-sandbox "$fine" "$bin/$name.dll" & done
-wait
+# The attacks without the sandbox, which must reach the fine plugin's run: after the others, and
+# one at a time, as each would reach every other call too.
+for name in sibling_kill sibling_forge; do judge "bare-$name" --no-sandbox "$fine" "$bin/$name.dll"; done
+# Stopped (SIGSTOP), the runs end by the runner's own clock: the time-out and a margin of 20 s.
+judge bare-stop --no-sandbox --timeout-ms 1000 "$fine" "$bin/sibling_stop.dll"
 
 failures=0
 fail() { printf 'FAIL: %s\n' "$*"; failures=$((failures + 1)); }
@@ -82,6 +83,10 @@ done
 for name in sibling_kill sibling_forge; do
     [ "$(head -n 1 "$work/bare-$name.verdict")" != fine ] || fail "$name without the sandbox did not reach its neighbour: the case shows nothing"
 done
+grep -qF "plugin-inspect: $fine: did not end within 21 s (its time-out and a margin); it was ended" "$work/bare-stop.err" \
+    || fail "a stopped run did not end by the runner's clock: $(cat "$work/bare-stop.verdict" "$work/bare-stop.err")"
+seconds=$(sed -n 's/.* seconds=\([0-9]*\) .*/\1/p' "$work/bare-stop.verdict")
+[ "${seconds:-99}" -le 30 ] || fail "a stopped run took $seconds s to end"
 # The supervisor rewritten and ended: a failure, with its line, never exit 0 with nothing.
 grep -q '^status=5 hostile=5 .* error=plugin-inspect: .*sibling_rewrites_supervisor.dll: ' "$work/sibling_rewrites_supervisor.verdict" \
     || fail "a supervisor rewritten and ended: $(tail -n 1 "$work/sibling_rewrites_supervisor.verdict")"
