@@ -130,10 +130,10 @@ class Runner:
         self.stopping = False
 
     def environment(self):
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": os.environ.get("HOME", "/"),
-               "LANG": "C.UTF-8", "WINEPREFIX": self.prefix, "WINEARCH": "win32", "WINEDEBUG": "-all",
-               "WINEDLLOVERRIDES": "mscoree,mshtml="}
-        return env
+        """All a run's environment holds (lib.sh's vrk_wine_environment, quiet)."""
+        return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": os.environ.get("HOME", "/"),
+                "LANG": "C.UTF-8", "WINEPREFIX": self.prefix, "WINEARCH": "win32", "WINEDEBUG": "-all",
+                "WINEDLLOVERRIDES": "mscoree,mshtml="}
 
     def sandbox(self, files):
         """The bwrap command line of a sandbox that sees the system, the prefix and files."""
@@ -194,6 +194,8 @@ class Runner:
                                            "it was ended, with every process it started")
         elif why == "too much":
             result.fail(EXIT["plugin_failed"], "printed more than plugin-inspect ever prints; it was ended")
+        elif self.sandboxed and result.code == 1 and result.lines[:1] and result.lines[0].startswith("bwrap: "):
+            result.fail(EXIT["not_run"], f"the sandbox could not be made ({result.lines[0]})")
         elif result.code < 0:
             result.fail(EXIT["plugin_failed"], f"plugin-inspect was ended by signal {-result.code}")
         elif result.code not in PLUGIN_INSPECT_CODES:
