@@ -19,7 +19,9 @@
 #   vrk_add_plugin_inspection(<name> PLUGIN <target> [NOTES <expected-interface file>])
 #       A CTest test: plugin-inspect (VRK_PLUGIN_INSPECT, which the kit sets) reads what the plugin
 #       registers, with the file's notes on what each function does; it passes on exit 0, when
-#       the records hold together.
+#       the records hold together. It runs as vrk-inspect runs it, in a sandbox of its own
+#       (VRK_INSPECT_SANDBOXED, the kit's inspect_sandboxed.py), over the Wine prefix that
+#       WINEPREFIX names when the tests run.
 include_guard(GLOBAL)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -31,8 +33,10 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(VRK_KIT_MODULE_DIR ${CMAKE_CURRENT_LIST_DIR})
 if(DEFINED VRK_KIT_PREFIX)
     set(VRK_KIT_SOURCE_DIR ${VRK_KIT_PREFIX}/src)
+    set(VRK_INSPECT_SANDBOXED ${VRK_KIT_PREFIX}/share/vrk-plugin-kit/inspect_sandboxed.py)
 else()
     get_filename_component(VRK_KIT_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+    set(VRK_INSPECT_SANDBOXED ${VRK_KIT_SOURCE_DIR}/kit/inspect_sandboxed.py)
 endif()
 
 # Plugins and test programs side by side, so that a test loads a plugin by its bare file name.
@@ -196,13 +200,10 @@ function(vrk_add_plugin_inspection name)
     endif()
     set(arguments "")
     if(INSPECT_NOTES)
-        # Relative to the test's working directory: Wine takes such a path as it is, where an
-        # absolute Unix path would need a drive letter.
         get_filename_component(notes ${INSPECT_NOTES} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-        file(RELATIVE_PATH notes ${VRK_OUTPUT_DIR} ${notes})
-        list(APPEND arguments --notes ${notes})
+        list(APPEND arguments "--notes=${notes}")
     endif()
     add_test(NAME ${name}
-             COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${VRK_PLUGIN_INSPECT} ${arguments} -- $<TARGET_FILE_NAME:${INSPECT_PLUGIN}>
-             WORKING_DIRECTORY ${VRK_OUTPUT_DIR})
+             COMMAND ${Python3_EXECUTABLE} ${VRK_INSPECT_SANDBOXED} --bare --test-prefix "--exe=${VRK_PLUGIN_INSPECT}"
+                     ${arguments} -- $<TARGET_FILE:${INSPECT_PLUGIN}>)
 endfunction()

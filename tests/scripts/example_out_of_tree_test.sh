@@ -28,7 +28,17 @@ done
 # script/lib.sh differs only in the kit it names.
 diff <(grep -v '^KIT=' "$work/made/script/lib.sh") <(grep -v '^KIT=' "$example/script/lib.sh" | sed 's/^# The kit that script\/kit installs in this checkout;/# The plugin kit this project was made with;/') \
     || fail "examples/greeter/script/lib.sh is not what vrk-new-plugin makes, but for its kit"
-grep -qxF "KIT=\${VRK_PLUGIN_KIT:-$kit}" "$work/made/script/lib.sh" || fail "the new project does not name the kit it was made with"
+grep -qxF "KIT=\${VRK_PLUGIN_KIT:-'$kit'}" "$work/made/script/lib.sh" || fail "the new project does not name the kit it was made with"
+# A kit path is data: quotes, spaces and $(...) in it are never run.
+odd=$work/"it's a \$(touch $work/ran) kit"
+mkdir -p "$odd"
+cp -r "$kit/." "$odd/"
+"$odd/bin/vrk-new-plugin" Odd "$work/odd" >/dev/null || fail "vrk-new-plugin under an odd kit path"
+(cd "$work/odd" && bash -c 'source script/lib.sh && printf "%s\n" "$KIT"') >"$work/odd-kit" 2>&1 || fail "the odd project's lib.sh: $(cat "$work/odd-kit")"
+{ [ "$(cat "$work/odd-kit")" = "$odd" ] && [ ! -e "$work/ran" ]; } || fail "the odd kit path was not kept as data: $(cat "$work/odd-kit")"
+status=0
+(cd "$work" && "$kit/bin/vrk-new-plugin" Hello --help >/dev/null 2>&1) || status=$?
+{ [ "$status" = 2 ] && [ ! -e "$work/--help" ]; } || fail "vrk-new-plugin Hello --help: exit $status"
 for file in $(cd "$work/made" && find . -type f | sed 's|^\./||'); do
     [ -f "$example/$file" ] || fail "examples/greeter has no $file, which vrk-new-plugin makes"
 done
@@ -58,6 +68,8 @@ line=$(grep -n '^class "Greeter"' "$work/wrong.txt" | cut -d: -f1)
 status=0
 VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "$dll" --notes "$work/wrong.txt" "$work/wrong-docs" >"$work/wrong.log" 2>&1 || status=$?
 { [ "$status" = 1 ] && [ ! -e "$work/wrong-docs" ]; } || fail "vrk-docs with wrong notes: exit $status, pages $(ls "$work/wrong-docs" 2>/dev/null)"
-grep -qF "$work/wrong.txt:$line: class Greeter: the data size is 8 in the file, 4 in the plugin" "$work/wrong.log" \
+# plugin-inspect's own lines: the file, the line, what the file says and what the plugin registered.
+{ grep -F "$work/wrong.txt" "$work/wrong.log" | grep -qE "\(line $line\)|:$line:" && grep -qF 'size=8' "$work/wrong.log" \
+    && grep -qF 'size=4' "$work/wrong.log"; } \
     || fail "vrk-docs with wrong notes does not name the line and both sizes: $(cat "$work/wrong.log")"
 echo "examples/greeter built against the kit in $kit, tested, inspected and documented"

@@ -33,7 +33,10 @@ json_names() {
 }
 
 check 3 "no_such_plugin.dll: cannot open the file" -- "$bin/no_such_plugin.dll"
-check 2 "plugin-inspect: unknown option --bogus" -- --bogus "$bin/VRKWindowPlugin.dll"
+check 2 "script/inspect: unrecognized arguments: --bogus (see script/inspect --help)" -- --bogus "$bin/VRKWindowPlugin.dll"
+# An operand that starts with "-" is a plugin only after "--".
+check 2 "script/inspect: unrecognized arguments: -x.dll" -- --json -x.dll
+check 3 "plugin-inspect: -x.dll: cannot open the file" -- --json -- -x.dll
 check 5 "hostile_int3.dll: start-up faulted: a breakpoint (int3)" -- "$bin/hostile_int3.dll"
 check 0 "" -- --json "$bin/VRKWindowPlugin.dll"
 json_names VRKWindowPlugin.dll

@@ -24,7 +24,6 @@ shown as its notes file words it.
 import argparse
 import collections
 import html
-import json
 import os
 import re
 import sys
@@ -32,6 +31,9 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import interface  # noqa: E402
+# The report's check, shared with plugin-diff (beside this folder, here and in the kit).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'plugin-diff'))
+import report_check  # noqa: E402
 try:
     import wording  # noqa: E402  (this tree's own plugins' words; the kit ships the generator without them)
 except ImportError:
@@ -1092,14 +1094,7 @@ def any_plugin_files(report_path, notes_path):
     """{file name: text} of the pages of any plugin: <Plugin>.md, README.md (the index) and
     reference.html, from its plugin-inspect --json report (made with --notes when notes_path is
     given)."""
-    try:
-        with open(report_path, encoding='utf-8') as f:
-            report = json.load(f)
-    except (OSError, ValueError) as e:
-        raise DocsError(f'cannot read the report {report_path}: {e}') from None
-    if not isinstance(report, dict) or not all(isinstance(report.get(k), list)
-                                               for k in ('classes', 'extensions', 'globalMethods')):
-        raise DocsError(f'{report_path} is not a report of plugin-inspect --json')
+    report = checked_report(report_path)
     plugin = AnyPlugin(report, interface.ExpectedInterface(notes_path) if notes_path else None)
     pages = {INDEX: any_index_page(plugin), plugin.page: any_plugin_page(plugin)}
     key = page_key(plugin.page)
@@ -1115,15 +1110,19 @@ def any_plugin_files(report_path, notes_path):
 
 # ---- Driver -------------------------------------------------------------------------------------
 
+def checked_report(path):
+    """The report at path, refused in one line unless every field the pages read is of its type."""
+    try:
+        return report_check.check_report(report_check.read(path), path)
+    except report_check.ReportError as e:
+        raise DocsError(f'cannot use the report: {e}') from None
+
+
 def load(names, json_dir, interface_dir):
     plugins = []
     for name in names:
         path = os.path.join(json_dir, f'{name}.json')
-        try:
-            with open(path, encoding='utf-8') as f:
-                report = json.load(f)
-        except (OSError, ValueError) as e:
-            raise DocsError(f'cannot read the report of {name} ({path}): {e}') from None
+        report = checked_report(path)
         expected = interface.ExpectedInterface(os.path.join(interface_dir, f'{name}.txt'))
         plugins.append(Plugin(name, report, expected))
     return Reference(plugins)
@@ -1231,8 +1230,7 @@ def main(argv):
 
 
 def compare_command(json_path, interface_path):
-    with open(json_path, encoding='utf-8') as f:
-        report = json.load(f)
+    report = checked_report(json_path)
     expected = interface.ExpectedInterface(interface_path)
     differences = interface.compare(expected, report)
     if not differences:

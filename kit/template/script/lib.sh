@@ -18,7 +18,7 @@ BUILD_ROOT=$ROOT/build
 COMPILERS=(clang gcc)
 # Debian packages the build, the tests and the kit's commands need (python3-markdown: vrk-docs).
 # shellcheck disable=SC2034
-PACKAGES=(cmake ninja-build python3 python3-markdown wine wine32:i386 g++-mingw-w64-i686-posix googletest clang-22 lld-22)
+PACKAGES=(cmake ninja-build python3 python3-markdown bubblewrap wine wine32:i386 g++-mingw-w64-i686-posix googletest clang-22 lld-22)
 
 toolchain_of() {
     case "$1" in
