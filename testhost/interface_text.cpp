@@ -184,22 +184,40 @@ std::string joinLines(const std::vector<std::string> &lines) {
     return out;
 }
 
-std::string firstDifference(const std::string &file, const std::vector<ExpectedLine> &expected,
-                            const std::vector<DescribedLine> &described) {
-    size_t n = std::min(expected.size(), described.size());
-    for (size_t i = 0; i < n; ++i)
-        if (expected[i].text != described[i].text)
-            return file + ":" + std::to_string(expected[i].lineNumber) + ": the file says\n    " + expected[i].text +
-                   "\n  the plugin registered\n    " + described[i].text;
-    if (expected.size() > n)
-        return file + ":" + std::to_string(expected[n].lineNumber) + ": the file says\n    " + expected[n].text +
-               "\n  the plugin registered nothing more";
-    if (described.size() > n) return file + ": the file ends; the plugin registered\n    " + described[n].text;
-    return "";
+std::vector<std::string> interfaceDifferences(const std::string &file, const std::vector<ExpectedLine> &expected,
+                                              const std::vector<DescribedLine> &described) {
+    std::vector<std::string> out;
+    auto says = [](const std::string &line) { return "\"" + line + "\""; };
+    for (size_t i = 0; i < expected.size() || i < described.size(); ++i) {
+        if (i >= expected.size())
+            out.push_back(file + ": the file ends; the plugin registered " + says(described[i].text));
+        else if (i >= described.size())
+            out.push_back(file + ":" + std::to_string(expected[i].lineNumber) + ": the file says " +
+                          says(expected[i].text) + "; the plugin registered nothing more");
+        else if (expected[i].text != described[i].text)
+            out.push_back(file + ":" + std::to_string(expected[i].lineNumber) + ": the file says " +
+                          says(expected[i].text) + "; the plugin registered " + says(described[i].text));
+    }
+    return out;
 }
 
-std::vector<ExpectedLine> readExpectedInterface(const std::string &path, std::string &error) {
-    std::vector<ExpectedLine> out;
+namespace {
+
+// `keyword "name" rest`: the quoted name and what follows it; false when the line is not so.
+bool quotedAfter(const std::string &line, const std::string &keyword, std::string &name, std::string &rest) {
+    if (line.rfind(keyword + " \"", 0) != 0) return false;
+    size_t open = keyword.size() + 1, close = line.find('"', open + 1);
+    if (close == std::string::npos || close == open + 1) return false;
+    name = line.substr(open + 1, close - open - 1);
+    rest = line.substr(close + 1);
+    return true;
+}
+
+}  // namespace
+
+ExpectedInterface readExpectedInterfaceFile(const std::string &path, std::string &error) {
+    ExpectedInterface out;
+    out.file = path;
     std::ifstream in(path);
     if (!in) {
         error = "cannot read " + path;
@@ -216,9 +234,29 @@ std::vector<ExpectedLine> readExpectedInterface(const std::string &path, std::st
             note = line.substr(dashes + 4);
             line = trimRight(line.substr(0, dashes));
         }
-        out.push_back({line, note, number});
+        std::string at = path + ":" + std::to_string(number) + ": ", name, rest;
+        if (line.rfind("entry", 0) == 0) {
+            if (!quotedAfter(line, "entry", name, rest) || !rest.empty() || note.empty()) {
+                error = at + "an entry line reads: entry \"NAME\" -- where the plugin asks for it";
+                return out;
+            }
+            out.entries.push_back({name, note, number});
+        } else if (line.rfind("uses", 0) == 0) {
+            if (!quotedAfter(line, "uses", name, rest) || rest.rfind(" from ", 0) != 0 || rest.size() <= 6 ||
+                rest.find(' ', 6) != std::string::npos) {
+                error = at + "a uses line reads: uses \"TYPE\" from PLUGIN";
+                return out;
+            }
+            out.uses.push_back({name, rest.substr(6), number});
+        } else {
+            out.lines.push_back({line, note, number});
+        }
     }
     return out;
+}
+
+std::vector<ExpectedLine> readExpectedInterface(const std::string &path, std::string &error) {
+    return readExpectedInterfaceFile(path, error).lines;
 }
 
 Behaviour parseBehaviour(const std::string &note, std::string &error) {

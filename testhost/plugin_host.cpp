@@ -116,7 +116,25 @@ struct PluginHost::CountedString {
 
 PluginHost::PluginHost(const std::string &dllPath) : PluginHost(LoadLibraryA(dllPath.c_str()), dllPath) {}
 
-PluginHost::PluginHost(HMODULE module, const std::string &dllPath) : nextOffset_(FirstDataOffset) {
+namespace {
+
+std::map<std::string, std::set<std::string>> &askedEntries() {
+    static std::map<std::string, std::set<std::string>> asked;
+    return asked;
+}
+
+// "dir/GreeterPlugin.dll" -> "GreeterPlugin"
+std::string pluginStem(const std::string &path) {
+    std::string name = path.substr(path.find_last_of("/\\") + 1);
+    return name.substr(0, name.rfind('.'));
+}
+
+}  // namespace
+
+const std::set<std::string> &PluginHost::entriesAskedBy(const std::string &plugin) { return askedEntries()[plugin]; }
+
+PluginHost::PluginHost(HMODULE module, const std::string &dllPath)
+    : plugin_(pluginStem(dllPath)), nextOffset_(FirstDataOffset) {
     DWORD loadFailure = GetLastError();
     if (activeHost) noteProblem("a second PluginHost was created while another is active");
     previous_ = activeHost;
@@ -133,6 +151,7 @@ PluginHost::PluginHost(HMODULE module, const std::string &dllPath) : nextOffset_
 }
 
 PluginHost::~PluginHost() {
+    askedEntries()[plugin_].insert(resolver_.requestLog().begin(), resolver_.requestLog().end());
     if (module_) FreeLibrary(module_);
     if (activeHost == this) activeHost = previous_;
 }
@@ -152,6 +171,7 @@ void PluginHost::start() {
     records.globals.assign(globals_.begin() + firstGlobal, globals_.end());
     RecordCheck check = checkRecords(*this, records);
     unreadableRecords_ = check.unreadable;
+    registration_ = check.registration;
     for (const std::string &fault : check.faults()) noteProblem(RecordsDoNotHoldTogether + fault);
 }
 

@@ -39,6 +39,7 @@
 #include "host/host_resolver.h"
 #include "host/records.h"
 #include "testhost/host_memory.h"
+#include "testhost/registration.h"
 
 namespace testhost {
 
@@ -136,6 +137,12 @@ class PluginHost {
     void start();
     // The faults that made the latest start's records unreadable; empty when all could be read.
     const std::vector<std::string> &unreadableRecords() const { return unreadableRecords_; }
+    // What the latest start handed over, as plain data; empty when its records were unreadable.
+    const CheckedRegistration &registration() const { return registration_; }
+
+    // Every host entry point that any host of this program was asked for by the plugin of this
+    // file name without its folder and extension ("GreeterPlugin"), counted when that host ends.
+    static const std::set<std::string> &entriesAskedBy(const std::string &plugin);
 
     // Everything the plugin called in the host, in order.
     const std::vector<HostCall> &calls() const { return calls_; }
@@ -270,6 +277,8 @@ class PluginHost {
     std::vector<RegisteredClass> classes_;
     std::map<const ClassDefinition *, bool> registeredAsExtension_;  // as the latest time it was handed over
     std::vector<std::string> unreadableRecords_;
+    CheckedRegistration registration_;
+    std::string plugin_;  // the file name without folder and extension
     std::vector<const MethodDefinition *> globals_;
     std::map<const ClassDefinition *, uint32_t> offsets_;
     uint32_t nextOffset_;

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "testhost/declaration.h"
 #include "testhost/pe_image.h"
 
 namespace testhost {
@@ -223,6 +224,17 @@ void superclassesKnown(const Registry &g, Findings &out) {
     }
 }
 
+// The host takes a class only after its superclass: a superclass of the plugin's own must have been
+// handed over earlier.
+void superclassesFirst(const Registry &g, Findings &out) {
+    for (size_t i = 0; i < g.registration.classes.size(); ++i) {
+        size_t super = g.superclassOf(i);
+        if (super != Registry::NoClass && super > i)
+            out.push_back(g.where[i] + " is handed over before its superclass " +
+                          quoted(g.registration.classes[super].name) + ", which the host then does not know yet");
+    }
+}
+
 // Each class has at most one superclass, so the classes make chains that end at a root or run into
 // a loop. Every class is walked once: a walk stops at a class an earlier walk reached. A loop is
 // named once, from the first of its classes to be registered, and the loops in that order.
@@ -255,6 +267,17 @@ void superclassLoops(const Registry &g, Findings &out) {
     }
 }
 
+// A declaration that is there and reads by the grammar (declaration.h).
+void declarationReads(const std::string &where, const std::string &declaration, Findings &out) {
+    if (declaration.empty()) {
+        out.push_back(where + " has an empty declaration");
+        return;
+    }
+    Declaration d = parseDeclaration(declaration);
+    if (!d.valid)
+        out.push_back(where + " declaration " + quoted(declaration) + " does not read as one, " + whereItBreaks(d));
+}
+
 void textsGiven(const Registry &g, Findings &out) {
     for (size_t i = 0; i < g.registration.classes.size(); ++i) {
         const CheckedClass &c = g.registration.classes[i];
@@ -264,15 +287,12 @@ void textsGiven(const Registry &g, Findings &out) {
             if (c.properties[n].type.empty()) out.push_back(property + " has an empty type");
         }
         for (size_t n = 0; n < c.methods.size(); ++n)
-            if (c.methods[n].empty())
-                out.push_back(g.where[i] + " method " + std::to_string(n + 1) + " has an empty declaration");
+            declarationReads(g.where[i] + " method " + std::to_string(n + 1), c.methods[n], out);
         for (size_t n = 0; n < c.events.size(); ++n)
-            if (c.events[n].empty())
-                out.push_back(g.where[i] + " event " + std::to_string(n + 1) + " has an empty declaration");
+            declarationReads(g.where[i] + " event " + std::to_string(n + 1), c.events[n], out);
     }
     for (size_t n = 0; n < g.registration.globals.size(); ++n)
-        if (g.registration.globals[n].empty())
-            out.push_back("global method " + std::to_string(n + 1) + " has an empty declaration");
+        declarationReads("global method " + std::to_string(n + 1), g.registration.globals[n], out);
 }
 
 // Every consistency check, in the order their findings are listed.
@@ -282,6 +302,7 @@ void (*const consistencyChecks[])(const Registry &, Findings &) = {
     registeredOnce,
     dataSizes,
     superclassesKnown,
+    superclassesFirst,
     superclassLoops,
     textsGiven,
 };
@@ -329,7 +350,9 @@ CheckedRegistration checkedRegistration(const StartRecords &records) {
 RecordCheck checkRecords(const PluginHost &host, const StartRecords &records) {
     RecordCheck check;
     check.unreadable = unreadableRecords(host, records);
-    if (check.unreadable.empty()) check.inconsistent = inconsistentRecords(checkedRegistration(records));
+    if (!check.unreadable.empty()) return check;
+    check.registration = checkedRegistration(records);
+    check.inconsistent = inconsistentRecords(check.registration);
     return check;
 }
 
@@ -337,6 +360,48 @@ std::string foldedClassName(std::string name) {
     for (char &c : name)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return name;
+}
+
+std::vector<UndefinedType> undefinedTypes(const CheckedRegistration &registration) {
+    Registry g(registration);
+    std::vector<std::string> defined(std::begin(KnownTypeNames), std::end(KnownTypeNames));
+    std::set<std::string> definedFolded;
+    for (const std::string &t : defined) definedFolded.insert(foldedClassName(t));
+    auto define = [&](const std::string &name) {
+        if (definedFolded.insert(foldedClassName(name)).second) defined.push_back(name);
+    };
+    for (const char *h : KnownHostClasses) define(h);
+    for (const CheckedClass &c : registration.classes) define(c.name);
+
+    std::vector<UndefinedType> out;
+    std::set<std::string> listed;
+    auto named = [&](const std::string &type, const std::string &where) {
+        if (type.empty() || definedFolded.count(foldedClassName(type)) || !listed.insert(foldedClassName(type)).second)
+            return;
+        out.push_back({type, where, nearestName(type, defined)});
+    };
+    auto declared = [&](const std::string &declaration, const std::string &where) {
+        Declaration d = parseDeclaration(declaration);
+        if (d.valid)
+            for (const std::string &type : d.types()) named(type, where);
+    };
+    for (size_t i = 0; i < registration.classes.size(); ++i) {
+        const CheckedClass &c = registration.classes[i];
+        for (size_t n = 0; n < c.properties.size(); ++n)
+            named(c.properties[n].type, g.where[i] + " property " + std::to_string(n + 1));
+        for (size_t n = 0; n < c.methods.size(); ++n)
+            declared(c.methods[n], g.where[i] + " method " + std::to_string(n + 1));
+        for (size_t n = 0; n < c.events.size(); ++n)
+            declared(c.events[n], g.where[i] + " event " + std::to_string(n + 1));
+    }
+    for (size_t n = 0; n < registration.globals.size(); ++n)
+        declared(registration.globals[n], "global method " + std::to_string(n + 1));
+    return out;
+}
+
+std::string describeUndefinedType(const UndefinedType &u) {
+    std::string line = quoted(u.type) + " (first named in " + u.where + ") is named but not defined here";
+    return u.nearest.empty() ? line : line + ": did you mean " + quoted(u.nearest) + "?";
 }
 
 }  // namespace testhost

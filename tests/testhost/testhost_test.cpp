@@ -46,8 +46,48 @@ TEST(Declarations, ReadNameParametersAndResult) {
         }
         EXPECT_EQ(kindOfType(d.result), c.result);
     }
-    for (const char *bad : {"", "Two words", "Open(x as integer", "Open(x) as integer"})
-        EXPECT_FALSE(parseDeclaration(bad).valid) << bad;
+}
+
+// Where a declaration that cannot be read breaks, as every report says it.
+TEST(Declarations, SayWhereTheyBreak) {
+    const struct {
+        const char *text, *breaks;
+    } cases[] = {
+        {"", "at character 1: the name is empty"},
+        {"(n as integer)", "at character 1: the name is empty"},
+        {"Two words", "at character 5: text where \" as \" and a result type or the end should be"},
+        {"Add(n integer as integer", "at character 4: the parameter list opened here is not closed"},
+        {"Open(x) as integer", "at character 7: parameter 1 \"x\" has no \" as \" and type"},
+        {"Open(x as) as integer", "at character 10: parameter 1 \"x\" has no type"},
+        {"Open(x as integer,) as integer", "at character 19: parameter 2 is empty"},
+        {"Open(x as integer y as integer)",
+         "at character 19: text after the type of parameter 1 where ',' or ')' should be"},
+        {"Open(x as integer))", "at character 19: this ')' closes no parameter list"},
+        {"Count as", "at character 9: the result has no type"},
+        {"Count as integer now", "at character 18: text after the result type"},
+        {"Count() () as integer", "at character 9: a second parameter list"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        Declaration d = parseDeclaration(c.text);
+        EXPECT_FALSE(d.valid);
+        EXPECT_EQ(whereItBreaks(d), c.breaks);
+    }
+    // What the grammar leaves open reads cleanly: blanks around the parts, "As" and "AS".
+    for (const char *fine : {"Size( w AS integer ,h as Integer )  as  Double", "Run()", "Name As String"})
+        EXPECT_TRUE(parseDeclaration(fine).valid) << fine << ": " << whereItBreaks(parseDeclaration(fine));
+}
+
+TEST(Declarations, NearestNameOfAMisspelling) {
+    std::vector<std::string> known(std::begin(KnownTypeNames), std::end(KnownTypeNames));
+    known.push_back("CFStringVRK");
+    EXPECT_EQ(nearestName("Integr", known), "Integer");
+    EXPECT_EQ(nearestName("integr", known), "Integer");
+    EXPECT_EQ(nearestName("CFStrngVRK", known), "CFStringVRK");
+    EXPECT_EQ(nearestName("Hum", known), "");
+    EXPECT_TRUE(isKnownTypeName("BOOLEAN"));
+    EXPECT_TRUE(isKnownTypeName("folderitem"));
+    EXPECT_FALSE(isKnownTypeName("Color"));
 }
 
 TEST(Behaviours, ReadTheNotesOfExpectedInterfaceFiles) {

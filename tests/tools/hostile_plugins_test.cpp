@@ -122,7 +122,7 @@ const Hostile hostileCases[] = {
      7,
      "records do not hold together: the superclasses of \"EggVRK\" form a loop: EggVRK -> ChickenVRK -> EggVRK",
      nullptr,
-     1},
+     2},
     {"hostile_unknown_superclass",
      "",
      7,
@@ -296,7 +296,7 @@ TEST(HostilePlugins, MarkdownShowsMarkupAsText) {
     for (const char *shown : {"### &lt;img src=x onerror=alert(1)&gt;\\*bold\\*\\_em\\_\n",
                               "### \\[click\\](javascript:alert(1))\n",
                               "| &lt;script&gt;alert(1)&lt;/script&gt; |",
-                              "&lt;b&gt;Entry&lt;/b&gt;\\|\\[x\\](javascript:alert(1))."})
+                              "&lt;b&gt;Entry&lt;/b&gt;\\|\\[x\\](javascript:alert(1)) (start-up)."})
         EXPECT_NE(page.find(shown), std::string::npos) << shown << "\n" << page;
     Outcome text = inspect("hostile_markup.dll");
     EXPECT_NE(text.out.find("\nClass [click](javascript:alert(1))\n  superclass: Split\\nLine\\x1BcVRK;"),

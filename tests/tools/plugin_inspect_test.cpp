@@ -23,9 +23,10 @@ TEST(PluginInspect, ReportsWhatTheWindowPluginRegistered) {
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("VRKWindowPlugin.dll: record version 6\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("host entry points asked for, in order: RegisterPluginVersion, "
-                           "PluginRegisterClassExtension, PluginRegisterMethod\n"),
-              std::string::npos);
+    EXPECT_NE(run.out.find("host entry points asked for, in order: RegisterPluginVersion (start-up), "
+                           "PluginRegisterClassExtension (start-up), PluginRegisterMethod (start-up)\n"),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("Extension of host class window\n  methods (27)\n    CollapsableVRK as Boolean\n"),
               std::string::npos);
     EXPECT_NE(run.out.find("Global methods (5)\n  MenuBarHeightVRK as integer\n"), std::string::npos);
@@ -208,36 +209,78 @@ TEST(PluginInspectOutput, AFailedWriteIsANonZeroExit) {
     EXPECT_EQ(lineCount(run.err), 1) << run.err;
 }
 
-// A notes file must match what the plugin registered line for line, neither shorter nor longer.
-TEST(PluginInspectOutput, NotesThatDoNotMatchAreRefused) {
+// The notes judged in the worker, every line that differs or disagrees with the plugin named with
+// the file and line: records that differ (no report then), a fixed result the plugin contradicts,
+// an entry point asked for that no entry line lists (the report is printed for those).
+TEST(PluginInspectOutput, NotesThePluginContradictsAreRefusedLineByLine) {
     std::string notes = fileBytes(VRK_INTERFACE_DIR "/VRKWindowPlugin.txt");
     ASSERT_FALSE(notes.empty());
+    auto changed = [&](std::string text, const std::string &from, const std::string &to) {
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
     writeFile("notes_longer.txt", notes + "global 6 \"ExtraVRK as integer\" function=own -- returns 0\n");
-    std::string shorter = notes.substr(0, notes.rfind("global 5"));
-    writeFile("notes_shorter.txt", shorter);
-    std::string changed = notes;
-    changed.replace(changed.find("(collapse as boolean)"), 21, "(collapse as integer)");
-    writeFile("notes_changed.txt", changed);
-    struct Case {
+    writeFile("notes_shorter.txt", notes.substr(0, notes.rfind("global 5")));
+    writeFile("notes_changed.txt",
+              changed(changed(notes, "(collapse as boolean)", "(collapse as integer)"),
+                      "\"CollapsableVRK as Boolean\"",
+                      "\"CollapsableVRK as Integer\""));
+    writeFile("notes_contradicted.txt",
+              changed(notes,
+                      "\"CollapsableVRK as Boolean\" function=own assign=none -- returns false",
+                      "\"CollapsableVRK as Boolean\" function=own assign=none -- returns true"));
+    writeFile("notes_unlisted.txt",
+              changed(notes, "entry \"PluginRegisterMethod\"", "# entry \"PluginRegisterMethod\""));
+    const struct {
         const char *notes;
-        const char *says;
-    };
-    const Case cases[] = {
+        std::vector<std::string> says;
+        bool report;
+    } cases[] = {
         {"notes_longer.txt",
-         "has lines beyond what the plugin registered (line 45): \"global 6 \"ExtraVRK as integer\" function=own\""},
+         {"notes_longer.txt:51: the file says \"global 6 \"ExtraVRK as integer\" function=own\"; the plugin registered "
+          "nothing more"},
+         false},
         {"notes_changed.txt",
-         "does not match what the plugin registered (line 44): the file says \"global 5 "
-         "\"CollapseAllWindowsVRK(collapse as integer)\" function=own\", the plugin registered "
-         "\"global 5 \"CollapseAllWindowsVRK(collapse as boolean)\" function=own\""},
-        {"notes_shorter.txt", "ends before what the plugin registered does (missing: global 5"},
+         {"notes_changed.txt:17: the file says \"  method 1 \"CollapsableVRK as Integer\" function=own assign=none\"; "
+          "the plugin registered \"  method 1 \"CollapsableVRK as Boolean\" function=own assign=none\"",
+          "notes_changed.txt:50: the file says \"global 5 \"CollapseAllWindowsVRK(collapse as integer)\" "
+          "function=own\"; the plugin registered \"global 5 \"CollapseAllWindowsVRK(collapse as boolean)\" "
+          "function=own\""},
+         false},
+        {"notes_shorter.txt",
+         {"notes_shorter.txt: the file ends; the plugin registered \"global 5 "
+          "\"CollapseAllWindowsVRK(collapse as boolean)\" function=own\""},
+         false},
+        {"notes_contradicted.txt",
+         {"notes_contradicted.txt:17: method 1 \"CollapsableVRK as Boolean\" function=own assign=none (zero "
+          "arguments): the plugin gave boolean byte 0; the note says \"returns true\"",
+          "notes_contradicted.txt:17: method 1 \"CollapsableVRK as Boolean\" function=own assign=none (non-zero "
+          "arguments): the plugin gave boolean byte 0; the note says \"returns true\""},
+         true},
+        {"notes_unlisted.txt",
+         {"notes_unlisted.txt: the plugin asked for the host entry point \"PluginRegisterMethod\" at start-up, which "
+          "no entry line lists (entry \"PluginRegisterMethod\" -- where it asks for it)"},
+         true},
     };
-    for (const Case &c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.notes);
-        Outcome run = inspect(std::string("--markdown --notes ") + c.notes + " VRKWindowPlugin.dll");
+        Outcome run = inspect(std::string("--notes ") + c.notes + " VRKWindowPlugin.dll");
         EXPECT_EQ(run.exitCode, 8u) << run.err;
-        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-        EXPECT_EQ(run.out, "");
+        std::string expected;
+        for (const std::string &line : c.says) expected += "plugin-inspect: VRKWindowPlugin.dll: " + line + "\n";
+        EXPECT_EQ(run.err, expected);
+        EXPECT_EQ(run.out.empty(), !c.report) << run.out;
     }
+}
+
+// With its notes, the report lists every entry point the plugin may ask for, start-up's marked.
+TEST(PluginInspectOutput, NotesNameTheEntryPointsAskedForOnFirstUse) {
+    Outcome run = inspect("--notes " VRK_INTERFACE_DIR "/VRKWindowPlugin.txt VRKWindowPlugin.dll");
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_NE(run.out.find(", REALGetWindowHandle (on first use: every window method and global function that reads "
+                           "or changes a window)\n"),
+              std::string::npos)
+        << run.out;
 }
 
 }  // namespace

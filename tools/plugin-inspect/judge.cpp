@@ -64,6 +64,7 @@ std::string during(Stage stage) {
     case Stage::Loading: return "loading (in DllMain)";
     case Stage::StartingUp: return "start-up";
     case Stage::ReadingRecords: return "reading the records";
+    case Stage::Sweeping: return "the sweep of the functions the notes call fixed";
     case Stage::None: break;
     }
     return "the worker, before loading,";

@@ -196,7 +196,7 @@ Options parse(int argc, wchar_t **argv) {
 int wmain(int argc, wchar_t **argv) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
     // The worker's command line is one that only plugin-inspect itself passes.
-    if (argc == 5 && std::wstring(argv[1]) == WorkerModeArgument && !runWorker(argv[2], argv[3], argv[4]))
+    if (argc == 6 && std::wstring(argv[1]) == WorkerModeArgument && !runWorker(argv[2], argv[3], argv[4], argv[5]))
         usageError("the worker mode is for plugin-inspect's own use");
 
     Options options = parse(argc, argv);
@@ -208,16 +208,20 @@ int wmain(int argc, wchar_t **argv) {
     std::string error;
     if (!options.notes.empty() && !readNotes(options.notes, notes, error)) fail(NotesRefused, error);
 
-    WorkerOutcome outcome = superviseWorker(file.fullPath, options.timeoutMs);
+    WorkerOutcome outcome = superviseWorker(file.fullPath, options.notes, options.timeoutMs);
     Verdict verdict = judge(outcome, options.timeoutMs, name);
     for (const std::string &line : verdict.lines) complain(line);
     if (verdict.code != Printed) finish(verdict.code);
 
     Registration registration = outcome.report.registration;
     registration.plugin = name;
-    if (!options.notes.empty() && !attachNotes(notes, registration, error)) fail(NotesRefused, error);
+    // Notes whose lines are not the registration's attach to nothing: every line that differs.
+    for (const std::string &d : registration.notesDifferences) complain(d);
+    if (!registration.notesDifferences.empty()) finish(NotesRefused);
+    if (!options.notes.empty()) attachNotes(notes, registration);
     std::vector<std::string> found = findings(registration);
     print(report(registration, found, options.format));
     for (const std::string &f : found) complain(RecordsInconsistentLine + f);
-    finish(found.empty() ? Printed : RecordsInconsistent);
+    for (const std::string &f : registration.notesFindings) complain(f);
+    finish(!found.empty() ? RecordsInconsistent : !registration.notesFindings.empty() ? NotesRefused : Printed);
 }

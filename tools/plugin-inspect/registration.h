@@ -18,6 +18,7 @@ struct Property {
     uint32_t param = 0;
     int line = -1;
     std::string note;
+    bool operator==(const Property &) const = default;
 };
 
 struct Method {
@@ -25,6 +26,7 @@ struct Method {
     bool callable = false, assignable = false;
     int line = -1;
     std::string note;
+    bool operator==(const Method &) const = default;
 };
 
 struct Class {
@@ -36,11 +38,17 @@ struct Class {
     std::vector<Property> properties;
     std::vector<Method> methods;
     std::vector<std::string> events;
+    bool operator==(const Class &) const = default;
 };
 
+// A host entry point the plugin asked for (count > 0), or one its notes list that it did not ask for
+// here (count 0): at start-up, or on first use as the notes say where.
 struct EntryRequest {
     std::string name;
     uint32_t count = 0;
+    bool startUp = false;  // asked for during start-up
+    std::string where;     // from the notes' entry line
+    bool operator==(const EntryRequest &) const = default;
 };
 
 struct Registration {
@@ -51,6 +59,11 @@ struct Registration {
     std::vector<Class> classes;         // classes and extensions, in registration order
     std::vector<Method> globals;
     std::vector<std::string> interfaceLines;  // the registered interface, one line per record
+    std::vector<std::string> undefinedTypes;  // type names named but not defined here, in words
+    // With notes, judged in the worker (testhost/notes_judgement.h): the record lines that differ
+    // from the file, and what else the notes and the plugin disagree on.
+    std::vector<std::string> notesDifferences, notesFindings;
+    bool operator==(const Registration &) const = default;
 };
 
 }  // namespace inspect

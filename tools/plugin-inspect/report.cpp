@@ -74,14 +74,29 @@ std::string classTree(const Registration &m) {
     return out;
 }
 
+// Each entry point in order, those of start-up marked, the others with where the notes say the
+// plugin asks for them: `RegisterPluginVersion (start-up), REALUnlockString (on first use: Close)`.
 std::string entriesText(const Registration &m) {
     std::string out;
     for (const EntryRequest &e : m.entries) {
         if (!out.empty()) out += ", ";
-        out += oneLine(e.name);
-        if (e.count > 1) out += " (" + std::to_string(e.count) + " times)";
+        std::vector<std::string> marks;
+        if (e.startUp) marks.push_back("start-up");
+        if (e.count > 1) marks.push_back(std::to_string(e.count) + " times");
+        if (!e.startUp) marks.push_back("on first use" + (e.where.empty() ? "" : ": " + e.where));
+        std::string joined;
+        for (const std::string &mark : marks) joined += (joined.empty() ? "" : ", ") + mark;
+        out += oneLine(e.name) + " (" + oneLine(joined) + ")";
     }
     return out.empty() ? "none" : out;
+}
+
+std::string undefinedTypesText(const Registration &m) {
+    std::string out;
+    if (m.undefinedTypes.empty()) return out;
+    out += "\nType names not defined here (" + std::to_string(m.undefinedTypes.size()) + ")\n";
+    for (const std::string &u : m.undefinedTypes) out += "  " + oneLine(u) + "\n";
+    return out;
 }
 
 std::string withNote(std::string line, const std::string &note) {
@@ -126,6 +141,7 @@ size_t classCount(const Registration &m) {
 std::string text(const Registration &m) {
     std::string out = m.plugin + ": record version " + versionText(m) + "\n";
     out += "host entry points asked for, in order: " + entriesText(m) + "\n";
+    out += undefinedTypesText(m);
     size_t classes = classCount(m);
     out += "\nClass tree (" + plural(classes, "class", "classes") + ")\n";
     out += classes ? classTree(m) : "  none\n";
@@ -233,13 +249,18 @@ std::string json(const Registration &m, const std::vector<std::string> &findings
            jsonList(
                m.entries,
                [](const EntryRequest &e, const std::string &ind) {
-                   return ind + "{\"name\": " + js(e.name) + ", \"requests\": " + std::to_string(e.count) + "}";
+                   return ind + "{\"name\": " + js(e.name) + ", \"requests\": " + std::to_string(e.count) +
+                          ", \"startUp\": " + (e.startUp ? "true" : "false") + ", \"where\": " + js(e.where) + "}";
                },
                "  ") +
            ",\n";
     out += "  \"classes\": " + jsonList(classes, jsonClass, "  ") + ",\n";
     out += "  \"extensions\": " + jsonList(extensions, jsonClass, "  ") + ",\n";
     out += "  \"globalMethods\": " + jsonList(m.globals, jsonMethod, "  ");
+    if (!m.undefinedTypes.empty())
+        out +=
+            ",\n  \"undefinedTypes\": " +
+            jsonList(m.undefinedTypes, [](const std::string &u, const std::string &ind) { return ind + js(u); }, "  ");
     if (!findings.empty())
         out += ",\n  \"findings\": " +
                jsonList(findings, [](const std::string &f, const std::string &ind) { return ind + js(f); }, "  ");
@@ -331,6 +352,7 @@ std::string markdown(const Registration &m) {
     std::string out = "# " + heading(m.plugin) + "\n\n";
     out += "Record version " + versionText(m) +
            ". Host entry points asked for, in order: " + inlineText(entriesText(m)) + ".\n";
+    for (const std::string &u : m.undefinedTypes) out += "\n" + inlineText(u) + "\n";
     if (classCount(m)) {
         out +=
             "\n## Classes\n\nEach class under its superclass; the sections below follow the order of "

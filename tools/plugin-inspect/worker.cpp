@@ -1,9 +1,12 @@
 #include "tools/plugin-inspect/worker.h"
 
 #include "testhost/interface_text.h"
+#include "testhost/notes_judgement.h"
 #include "testhost/pe_image.h"
 #include "testhost/plugin_host.h"
+#include "testhost/record_check.h"
 #include "tools/plugin-inspect/exit_code.h"
+#include "tools/plugin-inspect/notes.h"
 #include "tools/plugin-inspect/pe_file.h"
 #include "tools/plugin-inspect/protocol.h"
 #include "tools/plugin-inspect/text_encoding.h"
@@ -15,7 +18,7 @@ namespace {
 // ---- Messages ----------------------------------------------------------------------------------
 
 HANDLE reportPipe = nullptr;
-std::wstring pluginPath;
+std::wstring pluginPath, notesPath;
 volatile LONG finalMessageSent = 0;
 // The code this run's worker ends with, read from plugin-inspect before the plugin is loaded: a
 // report is believed only from a worker that ended with it.
@@ -150,8 +153,10 @@ Registration record(const testhost::PluginHost &host, const std::string &name, u
                 ++e.count;
                 seen = true;
             }
-        if (!seen) r.entries.push_back({shown, 1});
+        if (!seen) r.entries.push_back({shown, 1, true, ""});
     }
+    for (const testhost::UndefinedType &u : testhost::undefinedTypes(host.registration()))
+        r.undefinedTypes.push_back(utf8FromCodePage1252(testhost::describeUndefinedType(u)));
     std::vector<testhost::DescribedLine> lines = testhost::describeInterface(host);
     for (size_t i = 0; i < lines.size(); ++i) {
         r.interfaceLines.push_back(lines[i].text);
@@ -200,6 +205,30 @@ Registration record(const testhost::PluginHost &host, const std::string &name, u
         }
     }
     return r;
+}
+
+// ---- The notes ---------------------------------------------------------------------------------
+
+// The notes against the live plugin, with its sweep; then the entry points as the notes have them:
+// those asked for in the sweep, and those listed that were not asked for here, with where.
+void judgeNotes(testhost::PluginHost &host, Registration &r) {
+    Notes notes;
+    std::string error;
+    if (!readNotes(notesPath, notes, error)) refuse(NotesRefused, error);
+    size_t atStart = host.resolver().requestLog().size();
+    sendStage(Stage::Sweeping);
+    testhost::NotesJudgement judged = testhost::judgeAgainstNotes(host, notes.content);
+    for (const std::string &d : judged.differences) r.notesDifferences.push_back(utf8FromCodePage1252(d));
+    for (const std::string &f : judged.findings) r.notesFindings.push_back(utf8FromCodePage1252(f));
+    const std::vector<std::string> &asked = host.resolver().requestLog();
+    auto entry = [&](const std::string &name) -> EntryRequest * {
+        for (EntryRequest &e : r.entries)
+            if (e.name == name) return &e;
+        r.entries.push_back({name, 0, false, ""});
+        return &r.entries.back();
+    };
+    for (size_t i = atStart; i < asked.size(); ++i) ++entry(utf8FromCodePage1252(asked[i]))->count;
+    for (const testhost::ExpectedEntry &e : notes.content.entries) entry(e.name)->where = e.where;
 }
 
 // ---- The plugin's thread -----------------------------------------------------------------------
@@ -255,7 +284,10 @@ DWORD WINAPI runPlugin(void *) {
         for (const std::string &f : host->unreadableRecords()) m.faults.push_back(utf8FromCodePage1252(f));
         finish(message(m));
     }
-    finish(message(record(*host, name, file.size)));
+    // The registration as start-up left it, before the sweep calls anything.
+    Registration r = record(*host, name, file.size);
+    if (!notesPath.empty()) judgeNotes(*host, r);
+    finish(message(r));
 }
 
 // The debugger sees the plugin's exceptions only while the process says a debugger is attached.
@@ -296,7 +328,8 @@ HANDLE pipeNamed(const std::wstring &hexText) {
 
 }  // namespace
 
-bool runWorker(const std::wstring &pipeText, const std::wstring &exitCodeText, const std::wstring &path) {
+bool runWorker(const std::wstring &pipeText, const std::wstring &exitCodeText, const std::wstring &path,
+               const std::wstring &notes) {
     HANDLE pipe = pipeNamed(pipeText), exitCodePipe = pipeNamed(exitCodeText);
     if (!pipe || !exitCodePipe) return false;
     DWORD got = 0;
@@ -308,6 +341,7 @@ bool runWorker(const std::wstring &pipeText, const std::wstring &exitCodeText, c
     AddVectoredExceptionHandler(1, reportWhenHidden);
     reportPipe = pipe;
     pluginPath = path;
+    notesPath = notes;
     // Nothing the plugin starts inherits the pipe.
     SetHandleInformation(pipe, HANDLE_FLAG_INHERIT, 0);
 

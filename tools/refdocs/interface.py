@@ -11,6 +11,11 @@ The file holds one line per record, in registration order:
     extension "window" size=0 constructor=none destructor=none
     global 1 "Declaration" function=own -- note
 
+plus the host entry points the plugin may ask for and the types it uses from other plugins,
+
+    entry "REALUnlockString" -- where it asks for it
+    uses "OtherClass" from OtherPlugin
+
 plus '#' comments and blank lines. Texts are quoted with C escapes. A function word is "own",
 "same as <place>", "standard" (the host reads or writes the slot itself) or "none" (null).
 """
@@ -19,6 +24,8 @@ import re
 
 _QUOTED = r'"((?:[^"\\]|\\.)*)"'
 _RECORD = re.compile(r'^\s*(version|class|extension|property|method|event|global)\b\s*(.*)$')
+_ENTRY = re.compile(r'^entry "([^"]+)" -- (.+)$')
+_USES = re.compile(r'^uses "([^"]+)" from (\S+)$')
 _NUMBER = re.compile(r'^(\d+)\s+')
 _FIELD = re.compile(r'(\w+)=(?:' + _QUOTED + r'|(same as [^=]*?|[^\s"]+))(?=\s+\w+=|\s*$)')
 
@@ -84,6 +91,8 @@ class ExpectedInterface:
         self.path = path
         self.version = None
         self.classes, self.extensions, self.globals = [], [], []
+        self.entries = []  # (name, where)
+        self.uses = []     # (type, plugin)
         try:
             with open(path, encoding='utf-8') as f:
                 raw_lines = f.read().split('\n')
@@ -92,6 +101,13 @@ class ExpectedInterface:
         current = None
         for i, raw in enumerate(raw_lines, 1):
             if not raw.strip() or raw.lstrip().startswith('#'):
+                continue
+            entry, uses = _ENTRY.match(raw.rstrip()), _USES.match(raw.rstrip())
+            if entry:
+                self.entries.append((entry.group(1), entry.group(2).strip()))
+                continue
+            if uses:
+                self.uses.append((uses.group(1), uses.group(2)))
                 continue
             line = parse_line(raw, i, path)
             if line.kind == 'version':

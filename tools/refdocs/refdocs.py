@@ -438,13 +438,27 @@ def class_tree(ref, plugin):
     return lines
 
 
+def entry_points_text(report, escape=lambda s: s):
+    """Each host entry point the plugin may ask for, in order: start-up's marked, the others with
+    where its notes say it asks for them."""
+    def one(e):
+        marks = []
+        if e.get('startUp', True):
+            marks.append('start-up')
+        if e['requests'] > 1:
+            marks.append(f'{e["requests"]} times')
+        if not e.get('startUp', True):
+            marks.append('on first use' + (f': {e["where"]}' if e.get('where') else ''))
+        return escape(e['name']) + ' (' + escape(', '.join(marks)) + ')'
+    return ', '.join(one(e) for e in report.get('entryPointsRequested', [])) or 'none'
+
+
 def author_section(plugin):
     """The records one DLL hands to the host, for the page for plugin authors."""
     r = plugin.report
     out = [f'## {plugin.name}', '',
-           f'Record version: {r.get("recordVersion")}. Host entry points asked for, in order: ' +
-           ', '.join(f'{e["name"]}' + (f' ({e["requests"]} times)' if e['requests'] != 1 else '')
-                     for e in r['entryPointsRequested']) + f'. What a program gets: [{plugin.name}]({plugin.page}).',
+           f'Record version: {r.get("recordVersion")}. Host entry points it may ask for, in order: ' +
+           entry_points_text(r) + f'. What a program gets: [{plugin.name}]({plugin.page}).',
            '']
     records = plugin.classes + plugin.extensions
     if records:
@@ -948,9 +962,9 @@ def any_plugin_page(plugin):
     r = plugin.report
     out = [f'# {md_escape(plugin.name)}', '',
            f'{md_escape(plugin.name)}.dll registers {any_offers(plugin)}. [Index](README.md)', '',
-           f'Record version: {md_escape(str(r.get("recordVersion")))}. Host entry points asked for, in order: ' +
-           (', '.join(md_escape(e['name']) + (f' ({e["requests"]} times)' if e['requests'] != 1 else '')
-                      for e in r.get('entryPointsRequested', [])) or 'none') + '.', '']
+           f'Record version: {md_escape(str(r.get("recordVersion")))}. Host entry points it may ask for, in order: ' +
+           entry_points_text(r, md_escape) + '.', '']
+    out += [md_escape(u) for u in r.get('undefinedTypes', [])] + ([''] if r.get('undefinedTypes') else [])
     if plugin.expected:
         out += [f'Each note is the notes file\'s own words on the record ({md_escape(os.path.basename(plugin.expected.path))}, '
                 'after " -- " on its line).', '']
