@@ -207,6 +207,9 @@ class GeneratorTest(unittest.TestCase):
     def test_a_note_without_words_is_refused(self):
         with self.assertRaises(wording.WordingError):
             wording.explain_method('acts: frobnicates the window', 'Frob', True, False)
+        # A clause no rule knows is refused even beside one that has words.
+        with self.assertRaises(wording.WordingError):
+            wording.explain_method('returns 0; hums a tune', 'Count as integer', True, False)
         with self.assertRaises(wording.WordingError):
             wording.explain_property("acts: the host's slot; glows", {'type': 'Integer', 'setter': 'standard'})
         with self.assertRaises(wording.WordingError):
@@ -232,6 +235,9 @@ class GeneratorTest(unittest.TestCase):
                       f'{tests}', missing)
         self.assertTrue(any('RealMessageBox.TypeChoosesTheIcon' in m for m in missing))
         self.assertFalse(any('HotKey.LastErrorIsZero' in m for m in missing))
+        # The rules' own tests are looked for too.
+        self.assertIn('the rule "fixed result": no test "RegisteredInterface.FixedFunctionsGiveTheirResultsAndChange'
+                      f'Nothing" under {tests}', missing)
         with contextlib.redirect_stderr(io.StringIO()) as err:
             code = refdocs.main(['check', '--json-dir', self.json_dir, '--interface-dir', self.interface_dir,
                                  '--docs-dir', self.docs_dir, '--tests-dir', tests, '--version', '1',

@@ -344,6 +344,13 @@ TEST(HostilePlugins, HugeRegistrationsAreWeighedInBoundedTime) {
         EXPECT_LT(GetTickCount() - started, BulkLimitMs) << "the test host's start and its check";
         EXPECT_EQ(host.problems(), std::vector<std::string>{});
     }
+    // 30000 classes of one name, each with the same 30000 subclasses: the tree lists them once.
+    Outcome twins = inspect("--text hostile_twin_names.dll");
+    EXPECT_EQ(twins.exitCode, 7u) << twins.err;
+    EXPECT_EQ(twins.err,
+              "plugin-inspect: hostile_twin_names.dll: records do not hold together: class \"TwinVRK\" is registered "
+              "30000 times\n");
+    EXPECT_LT(twins.milliseconds, BulkLimitMs);
 }
 
 // ---- Paths: the file named is the file inspected ------------------------------------------------

@@ -222,6 +222,13 @@ const Case cases[] = {
      },
      PluginFailed,
      {"the worker could not start a thread for the plugin"}},
+    {"a refusal with a code of the inspector's own",
+     [](WorkerOutcome &w) {
+         finalMessage(w, MessageKind::Refusal);
+         w.report.refusal = {RecordsInconsistent, 0, "records, says the worker"};
+     },
+     PluginFailed,
+     {"records, says the worker"}},
     {"a load refused for an exception DllMain raised",
      [](WorkerOutcome &w) {
          w.report.stage = Stage::Loading;
