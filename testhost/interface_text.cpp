@@ -137,12 +137,14 @@ std::string trimRight(std::string s) {
 
 }  // namespace
 
-std::vector<DescribedLine> describeInterface(const PluginHost &host) {
-    std::vector<DescribedLine> out;
+std::vector<DescribedLine> describeInterface(const PluginHost &host, size_t firstCall) {
+    std::vector<DescribedLine> all, out;
     FunctionNames names;
     size_t nextClass = 0, nextGlobal = 0;  // the records taken, in the order of the calls
     int globalNumber = 0;
-    for (const HostCall &call : host.calls()) {
+    for (size_t i = 0; i < host.calls().size(); ++i) {
+        const HostCall &call = host.calls()[i];
+        if (i == firstCall) all.swap(out);  // the lines before it only named functions
         switch (call.kind) {
         case HostCall::RegisterPluginVersion:
             names.reset();  // a new start hands everything over anew
@@ -163,7 +165,35 @@ std::vector<DescribedLine> describeInterface(const PluginHost &host) {
         default: out.push_back({"call " + call.name, {RecordRef::OtherCall}}); break;
         }
     }
+    if (firstCall >= host.calls().size()) out.clear();
     return out;
+}
+
+void numberLines(Registration &r, const std::vector<DescribedLine> &lines) {
+    Registration::Class *cls = nullptr;
+    size_t nextClass = 0, nextGlobal = 0, nextProperty = 0, nextMethod = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        r.interfaceLines.push_back(lines[i].text);
+        int line = static_cast<int>(i);
+        switch (lines[i].record.kind) {
+        case RecordRef::Class:
+            if (nextClass < r.classes.size()) (cls = &r.classes[nextClass++])->line = line;
+            nextProperty = nextMethod = 0;
+            break;
+        case RecordRef::Property:
+            if (cls && nextProperty < cls->properties.size()) cls->properties[nextProperty++].line = line;
+            break;
+        case RecordRef::Method:
+            if (cls && nextMethod < cls->methods.size()) cls->methods[nextMethod++].line = line;
+            break;
+        case RecordRef::Global:
+            if (nextGlobal < r.globals.size()) r.globals[nextGlobal++].line = line;
+            break;
+        case RecordRef::Version:
+        case RecordRef::Event:
+        case RecordRef::OtherCall: break;
+        }
+    }
 }
 
 std::string joinLines(const std::vector<DescribedLine> &lines) {

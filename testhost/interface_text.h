@@ -39,8 +39,10 @@ struct DescribedLine {
     RecordRef record;
 };
 
-// Everything the plugin called in the host, from the first call on, as lines.
-std::vector<DescribedLine> describeInterface(const PluginHost &host);
+// Everything the plugin called in the host, from its call number `firstCall` on, as lines.
+std::vector<DescribedLine> describeInterface(const PluginHost &host, size_t firstCall = 0);
+// Gives a registration the lines of the start it was made from, and each record its line.
+void numberLines(Registration &r, const std::vector<DescribedLine> &lines);
 std::string joinLines(const std::vector<DescribedLine> &lines);
 
 struct ExpectedLine {

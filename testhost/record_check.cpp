@@ -137,10 +137,10 @@ std::string times(size_t n) { return n == 1 ? "once" : n == 2 ? "twice" : std::t
 // plugin's classes by name.
 class Registry {
   public:
-    explicit Registry(const CheckedRegistration &r) : registration(r) {
+    explicit Registry(const Registration &r) : registration(r) {
         for (const char *h : KnownHostClasses) hostClasses.insert(foldedClassName(h));
         for (size_t i = 0; i < r.classes.size(); ++i) {
-            const CheckedClass &c = r.classes[i];
+            const Registration::Class &c = r.classes[i];
             std::string kind = c.extension ? "extension" : "class";
             where.push_back(c.name.empty() ? kind + " record " + std::to_string(i + 1) : kind + " " + quoted(c.name));
             if (c.extension)
@@ -154,17 +154,17 @@ class Registry {
     // when it names none of the plugin's classes.
     static constexpr size_t NoClass = static_cast<size_t>(-1);
     size_t superclassOf(size_t i) const {
-        const CheckedClass &c = registration.classes[i];
+        const Registration::Class &c = registration.classes[i];
         if (!c.hasSuperclass) return NoClass;
         auto found = byName.find(foldedClassName(c.superclass));
         return found == byName.end() ? NoClass : found->second.front();
     }
     bool firstOfItsName(size_t i) const {
-        const CheckedClass &c = registration.classes[i];
+        const Registration::Class &c = registration.classes[i];
         return !c.extension && byName.at(foldedClassName(c.name)).front() == i;
     }
 
-    const CheckedRegistration &registration;
+    const Registration &registration;
     std::vector<std::string> where;                     // per class: `class "X"`, or `class record N` without a name
     std::map<std::string, std::vector<size_t>> byName;  // classes (not extensions) by folded name, in order
     std::set<std::string> hostClasses;                  // folded
@@ -205,7 +205,7 @@ void registeredOnce(const Registry &g, Findings &out) {
 
 void dataSizes(const Registry &g, Findings &out) {
     for (size_t i = 0; i < g.registration.classes.size(); ++i) {
-        const CheckedClass &c = g.registration.classes[i];
+        const Registration::Class &c = g.registration.classes[i];
         if (!c.extension && c.dataSize > MaxDataSize)
             out.push_back(g.where[i] + " has an absurd dataSize of " + std::to_string(c.dataSize) +
                           " bytes (more than " + std::to_string(MaxDataSize) + ")");
@@ -214,7 +214,7 @@ void dataSizes(const Registry &g, Findings &out) {
 
 void superclassesKnown(const Registry &g, Findings &out) {
     for (size_t i = 0; i < g.registration.classes.size(); ++i) {
-        const CheckedClass &c = g.registration.classes[i];
+        const Registration::Class &c = g.registration.classes[i];
         if (c.extension || !c.hasSuperclass) continue;
         if (c.superclass.empty())
             out.push_back(g.where[i] + " has an empty superclass name");
@@ -239,7 +239,7 @@ void superclassesFirst(const Registry &g, Findings &out) {
 // a loop. Every class is walked once: a walk stops at a class an earlier walk reached. A loop is
 // named once, from the first of its classes to be registered, and the loops in that order.
 void superclassLoops(const Registry &g, Findings &out) {
-    const std::vector<CheckedClass> &classes = g.registration.classes;
+    const std::vector<Registration::Class> &classes = g.registration.classes;
     enum State : unsigned char { NotReached, OnThisWalk, Done };
     std::vector<State> state(classes.size(), NotReached);
     std::vector<std::vector<size_t>> loops;
@@ -280,19 +280,19 @@ void declarationReads(const std::string &where, const std::string &declaration, 
 
 void textsGiven(const Registry &g, Findings &out) {
     for (size_t i = 0; i < g.registration.classes.size(); ++i) {
-        const CheckedClass &c = g.registration.classes[i];
+        const Registration::Class &c = g.registration.classes[i];
         for (size_t n = 0; n < c.properties.size(); ++n) {
             std::string property = g.where[i] + " property " + std::to_string(n + 1);
             if (c.properties[n].name.empty()) out.push_back(property + " has an empty name");
             if (c.properties[n].type.empty()) out.push_back(property + " has an empty type");
         }
         for (size_t n = 0; n < c.methods.size(); ++n)
-            declarationReads(g.where[i] + " method " + std::to_string(n + 1), c.methods[n], out);
+            declarationReads(g.where[i] + " method " + std::to_string(n + 1), c.methods[n].declaration, out);
         for (size_t n = 0; n < c.events.size(); ++n)
             declarationReads(g.where[i] + " event " + std::to_string(n + 1), c.events[n], out);
     }
     for (size_t n = 0; n < g.registration.globals.size(); ++n)
-        declarationReads("global method " + std::to_string(n + 1), g.registration.globals[n], out);
+        declarationReads("global method " + std::to_string(n + 1), g.registration.globals[n].declaration, out);
 }
 
 // Every consistency check, in the order their findings are listed.
@@ -307,8 +307,6 @@ void (*const consistencyChecks[])(const Registry &, Findings &) = {
     textsGiven,
 };
 
-std::string text(const char *p) { return p ? p : ""; }
-
 }  // namespace
 
 std::vector<std::string> unreadableRecords(const PluginHost &host, const StartRecords &records) {
@@ -319,40 +317,69 @@ std::vector<std::string> unreadableRecords(const PluginHost &host, const StartRe
     return check.faults;
 }
 
-std::vector<std::string> inconsistentRecords(const CheckedRegistration &registration) {
+std::vector<std::string> inconsistentRecords(const Registration &registration) {
     Registry registry(registration);
     Findings out;
     for (auto check : consistencyChecks) check(registry, out);
     return out;
 }
 
-CheckedRegistration checkedRegistration(const StartRecords &records) {
-    CheckedRegistration out;
+namespace {
+
+const char *accessor(PluginFunction fn) { return !fn ? "none" : isStandardAccessor(fn) ? "standard" : "function"; }
+
+}  // namespace
+
+Registration registrationOf(const StartRecords &records, const TextConversion &convert) {
+    auto text = [&](const char *p) { return p ? convert(p) : std::string(); };
+    auto method = [&](const MethodDefinition &m) {
+        Registration::Method out;
+        out.declaration = text(m.declaration);
+        out.callable = m.function != nullptr;
+        out.assignable = m.assignFunction != nullptr;
+        return out;
+    };
+    Registration out;
     out.versions = records.versions;
     for (const RegisteredClass &rc : records.classes) {
         const ClassDefinition &c = *rc.record;
-        CheckedClass cls;
+        Registration::Class cls;
         cls.name = text(c.name);
         cls.superclass = text(c.superclass);
         cls.hasSuperclass = c.superclass != nullptr;
         cls.extension = rc.extension;
+        cls.constructor = c.constructor != nullptr;
+        cls.destructor = c.destructor != nullptr;
         cls.dataSize = c.dataSize;
-        for (uint32_t i = 0; c.properties && i < c.propertyCount; ++i)
-            cls.properties.push_back({text(c.properties[i].name), text(c.properties[i].type)});
-        for (uint32_t i = 0; c.methods && i < c.methodCount; ++i) cls.methods.push_back(text(c.methods[i].declaration));
+        for (uint32_t i = 0; c.properties && i < c.propertyCount; ++i) {
+            const PropertyDefinition &p = c.properties[i];
+            Registration::Property property;
+            property.name = text(p.name);
+            property.type = text(p.type);
+            property.group = text(p.group);
+            property.hasGroup = p.group != nullptr;
+            property.assignable = p.setter != nullptr;
+            property.getter = accessor(p.getter);
+            property.setter = accessor(p.setter);
+            property.param = p.param;
+            cls.properties.push_back(std::move(property));
+        }
+        for (uint32_t i = 0; c.methods && i < c.methodCount; ++i) cls.methods.push_back(method(c.methods[i]));
         for (uint32_t i = 0; c.events && i < c.eventCount; ++i) cls.events.push_back(text(c.events[i].declaration));
         out.classes.push_back(std::move(cls));
     }
-    for (const MethodDefinition *m : records.globals) out.globals.push_back(text(m->declaration));
+    for (const MethodDefinition *m : records.globals) out.globals.push_back(method(*m));
     return out;
 }
 
-RecordCheck checkRecords(const PluginHost &host, const StartRecords &records) {
+RecordCheck checkRecords(const PluginHost &host, const StartRecords &records, const TextConversion &convert) {
     RecordCheck check;
     check.unreadable = unreadableRecords(host, records);
     if (!check.unreadable.empty()) return check;
-    check.registration = checkedRegistration(records);
+    check.registration = registrationOf(records, convert);
     check.inconsistent = inconsistentRecords(check.registration);
+    for (const UndefinedType &u : undefinedTypes(check.registration))
+        check.registration.undefinedTypes.push_back(describeUndefinedType(u));
     return check;
 }
 
@@ -362,7 +389,7 @@ std::string foldedClassName(std::string name) {
     return name;
 }
 
-std::vector<UndefinedType> undefinedTypes(const CheckedRegistration &registration) {
+std::vector<UndefinedType> undefinedTypes(const Registration &registration) {
     Registry g(registration);
     std::vector<std::string> defined(std::begin(KnownTypeNames), std::end(KnownTypeNames));
     std::set<std::string> definedFolded;
@@ -371,7 +398,7 @@ std::vector<UndefinedType> undefinedTypes(const CheckedRegistration &registratio
         if (definedFolded.insert(foldedClassName(name)).second) defined.push_back(name);
     };
     for (const char *h : KnownHostClasses) define(h);
-    for (const CheckedClass &c : registration.classes) define(c.name);
+    for (const Registration::Class &c : registration.classes) define(c.name);
 
     std::vector<UndefinedType> out;
     std::set<std::string> listed;
@@ -386,16 +413,16 @@ std::vector<UndefinedType> undefinedTypes(const CheckedRegistration &registratio
             for (const std::string &type : d.types()) named(type, where);
     };
     for (size_t i = 0; i < registration.classes.size(); ++i) {
-        const CheckedClass &c = registration.classes[i];
+        const Registration::Class &c = registration.classes[i];
         for (size_t n = 0; n < c.properties.size(); ++n)
             named(c.properties[n].type, g.where[i] + " property " + std::to_string(n + 1));
         for (size_t n = 0; n < c.methods.size(); ++n)
-            declared(c.methods[n], g.where[i] + " method " + std::to_string(n + 1));
+            declared(c.methods[n].declaration, g.where[i] + " method " + std::to_string(n + 1));
         for (size_t n = 0; n < c.events.size(); ++n)
             declared(c.events[n], g.where[i] + " event " + std::to_string(n + 1));
     }
     for (size_t n = 0; n < registration.globals.size(); ++n)
-        declared(registration.globals[n], "global method " + std::to_string(n + 1));
+        declared(registration.globals[n].declaration, "global method " + std::to_string(n + 1));
     return out;
 }
 

@@ -49,19 +49,19 @@ struct StartRecords {
 
 // One text per fault, check by check; empty when the records pass.
 std::vector<std::string> unreadableRecords(const PluginHost &host, const StartRecords &records);
-std::vector<std::string> inconsistentRecords(const CheckedRegistration &registration);
+std::vector<std::string> inconsistentRecords(const Registration &registration);
 
-// Readable records as plain data.
-CheckedRegistration checkedRegistration(const StartRecords &records);
+// Readable records as plain data, each text converted by `convert` (versions, classes, globals).
+Registration registrationOf(const StartRecords &records, const TextConversion &convert);
 
 // Both steps: the faults that make the records unreadable, or else those that make them
 // inconsistent.
 struct RecordCheck {
     std::vector<std::string> unreadable, inconsistent;
-    CheckedRegistration registration;  // when readable
+    Registration registration;  // when readable, with its undefinedTypes
     std::vector<std::string> faults() const { return unreadable.empty() ? inconsistent : unreadable; }
 };
-RecordCheck checkRecords(const PluginHost &host, const StartRecords &records);
+RecordCheck checkRecords(const PluginHost &host, const StartRecords &records, const TextConversion &convert);
 
 // Class names are compared as the language compares names: without regard to ASCII case.
 std::string foldedClassName(std::string name);
@@ -73,7 +73,7 @@ struct UndefinedType {
     std::string type, where;
     std::string nearest;  // the defined name it most likely means; empty when none is near
 };
-std::vector<UndefinedType> undefinedTypes(const CheckedRegistration &registration);
+std::vector<UndefinedType> undefinedTypes(const Registration &registration);
 // `"Integr" (first named in global method 1) is named but not defined here: did you mean "Integer"?`
 std::string describeUndefinedType(const UndefinedType &u);
 

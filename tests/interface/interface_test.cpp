@@ -127,10 +127,10 @@ TEST(PluginsSideBySide, EachTypeUsedFromAnotherPluginIsAClassItRegisters) {
             PluginHost other(use.plugin + ".dll");
             ASSERT_TRUE(other.loaded()) << other.loadError();
             other.start();
-            const std::vector<CheckedClass> &classes = other.registration().classes;
+            const std::vector<Registration::Class> &classes = other.registration().classes;
             EXPECT_TRUE(std::any_of(classes.begin(),
                                     classes.end(),
-                                    [&](const CheckedClass &c) { return !c.extension && c.name == use.type; }))
+                                    [&](const Registration::Class &c) { return !c.extension && c.name == use.type; }))
                 << use.plugin << " registers no class \"" << use.type << "\"";
         }
     }

@@ -9,8 +9,8 @@
 
 namespace {
 
-using testhost::CheckedClass;
-using testhost::CheckedRegistration;
+using testhost::Registration;
+using CheckedClass = Registration::Class;
 
 // A class named `name` whose superclass is `superclass` (none when empty).
 CheckedClass cls(const std::string &name, const std::string &superclass = "") {
@@ -62,7 +62,7 @@ TEST(RecordCheck, SuperclassChainsAndLoops) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        CheckedRegistration r;
+        Registration r;
         r.versions = {6};
         r.classes = c.classes;
         EXPECT_EQ(testhost::inconsistentRecords(r), c.findings);
@@ -72,16 +72,21 @@ TEST(RecordCheck, SuperclassChainsAndLoops) {
 // Type names the plugin does not define are listed once each, where first named, with the name
 // they most likely mean; a declaration that cannot be read is a finding that says where it breaks.
 TEST(RecordCheck, TypeNamesAndDeclarations) {
-    CheckedRegistration r;
+    Registration r;
     r.versions = {6};
     CheckedClass c = cls("CounterVRK");
-    c.properties = {{"Count", "Integer"}, {"Label", "CFStringVRK"}};
-    c.methods = {"Add(n as integr) as INTEGER",
-                 "Copy as counterVRK",
-                 "Owner(w as Window) as CFStringVRK",
-                 "Add(n integer as integer"};
+    for (auto [name, type] : {std::pair{"Count", "Integer"}, std::pair{"Label", "CFStringVRK"}}) {
+        c.properties.emplace_back();
+        c.properties.back().name = name;
+        c.properties.back().type = type;
+    }
+    for (const char *d : {"Add(n as integr) as INTEGER",
+                          "Copy as counterVRK",
+                          "Owner(w as Window) as CFStringVRK",
+                          "Add(n integer as integer"})
+        c.methods.emplace_back().declaration = d;
     r.classes = {c};
-    r.globals = {"Hum(x as Colour)"};
+    r.globals.emplace_back().declaration = "Hum(x as Colour)";
     std::vector<std::string> undefined;
     for (const testhost::UndefinedType &u : testhost::undefinedTypes(r))
         undefined.push_back(testhost::describeUndefinedType(u));

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "tools/plugin-inspect/exit_code.h"
-#include "tools/plugin-inspect/findings.h"
 #include "tools/plugin-inspect/judge.h"
 #include "tools/plugin-inspect/notes.h"
 #include "tools/plugin-inspect/pe_file.h"
@@ -210,18 +209,12 @@ int wmain(int argc, wchar_t **argv) {
 
     WorkerOutcome outcome = superviseWorker(file.fullPath, options.notes, options.timeoutMs);
     Verdict verdict = judge(outcome, options.timeoutMs, name);
+    if (verdict.report) {
+        Registration registration = outcome.report.registration;
+        registration.plugin = name;
+        if (!options.notes.empty()) attachNotes(notes, registration);
+        print(report(registration, options.format));
+    }
     for (const std::string &line : verdict.lines) complain(line);
-    if (verdict.code != Printed) finish(verdict.code);
-
-    Registration registration = outcome.report.registration;
-    registration.plugin = name;
-    // Notes whose lines are not the registration's attach to nothing: every line that differs.
-    for (const std::string &d : registration.notesDifferences) complain(d);
-    if (!registration.notesDifferences.empty()) finish(NotesRefused);
-    if (!options.notes.empty()) attachNotes(notes, registration);
-    std::vector<std::string> found = findings(registration);
-    print(report(registration, found, options.format));
-    for (const std::string &f : found) complain(RecordsInconsistentLine + f);
-    for (const std::string &f : registration.notesFindings) complain(f);
-    finish(!found.empty() ? RecordsInconsistent : !registration.notesFindings.empty() ? NotesRefused : Printed);
+    finish(verdict.code);
 }

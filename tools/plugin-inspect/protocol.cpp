@@ -58,6 +58,7 @@ struct Fields<Registration> {
                                             &Registration::classes,
                                             &Registration::globals,
                                             &Registration::interfaceLines,
+                                            &Registration::inconsistencies,
                                             &Registration::undefinedTypes,
                                             &Registration::notesDifferences,
                                             &Registration::notesFindings};

@@ -233,7 +233,7 @@ std::string jsonClass(const Class &c, const std::string &in) {
 
 // "recordVersion" is the version the host ends up with (the last announced), or null; the list of
 // every announcement and the findings appear only when there is something to say.
-std::string json(const Registration &m, const std::vector<std::string> &findings) {
+std::string json(const Registration &m) {
     std::vector<Class> classes, extensions;
     for (const Class &c : m.classes) (c.extension ? extensions : classes).push_back(c);
     std::string out = "{\n";
@@ -261,9 +261,10 @@ std::string json(const Registration &m, const std::vector<std::string> &findings
         out +=
             ",\n  \"undefinedTypes\": " +
             jsonList(m.undefinedTypes, [](const std::string &u, const std::string &ind) { return ind + js(u); }, "  ");
-    if (!findings.empty())
-        out += ",\n  \"findings\": " +
-               jsonList(findings, [](const std::string &f, const std::string &ind) { return ind + js(f); }, "  ");
+    if (!m.inconsistencies.empty())
+        out +=
+            ",\n  \"findings\": " +
+            jsonList(m.inconsistencies, [](const std::string &f, const std::string &ind) { return ind + js(f); }, "  ");
     return out + "\n}\n";
 }
 
@@ -420,10 +421,10 @@ std::string summary(const Registration &m) {
 
 }  // namespace
 
-std::string report(const Registration &r, const std::vector<std::string> &findings, Format format) {
+std::string report(const Registration &r, Format format) {
     switch (format) {
     case Format::Summary: return summary(r);
-    case Format::Json: return json(r, findings);
+    case Format::Json: return json(r);
     case Format::Markdown: return markdown(r);
     case Format::Text: break;
     }

@@ -11,7 +11,7 @@ namespace inspect {
 
 enum class Format { Text, Json, Markdown, Summary };
 
-// `findings` are the consistency findings (they appear in the JSON when there are any).
-std::string report(const Registration &r, const std::vector<std::string> &findings, Format format);
+// The consistency findings (inconsistencies) appear in the JSON when there are any.
+std::string report(const Registration &r, Format format);
 
 }  // namespace inspect

@@ -120,93 +120,6 @@ std::string loadFailure(DWORD error) {
     return "could not be loaded: " + why + " (while loading)";
 }
 
-// ---- The registration as data ------------------------------------------------------------------
-
-std::string text(const char *p) { return p ? utf8FromCodePage1252(p) : std::string(); }
-
-std::string accessor(PluginFunction fn) {
-    if (!fn) return "none";
-    return testhost::isStandardAccessor(fn) ? "standard" : "function";
-}
-
-Method method(const MethodDefinition &m, int line) {
-    Method out;
-    out.declaration = text(m.declaration);
-    out.callable = m.function != nullptr;
-    out.assignable = m.assignFunction != nullptr;
-    out.line = line;
-    return out;
-}
-
-Registration record(const testhost::PluginHost &host, const std::string &name, uint64_t fileSize) {
-    using testhost::RecordRef;
-    Registration r;
-    r.plugin = name;
-    r.fileSize = fileSize;
-    for (const testhost::HostCall &c : host.callsOf(testhost::HostCall::RegisterPluginVersion))
-        r.versions.push_back(c.arguments[0]);
-    for (const std::string &entry : host.resolver().requestLog()) {
-        std::string shown = utf8FromCodePage1252(entry);
-        bool seen = false;
-        for (EntryRequest &e : r.entries)
-            if (e.name == shown) {
-                ++e.count;
-                seen = true;
-            }
-        if (!seen) r.entries.push_back({shown, 1, true, ""});
-    }
-    for (const testhost::UndefinedType &u : testhost::undefinedTypes(host.registration()))
-        r.undefinedTypes.push_back(utf8FromCodePage1252(testhost::describeUndefinedType(u)));
-    std::vector<testhost::DescribedLine> lines = testhost::describeInterface(host);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        r.interfaceLines.push_back(lines[i].text);
-        const RecordRef &ref = lines[i].record;
-        int line = static_cast<int>(i);
-        switch (ref.kind) {
-        case RecordRef::Class: {
-            Class c;
-            c.extension = host.isExtension(ref.cls);
-            c.name = text(ref.cls->name);
-            c.superclass = text(ref.cls->superclass);
-            c.hasSuperclass = ref.cls->superclass != nullptr;
-            c.constructor = ref.cls->constructor != nullptr;
-            c.destructor = ref.cls->destructor != nullptr;
-            c.dataSize = ref.cls->dataSize;
-            c.line = line;
-            r.classes.push_back(std::move(c));
-            break;
-        }
-        case RecordRef::Property: {
-            if (r.classes.empty()) break;
-            const PropertyDefinition &p = *ref.property;
-            Property out;
-            out.name = text(p.name);
-            out.type = text(p.type);
-            out.group = text(p.group);
-            out.hasGroup = p.group != nullptr;
-            out.assignable = p.setter != nullptr;
-            out.getter = accessor(p.getter);
-            out.setter = accessor(p.setter);
-            out.param = p.param;
-            out.line = line;
-            r.classes.back().properties.push_back(std::move(out));
-            break;
-        }
-        case RecordRef::Method:
-            if (!r.classes.empty()) r.classes.back().methods.push_back(method(*ref.method, line));
-            break;
-        case RecordRef::Event:
-            if (!r.classes.empty())
-                r.classes.back().events.push_back(text(ref.cls->events[ref.number - 1].declaration));
-            break;
-        case RecordRef::Global: r.globals.push_back(method(*ref.method, line)); break;
-        case RecordRef::Version:
-        case RecordRef::OtherCall: break;
-        }
-    }
-    return r;
-}
-
 // ---- The notes ---------------------------------------------------------------------------------
 
 // The notes against the live plugin, with its sweep; then the entry points as the notes have them:
@@ -275,6 +188,7 @@ DWORD WINAPI runPlugin(void *) {
     // DllMain again.
     auto *host = new testhost::PluginHost(module, name);
     if (!host->loaded()) refuse(NoEntryPoint, "no REALPluginMain export");
+    host->convertTexts([](const char *text) { return utf8FromCodePage1252(text); });
     // The start checks the records too; records it could not read are not read here either.
     host->start();
 
@@ -284,8 +198,9 @@ DWORD WINAPI runPlugin(void *) {
         for (const std::string &f : host->unreadableRecords()) m.faults.push_back(utf8FromCodePage1252(f));
         finish(message(m));
     }
-    // The registration as start-up left it, before the sweep calls anything.
-    Registration r = record(*host, name, file.size);
+    Registration r = host->registration();
+    r.plugin = name;
+    r.fileSize = file.size;
     if (!notesPath.empty()) judgeNotes(*host, r);
     finish(message(r));
 }
