@@ -33,6 +33,8 @@
 # The Python the kit's tools run in: Debian's own, which has the Debian packages they use
 # (python3-markdown for vrk-docs), even where another python3 comes first in PATH.
 VRK_PYTHON=${VRK_PYTHON:-/usr/bin/python3}
+# Its bytecode is never written beside the tools: not into a checkout, not into an installed kit.
+export PYTHONDONTWRITEBYTECODE=1
 # The folder of this file, which holds the helpers it runs (in the kit and in the source tree alike).
 VRK_KIT_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
@@ -72,6 +74,12 @@ VRK_WINE_PREFIX_MARKER=.prepared-2
 
 vrk_wine_environment() {
     export WINEPREFIX="$1" WINEARCH=win32 WINEDEBUG=-all
+    # Wine turns Windows file names into Unix ones in the locale's character set: without a UTF-8
+    # one (no LANG at all, or LANG=C) no path beyond ASCII could be reached.
+    if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then
+        unset LC_ALL
+        export LC_CTYPE=C.UTF-8
+    fi
     export WINEDLLOVERRIDES="mscoree,mshtml="
     unset DISPLAY WAYLAND_DISPLAY
 }
@@ -116,6 +124,7 @@ vrk_stop_wine_server() {
 # environment names the prefix, which every program of its sessions inherits.
 vrk_wine_processes_of() {
     local environ pid
+    # shellcheck disable=SC2013 # the names are /proc/N/environ, one word each
     for environ in $(grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null); do
         pid=${environ#/proc/}
         pid=${pid%/environ}
@@ -130,8 +139,8 @@ vrk_wine_processes_of() {
 # gone, and no server can end it.
 vrk_end_wine_session() {
     WINEPREFIX=$1 wineserver -k >/dev/null 2>&1 || true
-    local round left
-    for round in $(seq 50); do
+    local left
+    for _ in $(seq 50); do
         left=$(vrk_wine_processes_of "$1")
         [ -n "$left" ] || return 0
         # shellcheck disable=SC2086 # one process id a word
@@ -159,6 +168,7 @@ vrk_run_bounded() {
 
 # What a bounded plugin-inspect run allows beyond its own time-out: Wine's start, and the worker's
 # end after the time-out.
+# shellcheck disable=SC2034 # read by the scripts that source this file
 VRK_WALL_CLOCK_MARGIN_S=20
 vrk_inspect_once() {
     local seconds=$1 plugin=$2 status=0 report

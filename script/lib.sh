@@ -34,10 +34,12 @@ die() { vrk_die "$@"; }
 
 # Debian packages the project needs, by what they provide.
 PACKAGES=(cmake ninja-build python3 wine wine32:i386 g++-mingw-w64-i686-posix googletest nlohmann-json3-dev
-          clang-22 lld-22 python3-markdown chromium chromium-driver python3-selenium)
+          clang-22 lld-22 python3-markdown chromium chromium-driver python3-selenium
+          shellcheck pyflakes3 clang-format-22)
 
 # The Python every script runs: Debian's own, because the Python packages the project installs are
 # Debian's (python3-markdown, python3-selenium above); the kit's commands use the same one.
+# shellcheck disable=SC2034 # read by the scripts that source this file
 PYTHON=$VRK_PYTHON
 
 # Installs whichever of PACKAGES is missing; does nothing when all are there.
@@ -54,6 +56,7 @@ toolchain_of() {
 
 # configure [COMPILER]: the release build of COMPILER (default: the release compiler) in its tree
 # under BUILD_ROOT. Only the release compiler's build copies its DLLs into dist/.
+# shellcheck disable=SC2120 # the compiler is optional
 configure() {
     local compiler=${1:-$RELEASE_COMPILER} dir toolchain
     dir=$(build_dir_of "$compiler")
@@ -72,7 +75,7 @@ read_release() {
     [ -f "$release" ] || die "no $release: the release build is not configured"
     RELEASE_VERSION=$(sed -n 's/^version //p' "$release")
     mapfile -t RELEASE_PLUGINS < <(sed '1d' "$release")
-    [ -n "$RELEASE_VERSION" ] && [ ${#RELEASE_PLUGINS[@]} -gt 0 ] || die "no version or plugins in $release"
+    { [ -n "$RELEASE_VERSION" ] && [ ${#RELEASE_PLUGINS[@]} -gt 0 ]; } || die "no version or plugins in $release"
 }
 
 # A Wine prefix of the build's own (the kit's vrk_prepare_wine says what it holds), with Wine's
@@ -145,7 +148,8 @@ trap 'exit 129' HUP
 # The lock is held by a small helper process for as long as this script lives, never by a file
 # descriptor of the script's own: its programs would inherit that, and one of them outliving the
 # run (Wine's programs, after a run killed outright) would hold the lock for good.
-VRK_LOCK_TAKEN_HERE= VRK_LOCK_HOLDER=
+VRK_LOCK_TAKEN_HERE='' VRK_LOCK_HOLDER=''
+
 hold_build_lock() {
     [ "${VRK_LOCK_HELD:-}" = "$BUILD_ROOT" ] && return 0
     command -v flock >/dev/null 2>&1 || die "flock (util-linux) is needed to take turns in $BUILD_ROOT"
@@ -154,6 +158,7 @@ hold_build_lock() {
     flock -n "$lock" true || printf '==> another run is using %s; waiting for it to finish\n' "$BUILD_ROOT" >&2
     local holder
     # flock keeps the lock itself (-o: not its command), so ending it lets go at once.
+    # shellcheck disable=SC2016 # $1 is the inner shell's
     exec {holder}< <(exec flock -o "$lock" sh -c 'echo taken; exec >/dev/null; while kill -0 "$1" 2>/dev/null; do sleep 0.2; done' \
                          sh "$$" </dev/null 2>/dev/null)
     VRK_LOCK_HOLDER=$!
@@ -161,6 +166,7 @@ hold_build_lock() {
     exec {holder}<&-
     [ "$taken" = taken ] || die "could not take the lock $lock"
     export VRK_LOCK_HELD="$BUILD_ROOT"
+    # shellcheck disable=SC2034 # read by the scripts that source this file
     VRK_LOCK_TAKEN_HERE=1
 }
 

@@ -370,12 +370,27 @@ class CommandLineTest(unittest.TestCase):
         self.assertIn("2 changes, 1 breaking\n", out)
         self.assertIn("  instance data size changed: the host allocates", out)
 
-    def test_unwritable_output_is_an_error(self):
+    def test_output_that_cannot_be_written(self):
+        """A full device is one line and exit 1; a closed pipe ends the tool quietly, as SIGPIPE
+        ends a Unix tool. Both hold whether or not Python's output is buffered."""
         old = self.report("old.json", BASE)
-        with open("/dev/full", "w") as full:
-            done = subprocess.run([sys.executable, str(TOOL), old, old], stdout=full, stderr=subprocess.PIPE, text=True)
-        self.assertEqual(done.returncode, 1)
-        self.assertIn("cannot write the output", done.stderr)
+        closed_read, closed_write = os.pipe()
+        os.close(closed_read)
+        self.addCleanup(os.close, closed_write)
+        full = os.open("/dev/full", os.O_WRONLY)
+        self.addCleanup(os.close, full)
+        environment = {k: v for k, v in os.environ.items() if k != "PYTHONUNBUFFERED"}
+        # name: (standard output, exit status, standard error)
+        cases = {
+            "a full device": (full, 1, "plugin-diff: standard output: No space left on device\n"),
+            "a closed pipe": (closed_write, 128 + 13, ""),
+        }
+        for name, (stdout, status, stderr) in cases.items():
+            for buffering in ({}, {"PYTHONUNBUFFERED": "1"}):
+                with self.subTest(name, **buffering):
+                    done = subprocess.run([sys.executable, str(TOOL), old, old], stdout=stdout,
+                                          stderr=subprocess.PIPE, text=True, env={**environment, **buffering})
+                    self.assertEqual((done.returncode, done.stderr), (status, stderr))
 
 
 # Names a hostile plugin could register, and how the text output shows them.

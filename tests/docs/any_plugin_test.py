@@ -108,7 +108,7 @@ class Tags(html.parser.HTMLParser):
 # The elements and attributes the pages are made of: nothing a plugin's text could add.
 ALLOWED = {'html': {'lang'}, 'head': set(), 'meta': {'charset', 'name', 'content'}, 'title': set(),
            'style': set(), 'body': set(), 'nav': {'id'}, 'section': {'id'}, 'div': {'class'},
-           'h1': {'id'}, 'h2': {'id'}, 'h3': {'id'}, 'h4': {'id'}, 'p': set(), 'ul': set(), 'li': set(),
+           'h1': {'id'}, 'h2': {'id'}, 'h3': {'id'}, 'h4': {'id'}, 'p': {'class'}, 'ul': set(), 'li': set(),
            'a': {'id', 'href'}, 'strong': set(), 'em': set(), 'table': set(), 'thead': set(), 'tbody': set(),
            'tr': set(), 'th': set(), 'td': {'data-label'}}
 
@@ -189,6 +189,34 @@ class PlainPluginTest(unittest.TestCase):
                 self.assertIn('<a id="Greeter.m.Increment-2"></a>**Increment**(by as Integer)', page)
                 self.assertIn('[Greeter](Greeter.md#class.Greeter)', pages['README.md'])
                 self.assertEqual('Note: says hello' in page, given is not None)
+
+
+class OutputTest(unittest.TestCase):
+    def test_output_that_cannot_be_written(self):
+        """It names each page it wrote (each run writes new ones) on standard output: a full device
+        there is one line and exit 1, a closed pipe a quiet end, whether or not Python's output is
+        buffered."""
+        out = tempfile.mkdtemp()
+        report_path = os.path.join(out, 'report.json')
+        with open(report_path, 'w', encoding='utf-8') as f:
+            json.dump({'plugin': 'P.dll', 'recordVersion': 6, 'classes': [], 'extensions': [],
+                       'globalMethods': [method('PAvailable as Boolean')]}, f)
+        closed_read, closed_write = os.pipe()
+        os.close(closed_read)
+        self.addCleanup(os.close, closed_write)
+        full = os.open('/dev/full', os.O_WRONLY)
+        self.addCleanup(os.close, full)
+        environment = {k: v for k, v in os.environ.items() if k != 'PYTHONUNBUFFERED'}
+        cases = {'a full device': (full, 1, 'error: standard output: No space left on device\n'),
+                 'a closed pipe': (closed_write, 128 + 13, '')}
+        for name, (stdout, status, stderr) in cases.items():
+            for buffering in ({}, {'PYTHONUNBUFFERED': '1'}):
+                with self.subTest(name, **buffering):
+                    run = subprocess.run([sys.executable, REFDOCS, 'plugin', '--json', report_path,
+                                          '--out-dir', tempfile.mkdtemp(dir=out)],
+                                         stdout=stdout, stderr=subprocess.PIPE, text=True,
+                                         env={**environment, **buffering})
+                    self.assertEqual((run.returncode, run.stderr), (status, stderr))
 
 
 class NotesGrammarTest(unittest.TestCase):

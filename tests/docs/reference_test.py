@@ -76,7 +76,7 @@ class Anchors(html.parser.HTMLParser):
             self.ids.append(attrs['id'])
         if tag == 'a' and 'href' in attrs:
             self.hrefs.append(attrs['href'])
-        if tag in ('script', 'link', 'iframe', 'object', 'embed') or 'src' in attrs:
+        if tag in ('link', 'iframe', 'object', 'embed') or 'src' in attrs:
             self.outside.append(f'<{tag} {attrs}>')
 
 
@@ -190,14 +190,17 @@ class GeneratorTest(unittest.TestCase):
             ("acts: the host's slot, never written: false", read_only, None, [],
              'always false', 'not possible: read-only'),
             ('acts: keeps the single at 28 bit for bit', single, None, [],
-             'the value your program last assigned, exactly (0.0 for a new instance)', 'stores it'),
+             'the value your program last assigned, exactly (0.0 for a new instance); nothing else changes it', 'stores it'),
             ('acts: the host keeps it in the Integer slot at offset 4', integer, None, [],
-             'the value your program last assigned (0 for a new instance)', 'stores it'),
-            ('acts: stored only; released by "Close"', text, None, [],
+             'the value your program last assigned (0 for a new instance); nothing else changes it', 'stores it'),
+            ('acts: the host\'s slot; released by "Close"', text, None, [],
              'the value your program last assigned (nil for a new instance); Close sets it to nil',
              'stores it'),
+            ('acts: stored only; released by "Close"', text, None, [],
+             'the value your program last assigned (nil for a new instance); Run never reads it, so it changes '
+             'nothing in the box (see What Run ignores); Close sets it to nil', 'stores it'),
             ('acts: the host reads the slot; assignment stores it and sets Lasterror to 0', integer, None, [],
-             'the value your program last assigned (0 for a new instance)', 'stores it and sets `Lasterror` to 0'),
+             'the value your program last assigned (0 for a new instance); nothing else changes it', 'stores it and sets `Lasterror` to 0'),
         ]
         for note, prop, initial, set_by, reading, assigning in cases:
             with self.subTest(note=note):
@@ -427,6 +430,21 @@ class IndexTest(unittest.TestCase):
                                 r'\[CFMutableArrayVRK\]\([^)]+\) and \[CFStringVRK\]\([^)]+\)')
 
 
+    def test_a_property_that_run_ignores_says_so_on_its_rows(self):
+        page = read(os.path.join(PAGES, 'VRKMenuPlugin.md'))
+        ignored = page.split('#### What Run ignores', 1)[1].split('\n#', 1)[0].split(' keep what', 1)[0]
+        names = re.findall(r'`(\w+)`', ignored)
+        self.assertEqual(len(names), 9)
+        index = read(os.path.join(PAGES, 'README.md'))
+        for name in names:
+            with self.subTest(name=name):
+                row = re.search(rf'^\| <a id="StandardAlertVRK\.{name}"></a>.*$', page, re.M).group(0)
+                index_row = re.search(rf'^\| \[{name}\]\(VRKMenuPlugin\.md#StandardAlertVRK\.{name}\).*$', index,
+                                      re.M).group(0)
+                for text in (row, index_row):
+                    self.assertIn('Run never reads it', text)
+
+
 class LinksTest(unittest.TestCase):
     """Every link of every page and of reference.html leads to a page and an anchor that exist."""
 
@@ -470,6 +488,8 @@ class LinksTest(unittest.TestCase):
         self.assertEqual(broken, [])
         self.assertGreater(len(parsed.hrefs), 300)
         self.assertEqual(parsed.outside, [], 'reference.html loads something from elsewhere')
+        # Its one script is the index's filter, written into the file.
+        self.assertEqual(re.findall(r'<script[^>]*>', read(HTML_FILE)), ['<script>'])
         self.assertNotRegex(read(HTML_FILE), r'url\(|@import|https?://')
 
 
@@ -517,6 +537,17 @@ class ChromiumTest(unittest.TestCase):
                     'return [window.innerWidth, document.documentElement.scrollWidth]')
                 self.assertEqual(inner, width)
                 self.assertLessEqual(scroll, inner, f'the page scrolls sideways at {width} px')
+                wide = self.driver.execute_script(
+                    'return [...document.querySelectorAll("div.table")].filter(b => b.scrollWidth > b.clientWidth)'
+                    '.map(b => b.previousElementSibling.textContent.slice(0, 60) + ": " + b.scrollWidth + " px in "'
+                    ' + b.clientWidth)')
+                self.assertEqual(wide, [], f'tables wider than their box at {width} px')
+                screens = self.driver.execute_script(
+                    'return (document.querySelector("section").getBoundingClientRect().top + window.scrollY)'
+                    ' / window.innerHeight')
+                self.assertEqual(self.driver.execute_script('return document.querySelector("section").id'),
+                                 'VRKWindowPlugin')
+                self.assertLess(screens, 10, f'the first plugin begins {screens:.1f} screens down at {width} px')
                 # No column of text squeezed to a few characters: a cell of more than 20 characters
                 # is wider than 8 of them.
                 narrowest = self.driver.execute_script(
@@ -543,6 +574,67 @@ class ChromiumTest(unittest.TestCase):
         top = self.driver.execute_script(
             'return document.getElementById("CFStringVRK.Compare-2").getBoundingClientRect().top')
         self.assertLess(abs(top), 2)
+
+    def test_every_part_of_a_page_ends_with_a_link_back_to_the_contents(self):
+        missing = self.driver.execute_script(
+            'const back = e => e && e.matches("p.back") && e.querySelector("a").getAttribute("href") === "#contents";'
+            'return [...document.querySelectorAll("section")].flatMap(s => ['
+            '  ...[...s.querySelectorAll("h2, h3")].filter(h => !back(h.previousElementSibling)).map(h => h.id),'
+            '  ...(back(s.lastElementChild) ? [] : [s.id + " (its end)"])])')
+        self.assertEqual(missing, [])
+        from selenium.webdriver.common.by import By
+        self.driver.execute_script('document.getElementById("VRKCFPlugin-cfstringvrk").scrollIntoView()')
+        link = self.driver.find_element(By.CSS_SELECTOR, '#VRKCFPlugin-cfstringvrk ~ p.back a')
+        self.driver.execute_script('arguments[0].scrollIntoView()', link)
+        link.click()
+        top = self.driver.execute_script('return document.getElementById("contents").getBoundingClientRect().top')
+        self.assertLess(abs(top), 2)
+
+    def test_the_filter_field_narrows_the_index_as_one_types(self):
+        from selenium.webdriver.common.by import By
+        from selenium.webdriver.common.keys import Keys
+        # What each row of the A-to-Z index shows in its name, kind, class and plugin cells, from the
+        # Markdown page.
+        section = read(os.path.join(PAGES, 'README.md')).split(f'## {refdocs.A_TO_Z}', 1)[1].split('\n## ', 1)[0]
+        shown = []
+        for line in (line for line in section.splitlines() if line.startswith('| [')):
+            cells = [re.sub(r'\[([^\]]*)\]\([^)]*\)', r'\1', c).replace('\\', '') for c in line.split(' | ')[:4]]
+            shown.append(' '.join(c.lstrip('| ') for c in cells).lower())
+        self.assertGreater(len(shown), 500)
+        field = self.driver.find_element(By.ID, 'index-filter')
+        count = self.driver.find_element(By.ID, 'index-filter-count')
+        self.assertEqual(count.text, f'{len(shown)} of {len(shown)} rows')
+
+        def rows_left():
+            return self.driver.execute_script(
+                'return [...document.querySelectorAll("#index-rows tbody tr")].filter(r => r.offsetHeight > 0)'
+                '.map(r => r.cells[0].textContent)')
+
+        for width in (1280, 360):
+            with self.subTest(width=width):
+                self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                                            {'width': width, 'height': 900, 'deviceScaleFactor': 1,
+                                             'mobile': False})
+                self.driver.execute_script('arguments[0].scrollIntoView()', field)
+                field.clear()
+                for typed, words in (('Compare', ['compare']), (' cfstringvrk', ['compare', 'cfstringvrk']),
+                                     ('x', ['compare', 'cfstringvrkx'])):
+                    field.send_keys(typed)
+                    expected = [row for row in shown if all(w in row for w in words)]
+                    left = rows_left()
+                    self.assertEqual(len(left), len(expected), f'after typing {field.get_attribute("value")!r}')
+                    self.assertTrue(all('compare' in name.lower() for name in left), left)
+                    self.assertEqual(count.text, f'{len(expected)} of {len(shown)} rows')
+                    self.assertLess(len(left), len(shown))
+                self.assertEqual(rows_left(), [])
+                field.send_keys(Keys.BACKSPACE)
+                self.assertEqual(len(rows_left()), len([r for r in shown if 'compare' in r and 'cfstringvrk' in r]))
+                self.assertGreater(len(rows_left()), 1)
+                field.clear()
+                field.send_keys(Keys.SPACE, Keys.BACKSPACE)   # clear() alone sends no input event
+                self.assertEqual(len(rows_left()), len(shown))
+        errors = [e for e in self.driver.get_log('browser') if e['level'] in ('SEVERE', 'ERROR', 'WARNING')]
+        self.assertEqual(errors, [])
 
     def test_contents_jump_to_each_class(self):
         from selenium.webdriver.common.by import By

@@ -30,7 +30,7 @@ check() {
     [ $((SECONDS - started)) -le $((limit + 2)) ] || fail "$what: took $((SECONDS - started)) s"
     [ "$(cat "$out")" = "$stdout" ] || fail "$what: stdout is \"$(head -c 200 "$out")\", not \"$stdout\""
     if [ -n "$says" ]; then
-        [ "$(wc -l <"$err")" = 1 ] && grep -qF -- "$says" "$err" || fail "$what: stderr is not the one line \"$says\": $(cat "$err")"
+        { [ "$(wc -l <"$err")" = 1 ] && grep -qF -- "$says" "$err"; } || fail "$what: stderr is not the one line \"$says\": $(cat "$err")"
     else
         [ ! -s "$err" ] || fail "$what: stderr is not empty: $(cat "$err")"
     fi

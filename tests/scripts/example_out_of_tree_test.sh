@@ -59,7 +59,7 @@ sed 's/^class "Greeter" size=4 /class "Greeter" size=8 /' "$notes" >"$work/wrong
 line=$(grep -n '^class "Greeter"' "$work/wrong.txt" | cut -d: -f1)
 status=0
 VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "$dll" --notes "$work/wrong.txt" "$work/wrong-docs" >"$work/wrong.log" 2>&1 || status=$?
-[ "$status" = 1 ] && [ ! -e "$work/wrong-docs" ] || fail "vrk-docs with wrong notes: exit $status, pages $(ls "$work/wrong-docs" 2>/dev/null)"
+{ [ "$status" = 1 ] && [ ! -e "$work/wrong-docs" ]; } || fail "vrk-docs with wrong notes: exit $status, pages $(ls "$work/wrong-docs" 2>/dev/null)"
 grep -qF "wrong.txt:$line: the file says \"class \"Greeter\" size=8 constructor=none destructor=none\"; the plugin registered \"class \"Greeter\" size=4 " "$work/wrong.log" \
     || fail "vrk-docs with wrong notes does not name the line and both sizes: $(cat "$work/wrong.log")"
 
@@ -67,11 +67,11 @@ grep -qF "wrong.txt:$line: the file says \"class \"Greeter\" size=8 constructor=
 sed 's/^\(global 1 "GreeterAvailable as Boolean" function=own\) -- returns true$/\1 -- returns false/' "$notes" >"$work/contradicted.txt"
 status=0
 VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-inspect" --notes "$work/contradicted.txt" "$dll" >/dev/null 2>"$work/contradicted.err" || status=$?
-[ "$status" = 8 ] && grep -qF 'the plugin gave boolean byte 1; the note says "returns false"' "$work/contradicted.err" \
+{ [ "$status" = 8 ] && grep -qF 'the plugin gave boolean byte 1; the note says "returns false"' "$work/contradicted.err"; } \
     || fail "vrk-inspect with a contradicted note: exit $status: $(cat "$work/contradicted.err")"
 status=0
 VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "$dll" --notes "$work/contradicted.txt" "$work/contradicted-docs" >"$work/contradicted.log" 2>&1 || status=$?
-[ "$status" = 1 ] && [ ! -e "$work/contradicted-docs" ] || fail "vrk-docs with a contradicted note: exit $status, pages $(ls "$work/contradicted-docs" 2>/dev/null)"
+{ [ "$status" = 1 ] && [ ! -e "$work/contradicted-docs" ]; } || fail "vrk-docs with a contradicted note: exit $status, pages $(ls "$work/contradicted-docs" 2>/dev/null)"
 
 # A type misspelt in the plugin and its notes alike: the project's test fails, and vrk-inspect
 # --notes names it with the type meant.
@@ -82,6 +82,6 @@ grep -qF '"integr" (first named in global method 2) is named but not defined her
     || fail "the project's test does not name the misspelt type: $(cat "$work/misspelt.log")"
 status=0
 VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-inspect" --notes "$notes" "$dll" >/dev/null 2>"$work/misspelt.err" || status=$?
-[ "$status" = 8 ] && grep -qF 'did you mean "Integer"?' "$work/misspelt.err" \
+{ [ "$status" = 8 ] && grep -qF 'did you mean "Integer"?' "$work/misspelt.err"; } \
     || fail "vrk-inspect --notes on a misspelt type: exit $status: $(cat "$work/misspelt.err")"
 echo "examples/greeter built against the kit in $kit, tested, inspected and documented"

@@ -75,12 +75,12 @@ wait "$first" || fail "the first run failed: $(cat "$work/first.err")"
 wait "$second" || fail "the second run failed: $(cat "$work/second.err")"
 grep -q 'waiting for it to finish' "$work/second.err" || fail "the second run did not say that it waits: $(cat "$work/second.err")"
 for run in first second; do
-    [ "$(grep -c ' 5 global methods' "$work/$run.log")" = 1 ] && [ "$(grep -c '^VRKMenuPlugin.dll ' "$work/$run.log")" = 1 ] \
+    { [ "$(grep -c ' 5 global methods' "$work/$run.log")" = 1 ] && [ "$(grep -c '^VRKMenuPlugin.dll ' "$work/$run.log")" = 1 ]; } \
         || fail "the $run run did not inspect both plugins: $(cat "$work/$run.log")"
 done
 first_end=$(sed -n 's/^end //p' "$work/first.log")
 second_start=$(sed -n 's/^start //p' "$work/second.log")
-[ -n "$first_end" ] && [ -n "$second_start" ] && [ "$second_start" -gt "$first_end" ] \
+{ [ -n "$first_end" ] && [ -n "$second_start" ] && [ "$second_start" -gt "$first_end" ]; } \
     || fail "the runs overlapped (first ended $first_end, second started $second_start)"
 [ -z "$(leftovers)" ] || fail "Wine processes left after two runs:$(leftovers)"
 
@@ -89,8 +89,9 @@ step "a program outliving its run"
 bash -c 'source "$1/script/lib.sh"; sleep 30 & echo $! >"$VRK_BUILD_DIR/outliver"' sh "$root"
 pids+=("$(cat "$work/outliver")")
 started=$(date +%s)
+# shellcheck disable=SC2016 # $1 is the inner shell's
 timeout -s KILL 20 bash -c 'source "$1/script/lib.sh"' sh "$root" 2>"$work/next.err" || fail "the next run failed"
-[ $(($(date +%s) - started)) -lt 5 ] && ! grep -q waiting "$work/next.err" \
+{ [ $(($(date +%s) - started)) -lt 5 ] && ! grep -q waiting "$work/next.err"; } \
     || fail "a program left by an ended run held up the next run: $(cat "$work/next.err")"
 kill "$(cat "$work/outliver")" 2>/dev/null || true
 
@@ -123,8 +124,7 @@ wait
 RUN
 # Waits until the hanging run has its plugin running in a worker, and the unanswered program.
 await_hang() {
-    local i
-    for i in $(seq 100); do
+    for _ in $(seq 100); do
         [ -f "$work/hanging" ] && worker_running && [ -f "$work/unanswered" ] && return 0
         sleep 0.1
     done
@@ -142,7 +142,7 @@ for signal in INT TERM KILL; do
     pids+=("$helper")
     [[ "$(leftovers)" == *" $unanswered:"* ]] || fail "the unanswered program is not among the prefix's processes"
     kill -s "$signal" "$run"
-    for i in $(seq 200); do kill -0 "$run" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 200); do kill -0 "$run" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$run" 2>/dev/null; then
         fail "the run did not end within 20 s of SIG$signal"
         kill -9 "$run"
@@ -157,7 +157,7 @@ for signal in INT TERM KILL; do
         run_bounded after-kill 2>"$work/after-kill.err" || fail "the run after SIGKILL failed: $(cat "$work/after-kill.err")"
         [ $(($(date +%s) - started)) -lt 30 ] || fail "the run after SIGKILL waited for the killed run's programs to end by themselves"
     fi
-    for i in $(seq 50); do [ -z "$(leftovers)" ] && break; sleep 0.1; done
+    for _ in $(seq 50); do [ -z "$(leftovers)" ] && break; sleep 0.1; done
     [ -z "$(leftovers)" ] || fail "Wine processes left after SIG$signal:$(leftovers)"
     kill "$helper" 2>/dev/null || true
 done

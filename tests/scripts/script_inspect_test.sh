@@ -20,7 +20,7 @@ check() {
     local what="script/inspect $*"
     [ "$code" = "$want" ] || { echo "FAIL: $what: exit $code, not $want; stderr: $(cat "$err")"; failures=$((failures + 1)); }
     if [ -n "$says" ]; then
-        [ "$(wc -l <"$err")" = 1 ] && grep -qF -- "$says" "$err" \
+        { [ "$(wc -l <"$err")" = 1 ] && grep -qF -- "$says" "$err"; } \
             || { echo "FAIL: $what: stderr is not the one line \"$says\": $(cat "$err")"; failures=$((failures + 1)); }
         [ ! -s "$out" ] || { echo "FAIL: $what: stdout is not empty: $(head -c 300 "$out")"; failures=$((failures + 1)); }
     else
@@ -45,7 +45,7 @@ check 0 "" -- --json "$bin/hostile_kills_inspector.dll"
 json_names hostile_kills_inspector.dll
 check 0 "" -- --summary "$bin/hostile_unix_child.dll"
 for f in /proc/[0-9]*/cmdline; do
-    case $(tr '\0' ' ' 2>/dev/null <"$f") in *sleep" "7357" "*)
+    case $(tr '\0' ' ' 2>/dev/null <"$f") in *"sleep 7357 "*)
         echo "FAIL: the Unix program hostile_unix_child.dll started outlived script/inspect"; failures=$((failures + 1)) ;;
     esac
 done
@@ -59,7 +59,7 @@ code=0
 code=0
 (cd "$bin" && WINEPREFIX="$VRK_BUILD_DIR/wineprefix" WINEDEBUG=-all,err+module wine plugin-inspect.exe hostile_missing_import.dll </dev/null) \
     >"$out" 2>"$err" || code=$?
-[ "$code" = 3 ] && [ "$(wc -l <"$err")" = 1 ] \
+{ [ "$code" = 3 ] && [ "$(wc -l <"$err")" = 1 ]; } \
     || { echo "FAIL: the worker's Wine messages reached stderr (exit $code): $(cat "$err")"; failures=$((failures + 1)); }
 
 [ "$failures" = 0 ] || exit 1

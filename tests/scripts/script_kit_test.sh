@@ -17,7 +17,16 @@ name="vrk-plugin-kit-$version"
 [ "$(cd "$work/dist" && ls)" = "$name.zip" ] || fail "dist holds $(ls "$work/dist"), not $name.zip alone"
 
 mkdir "$work/unzipped"
-(cd "$work/unzipped" && unzip -q "$work/dist/$name.zip") || fail "the zip does not unpack"
+# Unpacked with Python's zipfile, modes included, as a user's unzip would: no unzip program needed.
+/usr/bin/python3 - "$work/dist/$name.zip" "$work/unzipped" <<'PY' || fail "the zip does not unpack"
+import os, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for info in z.infolist():
+        path = z.extract(info, sys.argv[2])
+        mode = info.external_attr >> 16 & 0o7777
+        if mode:
+            os.chmod(path, mode)
+PY
 [ "$(ls -A "$work/unzipped")" = "$name" ] || fail "the zip's top folders are $(ls -A "$work/unzipped"), not $name"
 listing() { (cd "$1" && find . -printf '%y %m %P\n' | LC_ALL=C sort); }
 diff <(listing "$work/kit") <(listing "$work/unzipped/$name") || fail "the zip's files or modes differ from the installed kit"
@@ -35,11 +44,13 @@ for file in bin/vrk-new-plugin bin/vrk-inspect bin/vrk-docs bin/plugin-inspect.e
 done
 grep -q "PACKAGE_VERSION \"$version\"" "$work/kit/lib/cmake/VRKPluginKit/VRKPluginKitConfigVersion.cmake" \
     || fail "the package's version is not $version"
-[ -z "$(grep -rlF "$root" "$work/kit")" ] || fail "kit files name the checkout: $(grep -rlF "$root" "$work/kit")"
+! grep -rqF "$root" "$work/kit" || fail "kit files name the checkout: $(grep -rlF "$root" "$work/kit")"
 # Nothing in the kit names this tree's own plugins, their classes or their wording tables.
 ours=$(sed '1d' "$build/release.txt" | paste -sd'|')
-[ -z "$(grep -rlE "$ours|StandardAlertVRK|CFStringVRK|MenuBarVRK|four (libraries|plugins)" "$work/kit")" ] \
+! grep -rqE "$ours|StandardAlertVRK|CFStringVRK|MenuBarVRK|four (libraries|plugins)" "$work/kit" \
     || fail "kit files name this tree's plugins: $(grep -rlE "$ours|StandardAlertVRK|CFStringVRK|MenuBarVRK|four (libraries|plugins)" "$work/kit")"
+bytecode=$(cd "$work/unzipped" && find . -name __pycache__ -o -name '*.pyc')
+[ -z "$bytecode" ] || fail "the zip carries Python bytecode: $bytecode"
 [ ! -e "$work/kit/share/vrk-plugin-kit/refdocs/wording.py" ] || fail "the kit holds this tree's wording tables"
 
 # Moved, it makes a project that names it where it is now.

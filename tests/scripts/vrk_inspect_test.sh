@@ -48,6 +48,7 @@ count_servers() {
     local log=$work/servers
     : >"$log"
     ( while ! grep -q ' -k $' "$log"; do
+          # shellcheck disable=SC2013 # the names are /proc/N/environ, one word each
           for file in $(grep -lzx "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
               grep -qz 'wineserver' "${file%/environ}/cmdline" 2>/dev/null &&
                   echo "${file%/environ} $(tr '\0' ' ' <"${file%/environ}/cmdline" 2>/dev/null)" >>"$log"
@@ -113,7 +114,7 @@ for args in "--bogus ${four[0]}" "" "--notes $root/tests/interface/VRKCFPlugin.t
     status=0
     # shellcheck disable=SC2086
     "$vrk_inspect" $args >/dev/null 2>"$work/usage.err" || status=$?
-    [ "$status" = 2 ] && grep -q '^usage: vrk-inspect' "$work/usage.err" || fail "vrk-inspect $args: exit $status, not 2 with the usage"
+    { [ "$status" = 2 ] && grep -q '^usage: vrk-inspect' "$work/usage.err"; } || fail "vrk-inspect $args: exit $status, not 2 with the usage"
 done
 
 # ---- Notes that do not fit: each line, the file's words, the plugin's -------------------------
@@ -136,15 +137,15 @@ sed 's/^  method 2 "ModifiedVRK as Boolean" function=own/  method 2 "ModifiedVRK
 line=$(grep -n '^  method 2 "ModifiedVRK' "$work/words.txt" | cut -d: -f1)
 status=0
 "$vrk_inspect" --notes "$work/words.txt" "$bin/VRKWindowPlugin.dll" >/dev/null 2>"$work/words.err" || status=$?
-[ "$status" = 8 ] && grep -qF "words.txt:$line: the file says \"  method 2 \"ModifiedVRK as Boolean\" function=same as method 1" "$work/words.err" \
-    && [ "$(wc -l <"$work/words.err")" = 1 ] || fail "notes with a function word changed: exit $status: $(cat "$work/words.err")"
+{ [ "$status" = 8 ] && grep -qF "words.txt:$line: the file says \"  method 2 \"ModifiedVRK as Boolean\" function=same as method 1" "$work/words.err" \
+    && [ "$(wc -l <"$work/words.err")" = 1 ]; } || fail "notes with a function word changed: exit $status: $(cat "$work/words.err")"
 
 # A fixed result the plugin contradicts: plugin-inspect's worker calls it, exit 8.
 sed 's/-- returns 0$/-- returns 4/' "$root/tests/interface/VRKMenuPlugin.txt" >"$work/contradicted.txt"
 cmp -s "$work/contradicted.txt" "$root/tests/interface/VRKMenuPlugin.txt" && fail "the edit to returns 4 changed nothing"
 status=0
 "$vrk_inspect" --notes "$work/contradicted.txt" "$bin/VRKMenuPlugin.dll" >/dev/null 2>"$work/contradicted.err" || status=$?
-[ "$status" = 8 ] && grep -qF 'the plugin gave integer 0; the note says "returns 4"' "$work/contradicted.err" \
+{ [ "$status" = 8 ] && grep -qF 'the plugin gave integer 0; the note says "returns 4"' "$work/contradicted.err"; } \
     || fail "a contradicted returns note: exit $status: $(cat "$work/contradicted.err")"
 
 # ---- --diff: the kit's plugin-diff, one server for both DLLs ----------------------------------

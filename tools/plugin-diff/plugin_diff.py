@@ -522,14 +522,30 @@ def main(argv):
         return EXIT_ERROR
     changes = compare(old, new)
     write = json_output if args.json else text_output
-    try:
-        sys.stdout.buffer.write(write(args.old, args.new, old, new, changes).encode("utf-8"))
-        sys.stdout.flush()
-    except OSError as e:
-        print(f"plugin-diff: cannot write the output: {e.strerror}", file=sys.stderr)
-        return EXIT_ERROR
+    sys.stdout.buffer.write(write(args.old, args.new, old, new, changes).encode("utf-8"))
     return exit_status(changes)
 
 
+EXIT_CLOSED_PIPE = 128 + 13  # as a Unix tool ended by SIGPIPE
+
+
+def run(argv):
+    """main, with its output flushed before the exit status is final: a closed pipe ends the tool
+    quietly, any other failure to write (a full disk or device) is one line and EXIT_ERROR. Either
+    way standard output then points at /dev/null, so that Python's own flush at exit has nothing
+    left to fail on."""
+    try:
+        status = main(argv)
+        sys.stdout.flush()
+        return status
+    except BrokenPipeError:
+        status = EXIT_CLOSED_PIPE
+    except OSError as e:
+        print(f"plugin-diff: {e.filename or 'standard output'}: {e.strerror}", file=sys.stderr)
+        status = EXIT_ERROR
+    os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+    return status
+
+
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(run(sys.argv[1:]))

@@ -223,6 +223,12 @@ def explain_class(plugin, cls, where):
     for m, w in zip(cls.get('methods', []), methods):
         for prop, value in w['sets']:
             set_by.setdefault(prop, []).append((member_name(m['declaration']), value))
+    for p in cls.get('properties', []):
+        try:
+            for prop, value in wording.explain_property(p['onWindows'], p)['sets']:
+                set_by.setdefault(prop, []).append((f'assigning `{p["name"]}`', value))
+        except wording.WordingError:
+            pass  # named with its record below
     for i, p in enumerate(cls.get('properties', []), 1):
         try:
             props.append(_proved(wording.explain_property(p['onWindows'], p, initial.get(p['name']),
@@ -406,9 +412,7 @@ def class_section(ref, plugin, cls, explained):
             names.append('methods ' + ', '.join(f'`{n}`' for n in seen))
         if names:
             out += [f'Inherited from {ref.link(parent["name"], page)}: {"; ".join(names)}.', '']
-    for block in wording.CLASS_DETAILS.get(cls['name'], []):
-        out += [f'#### {block["title"]}', ''] + block['lines'] + ['']
-    return out
+    return out + detail_sections(cls['name'])
 
 
 def extension_section(ref, plugin, ext, explained):
@@ -416,11 +420,20 @@ def extension_section(ref, plugin, ext, explained):
     page = plugin.page
     ids = class_member_ids(ext)
     out = [f'### Methods added to {ext["name"]}', '',
-           f'Every {ext["name"]} of a program gets these {plural(len(ext["methods"]), "method")}. '
+           f'The plugin adds {"this method" if len(ext["methods"]) == 1 else "these " + plural(len(ext["methods"]), "method")} '
+           f'to the host class {ext["name"]}. '
            f'In `{plugin.name}.dll`, which needs no other DLL.', '']
     rows = [[member_anchor_cell(ids[('method', i)], ref.declaration(m['declaration'], page)), md_text(w['text'])]
             for i, (m, w) in enumerate(zip(ext['methods'], methods))]
-    return out + table(['Declaration', 'On Windows'], rows) + ['']
+    return out + table(['Declaration', 'On Windows'], rows) + [''] + detail_sections(ext['name'])
+
+
+def detail_sections(owner):
+    """The sections of their own that the wording gives a class or host class."""
+    out = []
+    for block in wording.CLASS_DETAILS.get(owner, []):
+        out += [f'#### {block["title"]}', ''] + block['lines'] + ['']
+    return out
 
 
 def class_tree(ref, plugin):
@@ -458,7 +471,8 @@ def author_section(plugin):
     r = plugin.report
     out = [f'## {plugin.name}', '',
            f'Record version: {r.get("recordVersion")}. Host entry points it may ask for, in order: ' +
-           entry_points_text(r) + f'. What a program gets: [{plugin.name}]({plugin.page}).',
+           entry_points_text(r) + '. ' + md_text(wording.ENTRY_POINTS_ASKED_AGAIN) +
+           f' What a program gets: [{plugin.name}]({plugin.page}).',
            '']
     records = plugin.classes + plugin.extensions
     if records:
@@ -519,6 +533,11 @@ def assignment_example(plugin):
     return None
 
 
+# What every member that does not act on Windows does, in the words of the pages' introductions.
+OTHER_MEMBERS = ('gives a fixed result (nil, false, 0, -1, ...), keeps what your program assigns, changes only '
+                 'properties of its own object (its row says which), or does nothing')
+
+
 def plugin_page(ref, plugin, explained):
     page = plugin.page
     out = [f'# {plugin.name}', '',
@@ -532,10 +551,9 @@ def plugin_page(ref, plugin, explained):
     if real:
         out += ['What acts on Windows itself:', '']
         out += [real_line(ref, plugin, owner, m, w, i, page) for owner, m, w, i in real] + ['']
-        out += ['Everything else gives a fixed result, keeps what your program assigns, or does nothing.', '']
+        out += [f'Everything else {OTHER_MEMBERS}.', '']
     else:
-        out += ['No member of this plugin does anything with Windows itself: each one gives a fixed result, '
-                'keeps what your program assigns, or does nothing.', '']
+        out += [f'No member of this plugin does anything with Windows itself: each one {OTHER_MEMBERS}.', '']
     out += ['For a String, nil is no string at all, not the empty string "": where a member tells the two '
             'apart, its row says so.', '']
     example = assignment_example(plugin)
@@ -576,13 +594,13 @@ def explained_members(plugin, explained):
 
 
 def owner_words(ref, plugin, owner, from_page):
-    """"of <class>" or "added to every window", linked to its section."""
+    """"of <class>" or "added to the host class window", linked to its section."""
     kind, name = owner
     if kind == 'class':
         return f'of {ref.link(name, from_page)}'
     if kind == 'extension':
         target = f'#{slug(f"Methods added to {name}")}'
-        return f'added to every [{name}]({target if plugin.page == from_page else plugin.page + target})'
+        return f'added to the host class [{name}]({target if plugin.page == from_page else plugin.page + target})'
     target = '#global-methods' if plugin.page == from_page else f'{plugin.page}#global-methods'
     return f'a [global method]({target})'
 
@@ -669,10 +687,10 @@ def index_page(ref, explained):
     out = ['# Reference of the VRK plugins', '',
            'Every class, property, method, event and global method that the '
            f'{number_word(len(ref.plugins))} plugins give a program, '
-           'with what it does on Windows.', '',
+           'with what it does on Windows. To find a member by its name: '
+           f'[every class and member, A to Z](#{slug(A_TO_Z)}).', '',
            '## What acts on Windows', '',
-           'Only these members do something with Windows itself; everything else gives a fixed result '
-           '(nil, false, 0, -1, ...), keeps what your program assigns, or does nothing.', '']
+           f'Only these members do something with Windows itself; everything else {OTHER_MEMBERS}.', '']
     for p in ref.plugins:
         for owner, items in explained_members(p, explained[p.name]):
             for m, w, member_id in items:
@@ -709,7 +727,8 @@ def index_page(ref, explained):
             methods = explained[p.name][('ext', e['name'])][2]
             real = sum(1 for w in methods if w['real'])
             what = f'{plural(len(e["methods"]), "method")}'
-            what += f', {real} of them act on Windows' if real else ', all with fixed results'
+            what += (f', {real} of them act on Windows' if real else
+                     ', with a fixed result' if len(e['methods']) == 1 else ', all with fixed results')
             rows.append([f'[{e["name"]}]({p.page}#{slug("Methods added to " + e["name"])})',
                          f'[{p.name}]({p.page})', what])
         out += table(['Host class', 'Plugin', 'Methods'], rows)
@@ -722,9 +741,10 @@ def index_page(ref, explained):
 # ---- The single HTML file -----------------------------------------------------------------------
 
 # No part of the page may be wider than the window, from a phone's 360 px up: long words and
-# declarations break where they must (inside a table only in the narrow layout, so that no column
-# shrinks to broken words), a table too wide for its column scrolls inside its own box,
-# and below 45em every table row becomes a block of "label: value" lines.
+# declarations break where they must (inside a table only names and code, so that no column of
+# text shrinks to broken words), so that no table is wider than its column; a table that still
+# is scrolls inside its own box, and below 45em every table row becomes a block of "label: value"
+# lines. A row the index's filter hides stays hidden in either layout.
 STYLE = """
 body { font-family: sans-serif; line-height: 1.4; margin: 0 auto; max-width: 72em; padding: 0 1.5em 3em; color: #1b1b1b; }
 p, li, h1, h2, h3, h4 { overflow-wrap: anywhere; }
@@ -737,7 +757,12 @@ section { border-top: 2px solid #345; margin-top: 2.5em; }
 .table { max-width: 100%; overflow-x: auto; margin: 0.5em 0 1em; }
 table { border-collapse: collapse; }
 th, td { border: 1px solid #bbb; padding: 0.25em 0.5em; text-align: left; vertical-align: top; overflow-wrap: break-word; }
+td a, td code { overflow-wrap: anywhere; }
 th { background: #eef1f4; }
+[hidden] { display: none !important; }
+.filter { margin: 0.5em 0; }
+.filter input { font: inherit; width: 22em; max-width: 100%; box-sizing: border-box; padding: 0.2em 0.4em; }
+.back { margin: 1.5em 0 0; font-size: 0.9em; }
 code { font-family: monospace; }
 h3 { margin-top: 2em; }
 a { color: #0b57a4; }
@@ -805,11 +830,13 @@ def _labelled_table(m):
 
 
 def reference_html(ref, pages, version):
-    order = [INDEX] + [p.page for p in ref.plugins] + [AUTHORS]
+    """The one file: its contents, each plugin's page, then the index (which ends with every class and
+    member from A to Z, with a field that narrows its rows) and the page for plugin authors."""
+    order = [p.page for p in ref.plugins] + [INDEX, AUTHORS]
     toc = ['<nav id="contents">', '<h1>VRK plugins reference</h1>',
-           f'<p>Version {html.escape(version)}. One file: every link below stays inside it.</p>',
-           '<h2>Contents</h2>', '<ul>',
-           f'<li><a href="#index">Index</a> (every class and member: <a href="#index-{slug(A_TO_Z)}">A to Z</a>)</li>']
+           f'<p>Version {html.escape(version)}. One file: every link below stays inside it. To find a member by '
+           f'its name: <a href="#index-{slug(A_TO_Z)}">every class and member, A to Z</a>, with a filter.</p>',
+           '<h2>Contents</h2>', '<ul>']
     for p in ref.plugins:
         key = page_key(p.page)
         toc.append(f'<li><a href="#{key}">{html.escape(p.name)}</a>')
@@ -819,18 +846,79 @@ def reference_html(ref, pages, version):
             items.append(('Global methods', 'global-methods'))
         toc.append('<ul>' + ' '.join(f'<li><a href="#{key}-{a}">{html.escape(t)}</a></li>' for t, a in items) + '</ul>')
         toc.append('</li>')
-    toc += [f'<li><a href="#{page_key(AUTHORS)}">For plugin authors</a>: the records each DLL hands to the host</li>',
+    toc += [f'<li><a href="#index">Index</a>: what acts on Windows, which plugin needs which, and '
+            f'<a href="#index-{slug(A_TO_Z)}">every class and member, A to Z</a></li>',
+            f'<li><a href="#{page_key(AUTHORS)}">For plugin authors</a>: the records each DLL hands to the host</li>',
             '</ul>', '</nav>']
-    return one_file(f'VRK plugins {version}: reference', toc, pages, order)
+    return one_file(f'VRK plugins {version}: reference', toc, pages, order, index_filter=True)
 
 
-def one_file(title, toc, pages, order):
-    """The pages named in order as one HTML document, after its table of contents (HTML lines)."""
+# The index's filter: hidden until the script below shows it, so that without scripts the page shows
+# every row and no field that does nothing. It keeps the rows whose name, kind, class and plugin hold
+# every word typed, in any case.
+FILTER_FIELD = ('<p class="filter" id="index-filter-box" hidden><label for="index-filter">Show only the rows '
+                'whose name, kind, class or plugin holds: </label><input type="search" id="index-filter" '
+                'autocomplete="off" spellcheck="false"> <output id="index-filter-count" for="index-filter" '
+                'aria-live="polite"></output></p>')
+FILTER_SCRIPT = """<script>
+(function () {
+  var box = document.getElementById('index-filter-box');
+  var field = document.getElementById('index-filter');
+  var count = document.getElementById('index-filter-count');
+  var rows = Array.prototype.slice.call(document.querySelectorAll('#index-rows tbody tr'));
+  var keys = rows.map(function (row) {
+    return Array.prototype.slice.call(row.cells, 0, 4).map(function (cell) { return cell.textContent; })
+      .join(' ').toLowerCase();
+  });
+  function narrow() {
+    var words = field.value.toLowerCase().split(/\\s+/).filter(function (word) { return word; });
+    var shown = 0;
+    rows.forEach(function (row, i) {
+      var match = words.every(function (word) { return keys[i].indexOf(word) >= 0; });
+      row.hidden = !match;
+      shown += match ? 1 : 0;
+    });
+    count.textContent = shown + ' of ' + rows.length + ' rows';
+  }
+  field.addEventListener('input', narrow);
+  box.hidden = false;
+  narrow();
+})();
+</script>"""
+
+BACK_LINK = '<p class="back"><a href="#contents">Back to the contents</a></p>'
+
+
+def _with_back_links(fragment):
+    """A link back to the contents at the end of each part of a page: before each of its headings
+    of the second and third level, and at its end."""
+    return re.sub(r'(?=<h[23][ >])', BACK_LINK + '\n', fragment) + '\n' + BACK_LINK
+
+
+def _with_filter(fragment):
+    """The index with the filter field above its A-to-Z table, whose box the script finds by its id."""
+    heading = f'<h2 id="index-{slug(A_TO_Z)}">'
+    before, found, after = fragment.partition(heading)
+    if not found or '<div class="table">' not in after:
+        raise DocsError(f'the index has no table under "{A_TO_Z}" for its filter')
+    after = after.replace('<div class="table">', FILTER_FIELD + '\n<div class="table" id="index-rows">', 1)
+    return before + found + after
+
+
+def one_file(title, toc, pages, order, index_filter=False):
+    """The pages named in order as one HTML document, after its table of contents (HTML lines); each
+    part of a page ends with a link back to the contents. With index_filter, the index's A-to-Z table
+    gets its filter field and the script that runs it."""
     body = []
     for page in order:
         key = page_key(page)
         fragment = re.sub(r'<table>.*?</table>', _labelled_table, render_markdown(pages[page]), flags=re.S)
-        body.append(f'<section id="{key}">\n{_relink(fragment, key)}\n</section>')
+        fragment = _with_back_links(_relink(fragment, key))
+        if index_filter and page == INDEX:
+            fragment = _with_filter(fragment)
+        body.append(f'<section id="{key}">\n{fragment}\n</section>')
+    if index_filter:
+        body.append(FILTER_SCRIPT)
     return ('<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n'
             '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
             f'<title>{html.escape(title)}</title>\n'
@@ -1172,5 +1260,26 @@ def compare_command(json_path, interface_path):
     return 1
 
 
+EXIT_CLOSED_PIPE = 128 + 13  # as a Unix tool ended by SIGPIPE
+
+
+def run(argv):
+    """main, with its output flushed before the exit status is final: a closed pipe ends the tool
+    quietly; a file or standard output that cannot be written (a full disk or device) is one line
+    and exit 1. Either way standard output then points at /dev/null, so that Python's own flush at
+    exit has nothing left to fail on."""
+    try:
+        status = main(argv)
+        sys.stdout.flush()
+        return status
+    except BrokenPipeError:
+        status = EXIT_CLOSED_PIPE
+    except OSError as e:
+        print(f'error: {e.filename or "standard output"}: {e.strerror}', file=sys.stderr)
+        status = 1
+    os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+    return status
+
+
 if __name__ == '__main__':
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(run(sys.argv[1:]))

@@ -67,16 +67,26 @@ NOTES = {
                   'RealMessageBox.NilTitleGivesTheDefaultCaptionAndAnEmptyTitleAnEmptyOne')},
     'written by "Run": the button pressed': {
         'uses': 'Run sets it to 0 when it starts and to the code of the button pressed (1 to 7) when the box '
-                'closes; 0 when no box was shown',
+                'closes; it stays 0 when Windows could not show the box or Run could not get the memory for the text',
         'proof': ('AlertCalls.ResultButtonTakesWhatMessageBoxAReturnsAndTheBlockIsFreedOnce',
                   'AlertCalls.ResultsReadZeroAndMinusOneWhileTheBoxIsUpReplacingTheProgramsValues',
                   'AlertFailures.FailedAllocationShowsNothingAndLeavesTheRestOfTheAlertAlone')},
-    'written by "Run": -1 from its start until a box is shown, then 0; stays -1 when no box could be shown': {
-        'uses': 'Run sets it to -1 when it starts and to 0 once Windows has been asked to show the box; it stays '
-                '-1 when Run could not even ask (see below)',
+    'written by "Run": -1 from its start until the message box returns, then 0, also when Windows could not '
+    'show it; stays -1 when the text\'s memory could not be had': {
+        'uses': 'Run sets it to -1 when it starts; it stays -1 the whole time the box is shown and becomes 0 when '
+                'the box closes, and 0 too when Windows could not show the box; it stays -1 only when Run could '
+                'not get the memory for the text and showed nothing (see below)',
         'proof': ('AlertCalls.ResultsReadZeroAndMinusOneWhileTheBoxIsUpReplacingTheProgramsValues',
                   'AlertCalls.ResultButtonTakesWhatMessageBoxAReturnsAndTheBlockIsFreedOnce',
                   'AlertFailures.FailedAllocationShowsNothingAndLeavesTheRestOfTheAlertAlone')},
+    # The nine properties that Run never reads (see "What Run ignores").
+    'stored only': {
+        'uses': 'Run never reads it, so it changes nothing in the box (see What Run ignores)',
+        'proof': ('AlertCalls.PropertiesThatWindowsCannotShowChangeNothingInTheBox',)},
+    'stored only; released by "Close"': {
+        'uses': 'Run never reads it, so it changes nothing in the box (see What Run ignores); Close sets it to nil',
+        'proof': ('AlertCalls.PropertiesThatWindowsCannotShowChangeNothingInTheBox',
+                  'AlertReferences.CloseGivesBackEveryStringInSlotOrderAndChangesNothingElse')},
     # The menu class's records that have only an assignment function.
     'no function; the assignment sets the word at offset 4 to -1': {
         'assign': 'assigning to it changes nothing a program can see',
@@ -87,14 +97,27 @@ NOTES = {
         'read': '0 for a new hot key; -1 once AddKey or RemoveKey has been called',
         'proof': ('HotKey.LastErrorIsZeroUntilAKeyIsAddedOrRemovedThenMinusOne',),
     },
+    # The timer's period in seconds, which assigning Period changes too.
+    'the double at 8, stored bit for bit; assignment sets Lasterror to 0': {
+        'uses': 'assigning `Period` sets it to that value divided by 1000',
+        'sets': [('Lasterror', '0')],
+        'proof': ('Timer.EachSetterStoresItsValueAndReportsZero', 'TimerPeriod.SettingPeriodStoresTheQuotientByAThousand',
+                  'TimerPeriod.PeriodSecondsSetterStoresASignallingNaNUnchanged')},
     # The timer's period in milliseconds, kept as seconds.
     'PeriodSeconds times 1000.0, truncated, NaN or out of range -2147483648; '
     'assignment stores n / 1000.0 and sets Lasterror to 0': {
-        'read': '`PeriodSeconds` in milliseconds, rounded toward zero (1000 for a new timer; '
-                '-2147483648 when `PeriodSeconds` is not a number or too large)',
-        'assign': 'sets `PeriodSeconds` to the value divided by 1000 and `Lasterror` to 0',
+        'read': '`PeriodSeconds` times 1000, rounded toward zero (1000 for a new timer); -2147483648 when that '
+                'product is not a number or, rounded toward zero, lies outside -2147483648 to 2147483647: a NaN, '
+                'an infinity, or a `PeriodSeconds` of about 2147483.648 (nearly 25 days) or more, or about '
+                '-2147483.649 or less; reading it leaves `Lasterror` as it is',
+        'assign': 'sets `PeriodSeconds` to the value divided by 1000 and `Lasterror` to 0; every value is '
+                  'accepted; reading back need not give the value assigned: after 1001, `Period` reads 1000 (with '
+                  'the usual rounding to nearest), since 1.001 has no exact double and the one stored times 1000 is '
+                  'just below 1001',
+        'sets': [('Lasterror', '0')],
         'proof': ('TimerPeriod.PeriodIsTheTruncatedProductOfPeriodSecondsWithAThousand',
-                  'TimerPeriod.SettingPeriodStoresTheQuotientByAThousand', 'Timer.StartsAtOneSecondWithLasterrorMinusOne'),
+                  'TimerPeriod.SettingPeriodStoresTheQuotientByAThousand', 'Timer.StartsAtOneSecondWithLasterrorMinusOne',
+                  'Timer.GettersLeaveLasterrorAlone', 'TimerPeriodExpectations.AgreeWithTheResultsWorkedOutByHand'),
     },
 }
 
@@ -103,30 +126,50 @@ def _window_operation(note, read, assign, real, proof):
     NOTES[note] = {'read': read, 'assign': assign, 'real': real, 'proof': proof}
 
 
-# The window extension: the six operations on real windows.
+# The window extension: the six operations on real windows. Each asks the host for the window's
+# handle at every call; a window without one (the host answers -1) reads false or 0, and an
+# assignment to it calls no Windows function. What Windows makes of a change is not reported.
+_NO_HANDLE = 'false for a window without a handle'
+_UNREPORTED = 'a change that Windows refuses goes unreported; for a window without a handle, assigning does nothing'
 _FRAME_BIT = ('WindowMethods.FrameStyleBitReadsTrueExactlyWhenTheBitIsSet',
-              'WindowMethods.AssigningAFrameStyleBitChangesOnlyThatBit')
-for _bit, _what in (('WS_MAXIMIZEBOX style bit (0x10000)', 'a maximize box'),
-                    ('WS_MINIMIZEBOX style bit (0x20000)', 'a minimize box'),
-                    ('WS_BORDER style bit (0x800000)', 'a thin border')):
+              'WindowMethods.AssigningAFrameStyleBitChangesOnlyThatBit',
+              'WindowMethods.FrameStyleSetterWritesTheWordBackEvenWhenUnchanged',
+              'WindowMethods.WindowWithoutHandleReadsFalseAndCallsNoWindowsFunction')
+for _bit, _what in (('WS_MAXIMIZEBOX style bit (0x10000)', 'maximize box'),
+                    ('WS_MINIMIZEBOX style bit (0x20000)', 'minimize box'),
+                    ('WS_BORDER style bit (0x800000)', 'thin border')):
     _window_operation(f"reads the window's {_bit}; assignment sets or clears only that bit",
-                      f'true when the window has {_what}',
-                      f'assigning true gives the window {_what}, false takes it away',
-                      f'reads and changes whether a window has {_what}', _FRAME_BIT)
+                      f'true when the window\'s style has its {_what.replace(" ", "-")} bit ({_bit.split(" style")[0]}, '
+                      f'{_bit.split("(")[1][:-1]}), {_NO_HANDLE}',
+                      f'assigning true sets that bit of the window\'s style, false clears it, and no other bit '
+                      f'changes; the plugin only writes the style back and asks Windows for no redraw, so the frame '
+                      f'on screen need not change at once (see How the window methods work); {_UNREPORTED}',
+                      f'reads and changes a window\'s {_what.replace(" ", "-")} style bit', _FRAME_BIT)
 _window_operation('whether the window is minimized; assigning true minimizes it, false restores it',
-                  'true when the window is minimized', 'assigning true minimizes the window, false restores it',
+                  f'true when Windows reports the window minimized, {_NO_HANDLE}',
+                  'assigning true asks Windows to minimize the window; false always asks it to restore the window, '
+                  f'whatever its state, so a maximized window returns to its normal size too; {_UNREPORTED}',
                   'tells whether a window is minimized; minimizes or restores it',
-                  ('WindowMethods.IsIconicReadsAndChangesTheMinimizedState',))
+                  ('WindowMethods.IsIconicReadsAndChangesTheMinimizedState',
+                   'WindowMethods.AssigningTheStateSendsItsShowCommand',
+                   'WindowMethods.AssigningFalseAlwaysRestoresEvenAMaximizedWindow',
+                   'WindowMethods.WindowWithoutHandleReadsFalseAndCallsNoWindowsFunction'))
 _window_operation('whether the window is maximized; assigning true maximizes it, false restores it',
-                  'true when the window is maximized', 'assigning true maximizes the window, false restores it',
+                  f'true when Windows reports the window maximized, {_NO_HANDLE}',
+                  'assigning true asks Windows to maximize the window; false always asks it to restore the window, '
+                  f'whatever its state, a minimized window included; {_UNREPORTED}',
                   'tells whether a window is maximized; maximizes or restores it',
                   ('WindowMethods.IsZoomedReadsAndChangesTheMaximizedState',
-                   'WindowMethods.AssigningFalseAlwaysRestoresEvenAMaximizedWindow'))
+                   'WindowMethods.AssigningTheStateSendsItsShowCommand',
+                   'WindowMethods.AssigningFalseAlwaysRestoresEvenAMaximizedWindow',
+                   'WindowMethods.WindowWithoutHandleReadsFalseAndCallsNoWindowsFunction'))
 _window_operation("the window's menu handle, 0 for none; assigning gives the window that menu, 0 removes it",
-                  'the Windows handle of the window\'s menu, 0 when it has none',
-                  'assigning a menu handle gives the window that menu; 0 removes its menu',
+                  'the Windows handle of the window\'s menu; 0 when it has none, and for a window without a handle',
+                  'assigning hands the value to Windows unchanged as the window\'s menu handle: a menu\'s handle '
+                  f'gives the window that menu, 0 removes its menu; {_UNREPORTED}',
                   'reads and changes a window\'s menu (a Windows menu handle)',
-                  ('WindowMethods.WinMenuHandleReadsAndReplacesTheMenu',))
+                  ('WindowMethods.WinMenuHandleReadsAndReplacesTheMenu',
+                   'WindowMethods.WindowWithoutHandleReadsFalseAndCallsNoWindowsFunction'))
 
 # What the constructor and destructor notes of a class mean for a program: (a sentence, the tests
 # that prove it), or ('', ()) when nothing about them matters to a program (the page for plugin
@@ -199,8 +242,9 @@ CLASS_DETAILS = {
         {'title': 'How Run uses the properties',
          'lines': [
              'Fill in the properties, then call Run: it shows a Windows message box and does not return until '
-             'the user closes the box. Run reads seven properties and nothing else; a value that none of the '
-             'tables below names is not refused, it just adds nothing to the box.',
+             'the user closes the box. The box has no owner window: the plugin ties it to none of the program\'s '
+             'windows. Run reads seven properties and nothing else; a value that none of the tables below names '
+             'is not refused, it just adds nothing to the box.',
              '',
              '| `Type` | Icon |', '|---|---|',
              '| 0 (a new alert) | stop (the error icon) |',
@@ -291,6 +335,58 @@ CLASS_DETAILS = {
     ],
 }
 
+CLASS_DETAILS['window'] = [
+    {'title': 'How the window methods work',
+     'lines': [
+         'Each of the six methods that act on a window asks the host for the window\'s Windows handle at every '
+         'call and remembers nothing about a window between calls. None of them reports an error or shows a '
+         'message: Windows is not asked whether a change took, so a change that Windows refuses goes unreported.',
+         '',
+         '| What | Reading | Assigning |', '|---|---|---|',
+         '| `HasMaximizeBoxVRK`, `HasMinimizeBoxVRK`, `HasBorderVRK` | whether the window\'s style word has the '
+         'bit 0x10000 (WS_MAXIMIZEBOX), 0x20000 (WS_MINIMIZEBOX) or 0x800000 (WS_BORDER) | reads the style word, '
+         'sets (true) or clears (false) that one bit and writes the word back, even when the bit already had the '
+         'value; nothing else |',
+         '| `IsIconicVRK` | whether Windows reports the window minimized | true: asks Windows to minimize it; '
+         'false: asks Windows to restore it, whatever its state, a maximized window included |',
+         '| `IsZoomedVRK` | whether Windows reports the window maximized | true: asks Windows to maximize it; '
+         'false: asks Windows to restore it, whatever its state, a minimized window included |',
+         '| `WinMenuHandleVRK` | the handle of the window\'s menu, 0 for none | hands the value to Windows '
+         'unchanged as the window\'s menu; 0 removes the menu |',
+         '| a window without a handle | false, or 0 for `WinMenuHandleVRK` | nothing: no Windows function is '
+         'called |',
+         '',
+         'Assigning to a frame style property changes the style word and nothing else: the plugin asks Windows '
+         'for no redraw and no new measure of the frame. Reading the property back asks Windows for the '
+         'style word again, so it gives the bit as Windows now keeps it, while the frame on screen need not '
+         'change until Windows next draws it. A style change that something else makes between the plugin\'s '
+         'reading and writing of the word is lost.',
+         '',
+         'When the host gives the plugin no way to ask for a window\'s handle, the plugin hands Windows the '
+         'handle 0, which names no window: every reading gives false or 0 and every assignment changes nothing.',
+     ],
+     'proof': ('WindowMethods.FrameStyleBitReadsTrueExactlyWhenTheBitIsSet',
+               'WindowMethods.AssigningAFrameStyleBitChangesOnlyThatBit',
+               'WindowMethods.FrameStyleSetterWritesTheWordBackEvenWhenUnchanged',
+               'WindowMethods.AssigningTheStateSendsItsShowCommand',
+               'WindowMethods.AssigningFalseAlwaysRestoresEvenAMaximizedWindow',
+               'WindowMethods.WinMenuHandleReadsAndReplacesTheMenu',
+               'WindowMethods.WindowWithoutHandleReadsFalseAndCallsNoWindowsFunction',
+               'WindowMethods.EachCallAsksTheHostForTheHandleAgain',
+               'HostBinding.WithoutTheWindowEntryGettersReadFalseOrZeroAndSettersChangeNothing')},
+]
+
+# How this tree's plugins ask for a host entry point (each plugin's notes list which, and where),
+# and the tests that show it.
+ENTRY_POINTS_ASKED_AGAIN = ('A name the host answers with an address is not asked for again; one it does not know is '
+                            'asked for again at the next use, and the call is skipped.')
+ENTRY_POINT_PROOFS = ('MenuInterface.DestroyingAnAlertThatHoldsAStringAsksForREALUnlockString',
+                      'WindowMethods.EachCallAsksTheHostForTheHandleAgain',
+                      'TabletProximity.DestroyingGivesUniqueIDBackExactlyOnce',
+                      'HostBinding.AFoundNameIsAskedForExactlyOnceInTheLibrarysLife',
+                      'HostBinding.AnEntryGrantedLaterIsFoundByTheFirstCallAfterThatAndKept')
+
+
 # What a new instance's slot holds when no constructor says otherwise, by declared type.
 # A String's nil is no string at all, which the pages keep apart from the empty string "".
 _ZERO = {'integer': '0', 'boolean': 'false', 'string': 'nil', 'single': '0.0', 'double': '0.0'}
@@ -331,8 +427,8 @@ def _ignored(clause):
     return None
 
 
-_NO_READING = ('there is no reading function: a program can only assign it (what reading it gives '
-               'is not defined by this plugin)')
+_NO_READING = ('the plugin gives it no reading function, only an assignment one (what a program gets when '
+               'it reads it is up to the host)')
 
 
 def explain_method(note, declaration, callable_=True, assignable=False):
@@ -390,16 +486,17 @@ def explain_method(note, declaration, callable_=True, assignable=False):
 
 
 def explain_property(note, prop, initial=None, set_by=()):
-    """{'read', 'assign', 'real', 'proof'} for a property. `initial` is the value a new instance starts
-    with (from the class's constructor note), `set_by` the methods that set the property, as
-    [(method name, value)]."""
+    """{'read', 'assign', 'real', 'sets', 'proof'} for a property. `initial` is the value a new instance
+    starts with (from the class's constructor note), `set_by` the methods and assignments that set
+    the property, as [(what sets it, value)]; 'sets' are the [(property, value)] that assigning this
+    one sets."""
     note = _strip_mark(note or '')
     entry = NOTES.get(note, {})
     clauses = note.split('; ') if note else []
     read_only = prop['setter'] == 'none'
     start = initial if initial is not None else zero_of(prop['type'])
     reading = assigning = None
-    after, rules = [], []
+    after, rules, sets = [], [], []
     for i, clause in enumerate(clauses):
         fixed = re.fullmatch(r"(?:the host's slot, never written|returns): (.+)|returns (.+)", clause)
         slot = (clause in ("the host's slot", 'stored only', 'the host reads the slot',
@@ -421,10 +518,12 @@ def explain_property(note, prop, initial=None, set_by=()):
                 rules.append('single kept bit for bit' if 'single' in clause else 'double kept bit for bit')
         elif i > 0 and assign:
             assigning = f'stores it and sets `{assign.group(1)}` to {assign.group(2)}'
+            sets.append((assign.group(1), assign.group(2)))
             rules.append('assignment sets an error property')
         elif i > 0 and clause == 'no function of the library touches it':
             rules.append('touched by no function')
         elif i > 0 and clause == 'released by the destructor':
+            after.append('destroying the object gives it back to the host and sets it to nil')
             rules.append('released by the destructor')
         elif i > 0 and clause == 'released by "Close"':
             after.append('Close sets it to nil')
@@ -434,6 +533,8 @@ def explain_property(note, prop, initial=None, set_by=()):
     if reading and reading.startswith('the value your program last assigned'):
         changes = [f'{start} for a new instance'] + [f'{m} sets it to {v}' for m, v in set_by]
         reading += f' ({"; ".join(changes)})'
+        if not set_by and not after and not entry:
+            reading += '; nothing else changes it'
     if 'read' in entry:
         reading = entry['read']
     if 'uses' in entry:
@@ -448,7 +549,9 @@ def explain_property(note, prop, initial=None, set_by=()):
         assigning = 'stores it'
     if reading is None:
         raise WordingError(f'no words for the note "{note}"')
-    return {'read': reading, 'assign': assigning, 'real': entry.get('real'), 'proof': _proof(rules, entry)}
+    sets = list(dict.fromkeys(sets + list(entry.get('sets', ()))))
+    return {'read': reading, 'assign': assigning, 'real': entry.get('real'), 'sets': sets,
+            'proof': _proof(rules, entry)}
 
 
 def explain_class_note(note):
@@ -462,6 +565,7 @@ def proofs():
     out = [(f'the note "{note}"', test) for note, entry in NOTES.items() for test in entry.get('proof', ())]
     out += [(f'the class note "{note}"', test) for note, (_, tests) in CLASS_NOTES.items() for test in tests]
     out += [(f'the rule "{rule}"', test) for rule, tests in RULE_PROOFS.items() for test in tests]
+    out += [('the host entry points asked for on first use', test) for test in ENTRY_POINT_PROOFS]
     out += [(f'the section on {cls}: {block["title"]}', test)
             for cls, blocks in CLASS_DETAILS.items() for block in blocks for test in block['proof']]
     return out

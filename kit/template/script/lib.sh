@@ -10,11 +10,14 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 KIT=${VRK_PLUGIN_KIT:-@KIT@}
 [ -f "$KIT/lib/cmake/VRKPluginKit/VRKPluginKitConfig.cmake" ] \
     || { echo "error: no plugin kit in $KIT: set VRK_PLUGIN_KIT to the kit's folder" >&2; exit 1; }
+# shellcheck source=/dev/null # the kit's, found where the kit is
 source "$KIT/share/vrk-plugin-kit/lib.sh"
 
 BUILD_ROOT=$ROOT/build
+# shellcheck disable=SC2034 # read by the scripts that source this file, as PACKAGES below
 COMPILERS=(clang gcc)
 # Debian packages the build, the tests and the kit's commands need (python3-markdown: vrk-docs).
+# shellcheck disable=SC2034
 PACKAGES=(cmake ninja-build python3 python3-markdown wine wine32:i386 g++-mingw-w64-i686-posix googletest clang-22 lld-22)
 
 toolchain_of() {
