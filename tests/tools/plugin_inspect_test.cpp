@@ -277,8 +277,8 @@ TEST(PluginInspectOutput, NotesThePluginContradictsAreRefusedLineByLine) {
 TEST(PluginInspectOutput, NotesNameTheEntryPointsAskedForOnFirstUse) {
     Outcome run = inspect("--notes " VRK_INTERFACE_DIR "/VRKWindowPlugin.txt VRKWindowPlugin.dll");
     EXPECT_EQ(run.exitCode, 0u) << run.err;
-    EXPECT_NE(run.out.find(", REALGetWindowHandle (on first use: every window method and global function that reads "
-                           "or changes a window)\n"),
+    EXPECT_NE(run.out.find(", REALGetWindowHandle (on first use: each method that acts on a window (frame style, "
+                           "minimized, maximized, menu), for its handle at each call)\n"),
               std::string::npos)
         << run.out;
 }
