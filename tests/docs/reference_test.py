@@ -33,7 +33,6 @@ HTML_FILE = os.path.join(DOCS, 'reference.html')
 REFDOCS = os.path.join(SOURCE, 'tools', 'refdocs')
 
 sys.path.insert(0, REFDOCS)
-import interface  # noqa: E402
 import refdocs  # noqa: E402
 import wording  # noqa: E402
 
@@ -344,24 +343,6 @@ class GeneratorTest(unittest.TestCase):
         self.assertEqual(code, 1)
         after = {n: read(os.path.join(r, n)) for r, _, names in os.walk(self.docs_dir) for n in names}
         self.assertEqual(after, before)
-
-    def test_a_changed_interface_is_described_record_by_record(self):
-        expected = interface.ExpectedInterface(os.path.join(self.interface_dir, 'FixturePlugin.txt'))
-        self.assertEqual(interface.compare(expected, fixture_report(FIXTURE_INTERFACE)), [])
-        report = fixture_report(FIXTURE_INTERFACE)
-        report['classes'][0]['dataSize'] = 12
-        report['classes'][0]['properties'][1]['setter'] = 'standard'
-        report['classes'][1]['methods'][0]['declaration'] = 'Peer(i as integer) as BaseVRK'
-        report['globalMethods'].append({'declaration': 'Extra', 'callable': True, 'assignable': False,
-                                        'onWindows': None})
-        found = interface.compare(expected, report)
-        self.assertEqual(found, [
-            (3, 'class BaseVRK: the data size is 8 in the file, 12 in the plugin'),
-            (5, 'class BaseVRK, property 2 "Available": the setter is "none" in the file, "standard" in the plugin'),
-            (10, 'class OtherVRK, method 1 "Peer(index as integer) as BaseVRK": the declaration is '
-                 '"Peer(index as integer) as BaseVRK" in the file, "Peer(i as integer) as BaseVRK" in the plugin'),
-            (None, 'the global methods, global 2: the plugin registers "Extra", the file has no such line'),
-        ])
 
 
 # ---- The checked-in reference ----------------------------------------------------------------------

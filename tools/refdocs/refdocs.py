@@ -9,14 +9,12 @@ expected-interface file itself (for the constructor and destructor notes of each
 
     refdocs.py write   --json-dir DIR --interface-dir DIR --docs-dir DIR [--tests-dir DIR] PLUGIN...
     refdocs.py check   --json-dir DIR --interface-dir DIR --docs-dir DIR [--tests-dir DIR] PLUGIN...
-    refdocs.py compare --json FILE --interface FILE
     refdocs.py plugin  --json FILE [--notes FILE] --out-dir DIR
 
 With --tests-dir, every test that the generator's hand-worded sentences name must exist there.
 "write" writes only files whose text changed, each one whole (a failure leaves every file as it
 was), and names each file it changed. "check" writes nothing and fails when a file is not what
-"write" would make. "compare" says in words where an expected-interface file and a plugin's
-report (made without --notes) differ. "plugin" writes the pages of any plugin, not only this
+"write" would make. "plugin" writes the pages of any plugin, not only this
 tree's (the kit's vrk-docs runs it): <Plugin>.md, the index README.md and reference.html, each note
 shown as its notes file words it.
 """
@@ -1208,13 +1206,8 @@ def main(argv):
     a.add_argument('--json', required=True, help="the plugin's plugin-inspect --json report")
     a.add_argument('--notes', help='the notes file the report was made with (for the notes of classes)')
     a.add_argument('--out-dir', required=True)
-    c = sub.add_parser('compare')
-    c.add_argument('--json', required=True)
-    c.add_argument('--interface', required=True)
     args = parser.parse_args(argv)
     try:
-        if args.command == 'compare':
-            return compare_command(args.json, args.interface)
         if args.command == 'plugin':
             for name in write_all(any_plugin_files(args.json, args.notes), args.out_dir):
                 print(f'wrote {os.path.join(args.out_dir, name)}')
@@ -1242,22 +1235,6 @@ def main(argv):
     except (DocsError, interface.InterfaceError) as e:
         print(f'error: {e}', file=sys.stderr)
         return 1
-
-
-def compare_command(json_path, interface_path):
-    with open(json_path, encoding='utf-8') as f:
-        report = json.load(f)
-    expected = interface.ExpectedInterface(interface_path)
-    differences = interface.compare(expected, report)
-    if not differences:
-        print(f'{interface_path} matches what the plugin registers')
-        return 0
-    for line, text in differences[:20]:
-        where = f'{interface_path}:{line}' if line else interface_path
-        print(f'{where}: {text}', file=sys.stderr)
-    if len(differences) > 20:
-        print(f'... and {len(differences) - 20} more differences', file=sys.stderr)
-    return 1
 
 
 EXIT_CLOSED_PIPE = 128 + 13  # as a Unix tool ended by SIGPIPE
