@@ -33,6 +33,7 @@ HTML_FILE = os.path.join(DOCS, 'reference.html')
 REFDOCS = os.path.join(SOURCE, 'tools', 'refdocs')
 
 sys.path.insert(0, REFDOCS)
+import pages  # noqa: E402
 import refdocs  # noqa: E402
 import wording  # noqa: E402
 
@@ -258,7 +259,7 @@ class GeneratorTest(unittest.TestCase):
             self.generate()
 
     def test_every_member_has_a_stable_id_and_overloads_a_suffix(self):
-        self.assertEqual(refdocs.member_ids('CFStringVRK', ['Len', 'Compare', 'Compare', 'Find', 'Compare']),
+        self.assertEqual(pages.member_ids('CFStringVRK', ['Len', 'Compare', 'Compare', 'Find', 'Compare']),
                          ['CFStringVRK.Len', 'CFStringVRK.Compare', 'CFStringVRK.Compare-2', 'CFStringVRK.Find',
                           'CFStringVRK.Compare-3'])
         files = self.generate()

@@ -32,7 +32,7 @@ TEST(PluginInspect, ReportsWhatTheWindowPluginRegistered) {
     EXPECT_NE(run.out.find("Global methods (5)\n  MenuBarHeightVRK as integer\n"), std::string::npos);
 }
 
-TEST(PluginInspect, JsonAndMarkdownCarryTheSameRecords) {
+TEST(PluginInspect, JsonCarriesTheRecordsAndTheirNotes) {
     Outcome run = inspect("--json VRKWindowPlugin.dll");
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     json report;
@@ -49,13 +49,11 @@ TEST(PluginInspect, JsonAndMarkdownCarryTheSameRecords) {
     ASSERT_EQ(report.at("globalMethods").size(), 5u);
     EXPECT_EQ(report.at("globalMethods").back().at("declaration"), "CollapseAllWindowsVRK(collapse as boolean)");
 
-    Outcome md = inspect("--markdown --notes " VRK_INTERFACE_DIR "/VRKWindowPlugin.txt VRKWindowPlugin.dll");
-    ASSERT_EQ(md.exitCode, 0u) << md.err;
-    EXPECT_EQ(md.out.rfind("# VRKWindowPlugin.dll\n", 0), 0u);
-    EXPECT_NE(
-        md.out.find("| 18 | `WindowProxyIconFileVRK as folderitem` | yes | returns nil; assignment does nothing |"),
-        std::string::npos)
-        << md.out;
+    Outcome noted = inspect("--json --notes " VRK_INTERFACE_DIR "/VRKWindowPlugin.txt VRKWindowPlugin.dll");
+    ASSERT_EQ(noted.exitCode, 0u) << noted.err;
+    ASSERT_TRUE(readReport(noted, report));
+    EXPECT_EQ(report.at("extensions").at(0).at("methods").at(17).at("onWindows"),
+              "returns nil; assignment does nothing");
 }
 
 const char *const allPlugins[] = {
@@ -152,7 +150,10 @@ TEST(PluginInspectOptions, MistakesGetOneLineAndExitTwo) {
         {"--timeout-ms=12x VRKWindowPlugin.dll", "not \"12x\""},
         {"VRKWindowPlugin.dll --timeout-ms", "--timeout-ms needs a number of milliseconds"},
         {"--timeout-ms 10 --timeout-ms 20 VRKWindowPlugin.dll", "--timeout-ms was given twice"},
-        {"--json --markdown VRKWindowPlugin.dll", "choose one output format, not both --json and --markdown"},
+        {"--json --summary VRKWindowPlugin.dll", "choose one output format, not both --json and --summary"},
+        // The pages of a plugin are refdocs' (vrk-docs), not plugin-inspect's.
+        {"--markdown VRKWindowPlugin.dll",
+         "--markdown is gone: vrk-docs PLUGIN.dll [--notes FILE] OUTDIR writes a plugin's pages"},
         {"--summary --text VRKWindowPlugin.dll", "choose one output format, not both --summary and --text"},
         {"--json --json VRKWindowPlugin.dll", "--json was given twice"},
         {"--json=yes VRKWindowPlugin.dll", "--json takes no value"},
@@ -177,7 +178,7 @@ TEST(PluginInspectOptions, HelpVersionAndDoubleDashWork) {
     EXPECT_EQ(help.exitCode, 0u);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("usage: plugin-inspect ", 0), 0u) << help.out;
-    for (const char *format : {"--text", "--json", "--markdown", "--summary", "--notes", "--timeout-ms", "--"})
+    for (const char *format : {"--text", "--json", "--summary", "--notes", "--timeout-ms", "--"})
         EXPECT_NE(help.out.find(std::string("\n  ") + format + " "), std::string::npos)
             << format << " is not described";
 

@@ -104,7 +104,6 @@ const Option options[] = {
      "(the default) the class tree with data sizes, then each class's\nproperties, methods and events, the "
      "extensions of host classes, the\nglobal methods and the host entry points asked for"},
     {"--json", nullptr, nullptr, "output format", format<Format::Json>, "the same as one JSON object"},
-    {"--markdown", nullptr, nullptr, "output format", format<Format::Markdown>, "a Markdown reference page"},
     {"--summary",
      nullptr,
      nullptr,
@@ -169,6 +168,8 @@ Options parse(int argc, wchar_t **argv) {
             o.plugin = wide;
         } else {
             auto row = std::find_if(std::begin(options), std::end(options), [&](auto &r) { return name == r.name; });
+            if (name == "--markdown")
+                usageError("--markdown is gone: vrk-docs PLUGIN.dll [--notes FILE] OUTDIR writes a plugin's pages");
             if (row == std::end(options)) usageError("unknown option " + a);
             bool inlineValue = name.size() < a.size();
             if (inlineValue && !row->value) usageError(name + " takes no value");
