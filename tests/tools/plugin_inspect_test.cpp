@@ -274,6 +274,29 @@ TEST(PluginInspectOutput, NotesThePluginContradictsAreRefusedLineByLine) {
     }
 }
 
+// The Carbon events plugin names the CF plugin's classes: with its notes and the CF plugin beside
+// it, each type resolves; a uses line naming a plugin beside it that has no such class does not.
+TEST(PluginInspectOutput, TypesUsedFromAnotherPluginAreItsClassesWhenItIsBeside) {
+    std::string notes = fileBytes(VRK_INTERFACE_DIR "/VRKCarbonEventsPlugin.txt");
+    ASSERT_FALSE(notes.empty());
+    writeFile("notes_uses.txt", notes);
+    Outcome fits = inspect("--summary --notes notes_uses.txt VRKCarbonEventsPlugin.dll");
+    EXPECT_EQ(fits.exitCode, 0u) << fits.err;
+    EXPECT_EQ(fits.err, "");
+
+    const std::string used = "uses \"CFStringVRK\" from VRKCFPlugin";
+    size_t at = notes.find(used);
+    ASSERT_NE(at, std::string::npos);
+    writeFile("notes_uses_wrong.txt", notes.replace(at, used.size(), "uses \"CFStringVRK\" from VRKMenuPlugin"));
+    Outcome wrong = inspect("--summary --notes notes_uses_wrong.txt VRKCarbonEventsPlugin.dll");
+    EXPECT_EQ(wrong.exitCode, 8u) << wrong.err;
+    EXPECT_NE(wrong.err.find(": uses \"CFStringVRK\" from VRKMenuPlugin, but VRKMenuPlugin.dll beside it registers no "
+                             "class \"CFStringVRK\"\n"),
+              std::string::npos)
+        << wrong.err;
+    EXPECT_EQ(lineCount(wrong.err), 1) << wrong.err;
+}
+
 // With its notes, the report lists every entry point the plugin may ask for, start-up's marked.
 TEST(PluginInspectOutput, NotesNameTheEntryPointsAskedForOnFirstUse) {
     Outcome run = inspect("--notes " VRK_INTERFACE_DIR "/VRKWindowPlugin.txt VRKWindowPlugin.dll");

@@ -174,6 +174,11 @@ Verdict judge(const WorkerOutcome &w, DWORD timeoutMs, const std::string &plugin
     return explainEnd(w, timeoutMs, pluginName);
 }
 
+void addNotesFindings(Verdict &v, const std::vector<std::string> &lines) {
+    v.lines.insert(v.lines.end(), lines.begin(), lines.end());
+    if (!lines.empty() && v.code == Printed) v.code = NotesRefused;
+}
+
 std::string describeException(const EXCEPTION_RECORD &e, uint32_t caller, uint32_t pluginBase, uint32_t pluginSize,
                               const std::string &pluginName) {
     const char *name = exceptionName(e.ExceptionCode);

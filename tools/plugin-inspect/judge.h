@@ -28,6 +28,9 @@ struct Verdict {
 
 // `timeoutMs` is the time-out the worker had; `pluginName` names the plugin in fault addresses.
 Verdict judge(const WorkerOutcome &outcome, DWORD timeoutMs, const std::string &pluginName);
+// More lines on notes the plugin does not fit (found beside the worker's report): exit 8, unless
+// the records do not hold together.
+void addNotesFindings(Verdict &v, const std::vector<std::string> &lines);
 
 // An exception in words: what it is, its code, and where it happened, as an offset into the
 // plugin when the address lies inside it, or else by the plugin's code that led there (`caller`).

@@ -210,6 +210,10 @@ int wmain(int argc, wchar_t **argv) {
 
     WorkerOutcome outcome = superviseWorker(file.fullPath, options.notes, options.timeoutMs);
     Verdict verdict = judge(outcome, options.timeoutMs, name);
+    if (verdict.report && !options.notes.empty())
+        addNotesFindings(
+            verdict,
+            usesBeside(notes, file.fullPath.substr(0, file.fullPath.find_last_of(L"/\\") + 1), options.timeoutMs));
     if (verdict.report) {
         Registration registration = outcome.report.registration;
         registration.plugin = name;

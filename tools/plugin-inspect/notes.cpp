@@ -3,7 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 
+#include "testhost/record_check.h"
+#include "tools/plugin-inspect/judge.h"
+#include "tools/plugin-inspect/supervisor.h"
 #include "tools/plugin-inspect/text_encoding.h"
 
 namespace inspect {
@@ -53,6 +57,31 @@ void attachNotes(const Notes &notes, Registration &r) {
         for (Method &m : c.methods) m.note = readable(m.line);
     }
     for (Method &m : r.globals) m.note = readable(m.line);
+}
+
+std::vector<std::string> usesBeside(const Notes &notes, const std::wstring &folder, DWORD timeoutMs) {
+    std::vector<std::string> out;
+    std::map<std::string, Verdict> inspected;                 // by plugin, each inspected once
+    std::map<std::string, std::vector<std::string>> classes;  // its classes' folded names
+    for (const testhost::ExpectedUse &use : notes.content.uses) {
+        std::wstring path = folder + wideFromUtf8(use.plugin) + L".dll";
+        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+        if (!inspected.count(use.plugin)) {
+            WorkerOutcome w = superviseWorker(path, L"", timeoutMs);
+            inspected[use.plugin] = judge(w, timeoutMs, use.plugin + ".dll");
+            for (const Class &c : w.report.registration.classes)
+                if (!c.extension) classes[use.plugin].push_back(testhost::foldedClassName(c.name));
+        }
+        const Verdict &v = inspected[use.plugin];
+        const std::vector<std::string> &names = classes[use.plugin];
+        std::string at = notes.fileName + ":" + std::to_string(use.lineNumber) + ": uses \"" + use.type + "\" from " +
+                         use.plugin + ", but " + use.plugin + ".dll beside it ";
+        if (!v.report)
+            out.push_back(at + "could not be inspected (exit " + std::to_string(v.code) + ")");
+        else if (std::find(names.begin(), names.end(), testhost::foldedClassName(use.type)) == names.end())
+            out.push_back(at + "registers no class \"" + use.type + "\"");
+    }
+    return out;
 }
 
 }  // namespace inspect

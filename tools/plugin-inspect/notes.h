@@ -4,6 +4,8 @@
 // record on its line.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -22,5 +24,11 @@ bool readNotes(const std::wstring &path, Notes &notes, std::string &error);
 
 // Sets each record's note, from the notes whose lines match the registration's.
 void attachNotes(const Notes &notes, Registration &r);
+
+// The plugins the notes' `uses "TYPE" from PLUGIN` lines name, inspected beside the plugin: each
+// PLUGIN.dll in `folder` is inspected too (a worker of its own, the same time-out) and must
+// register a class TYPE; a line whose plugin is not there is taken as it is. One line for each
+// that does not hold.
+std::vector<std::string> usesBeside(const Notes &notes, const std::wstring &folder, DWORD timeoutMs);
 
 }  // namespace inspect
