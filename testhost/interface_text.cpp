@@ -214,19 +214,76 @@ std::string joinLines(const std::vector<std::string> &lines) {
     return out;
 }
 
+namespace {
+
+// Beyond this many pairs of lines the two sides are paired in order, not aligned.
+constexpr size_t MostAlignedPairs = 4000000;
+
+// For each file line, the registered line it stays paired with when as many lines as possible
+// are kept (a longest common subsequence), or NoLine; in order on both sides.
+constexpr size_t NoLine = static_cast<size_t>(-1);
+std::vector<size_t> keptLines(const std::vector<ExpectedLine> &expected, const std::vector<DescribedLine> &described) {
+    size_t n = expected.size(), m = described.size();
+    std::vector<size_t> kept(n, NoLine);
+    if (n * m > MostAlignedPairs) return kept;
+    // longest[i][j]: how many lines the rest of both sides from i and j keep.
+    std::vector<uint32_t> longest((n + 1) * (m + 1), 0);
+    auto at = [&](size_t i, size_t j) -> uint32_t & { return longest[i * (m + 1) + j]; };
+    for (size_t i = n; i-- > 0;)
+        for (size_t j = m; j-- > 0;)
+            at(i, j) =
+                expected[i].text == described[j].text ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    for (size_t i = 0, j = 0; i < n && j < m;) {
+        if (expected[i].text == described[j].text)
+            kept[i++] = j++;
+        else if (at(i + 1, j) >= at(i, j + 1))
+            ++i;
+        else
+            ++j;
+    }
+    return kept;
+}
+
+}  // namespace
+
 std::vector<std::string> interfaceDifferences(const std::string &file, const std::vector<ExpectedLine> &expected,
                                               const std::vector<DescribedLine> &described) {
     std::vector<std::string> out;
     auto says = [](const std::string &line) { return "\"" + line + "\""; };
-    for (size_t i = 0; i < expected.size() || i < described.size(); ++i) {
-        if (i >= expected.size())
-            out.push_back(file + ": the file ends; the plugin registered " + says(described[i].text));
-        else if (i >= described.size())
-            out.push_back(file + ":" + std::to_string(expected[i].lineNumber) + ": the file says " +
-                          says(expected[i].text) + "; the plugin registered nothing more");
-        else if (expected[i].text != described[i].text)
-            out.push_back(file + ":" + std::to_string(expected[i].lineNumber) + ": the file says " +
-                          says(expected[i].text) + "; the plugin registered " + says(described[i].text));
+    std::vector<size_t> kept = keptLines(expected, described);
+    bool aligned = std::any_of(kept.begin(), kept.end(), [](size_t k) { return k != NoLine; });
+    // Between two kept lines (or the ends), the lines of each side that differ: paired in order
+    // as far as both sides have lines, then the rest of the longer side.
+    size_t i = 0, j = 0;
+    while (i < expected.size() || j < described.size()) {
+        size_t fileEnd = i, pluginEnd = j;
+        if (aligned) {
+            while (fileEnd < expected.size() && kept[fileEnd] == NoLine) ++fileEnd;
+            pluginEnd = fileEnd < expected.size() ? kept[fileEnd] : described.size();
+        } else {
+            fileEnd = expected.size();
+            pluginEnd = described.size();
+        }
+        for (; i < fileEnd || j < pluginEnd; ++i, ++j) {
+            std::string line = i < expected.size() ? file + ":" + std::to_string(expected[i].lineNumber) : file;
+            if (i < fileEnd && j < pluginEnd) {
+                if (expected[i].text != described[j].text)
+                    out.push_back(line + ": the file says " + says(expected[i].text) + "; the plugin registered " +
+                                  says(described[j].text));
+            } else if (i < fileEnd) {
+                out.push_back(line + ": the file says " + says(expected[i].text) + "; the plugin registered " +
+                              (j >= described.size() ? "nothing more" : "no such line"));
+                --j;
+            } else {
+                out.push_back(line +
+                              (i < expected.size() ? ": before this line, the plugin registered "
+                                                   : ": the file ends; the plugin registered ") +
+                              says(described[j].text));
+                --i;
+            }
+        }
+        // The kept line itself.
+        if (i < expected.size() && j < described.size()) ++i, ++j;
     }
     return out;
 }

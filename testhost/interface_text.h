@@ -83,9 +83,10 @@ std::string joinLines(const std::vector<ExpectedLine> &lines);
 std::string joinLines(const std::vector<std::string> &lines);  // findings, problems
 
 // Every line where an expected-interface file and what the plugin registered differ, each
-// `<file>:<line>: the file says "..."; the plugin registered "..."` (or "nothing more", or
-// `<file>: the file ends; the plugin registered "..."` for each line beyond it); empty when they
-// agree. Lines are paired in order, so a line left out or added shows as every line after it.
+// `<file>:<line>: the file says "..."; the plugin registered "..."` (or "no such line", or
+// "nothing more"), `<file>:<line>: before this line, the plugin registered "..."`, or `<file>: the
+// file ends; the plugin registered "..."`; empty when they agree. The two sides are aligned on the
+// lines they share, so a line left out or added is named alone.
 std::vector<std::string> interfaceDifferences(const std::string &file, const std::vector<ExpectedLine> &expected,
                                               const std::vector<DescribedLine> &described);
 
