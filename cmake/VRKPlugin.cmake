@@ -9,12 +9,15 @@
 #       each link the DLL is checked: that one export, no DLL imported but the import libraries
 #       named, no exception handlers declared.
 #
-#   vrk_add_plugin_test(<name> SOURCES <file>... [PLUGINS <target>...] [HIGH_ADDRESS_TESTS <filter>])
+#   vrk_add_plugin_test(<name> SOURCES <file>... [PLUGINS <target>...] [HIGH_ADDRESS_TESTS <filter>]
+#                       [NOTES <expected-interface file>])
 #       A GoogleTest program linked with the test host, run by CTest under Wine in the directory
 #       that holds the plugins (built before it). It is large-address-aware, as the large hosts
 #       are; the tests HIGH_ADDRESS_TESTS names (a GoogleTest filter) run once more as
 #       <name>_high_addresses, with every address below 2 GB taken first, so that the plugin, its
-#       records and everything the host hands it lie above 2 GB.
+#       records and everything the host hands it lie above 2 GB. With NOTES, the program fails at
+#       its end when its tests asked the plugin of the file's name for a host entry point that no
+#       `entry` line of the file lists, or never asked for one that a line lists.
 #
 #   vrk_add_plugin_inspection(<name> PLUGIN <target> [NOTES <expected-interface file>])
 #       A CTest test: plugin-inspect (VRK_PLUGIN_INSPECT, which the kit sets) reads what the plugin
@@ -174,7 +177,7 @@ macro(vrk_add_googletest)
 endmacro()
 
 function(vrk_add_plugin_test name)
-    cmake_parse_arguments(TEST "" "HIGH_ADDRESS_TESTS" "SOURCES;PLUGINS" ${ARGN})
+    cmake_parse_arguments(TEST "" "HIGH_ADDRESS_TESTS;NOTES" "SOURCES;PLUGINS" ${ARGN})
     vrk_add_googletest()
     add_executable(${name} ${TEST_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VRK_OUTPUT_DIR})
@@ -185,7 +188,14 @@ function(vrk_add_plugin_test name)
     if(TEST_PLUGINS)
         add_dependencies(${name} ${TEST_PLUGINS})
     endif()
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${VRK_OUTPUT_DIR})
+    set(arguments "")
+    if(TEST_NOTES)
+        # Relative to the working directory, as vrk_add_plugin_inspection's.
+        get_filename_component(notes ${TEST_NOTES} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        file(RELATIVE_PATH notes ${VRK_OUTPUT_DIR} ${notes})
+        list(APPEND arguments --entries-listed-in=${notes})
+    endif()
+    add_test(NAME ${name} COMMAND ${name} ${arguments} WORKING_DIRECTORY ${VRK_OUTPUT_DIR})
     if(TEST_HIGH_ADDRESS_TESTS)
         add_test(NAME ${name}_high_addresses
                  COMMAND ${name} --high-addresses --gtest_filter=${TEST_HIGH_ADDRESS_TESTS}

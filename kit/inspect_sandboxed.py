@@ -351,13 +351,14 @@ class WineSession:
 
 # ---- The call -------------------------------------------------------------------------------------
 
+# --markdown is plugin-inspect's to refuse: a plugin's pages are vrk-docs'.
 FORMATS = ("--text", "--json", "--markdown", "--summary")
 
 
 def make_parser(name):
     parser = Parser(
         prog=name, allow_abbrev=False,
-        usage=f"{name} [--text | --json | --markdown | --summary] [--notes FILE] [--timeout-ms N] [--] PLUGIN.dll...\n"
+        usage=f"{name} [--text | --json | --summary] [--notes FILE] [--timeout-ms N] [--] PLUGIN.dll...\n"
               f"       {name} --diff OLD NEW [--json]",
         description="Runs the kit's plugin-inspect under Wine on each plugin named and prints one report per "
                     "plugin, in the order named. " + TRUST,
@@ -420,7 +421,7 @@ def document(runs, notes):
             report = None
         lines = failure_lines(run, run.plugin, notes)
         plugins.append({"file": run.plugin, "exitCode": run.code, "report": report,
-                        "error": lines[0] if lines else None})
+                        "error": lines[0] if lines else None, "errors": lines})
     return json.dumps({"plugins": plugins}, indent=2, ensure_ascii=False) + "\n"
 
 
@@ -437,8 +438,6 @@ def output(args, runs):
         if args.format in (None, "--text"):
             text = ("\n" if i else "") + f"==> {one_line(run.plugin)}\n" + text.decode("utf-8", "replace")
             text = text.encode("utf-8")
-        elif args.format == "--markdown" and i:
-            text = b"\n" + text
         elif args.format == "--summary" and names[i] != os.path.basename(run.plugin):
             base = os.path.basename(run.plugin).encode("utf-8")
             text = one_line(names[i]).encode("utf-8") + text[len(base):] if text.startswith(base) else text

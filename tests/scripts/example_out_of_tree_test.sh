@@ -5,7 +5,9 @@
 # example, copied out of the tree, configures with the kit's toolchain file and
 # find_package(VRKPluginKit), builds, and passes its own CTest tests (its test-host test and its
 # plugin-inspect run); vrk-inspect exits 0 on its DLL, given by its absolute Unix path; vrk-docs
-# writes its pages, or none when its notes do not fit, naming the line that differs.
+# writes its pages, or none when its notes do not fit, naming the line that differs, or when the
+# plugin contradicts a fixed result; a type misspelt in the plugin and its notes fails the
+# project's test and vrk-inspect --notes, both naming the type meant.
 # Usage: example_out_of_tree_test.sh SOURCE_DIR BINARY_DIR COMPILER [CMAKE OPTION...]
 set -uo pipefail
 root=$1 build=$2 compiler=$3
@@ -68,8 +70,28 @@ line=$(grep -n '^class "Greeter"' "$work/wrong.txt" | cut -d: -f1)
 status=0
 VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "$dll" --notes "$work/wrong.txt" "$work/wrong-docs" >"$work/wrong.log" 2>&1 || status=$?
 { [ "$status" = 1 ] && [ ! -e "$work/wrong-docs" ]; } || fail "vrk-docs with wrong notes: exit $status, pages $(ls "$work/wrong-docs" 2>/dev/null)"
-# plugin-inspect's own lines: the file, the line, what the file says and what the plugin registered.
-{ grep -F "$work/wrong.txt" "$work/wrong.log" | grep -qE "\(line $line\)|:$line:" && grep -qF 'size=8' "$work/wrong.log" \
-    && grep -qF 'size=4' "$work/wrong.log"; } \
+grep -qF "wrong.txt:$line: the file says \"class \"Greeter\" size=8 constructor=none destructor=none\"; the plugin registered \"class \"Greeter\" size=4 " "$work/wrong.log" \
     || fail "vrk-docs with wrong notes does not name the line and both sizes: $(cat "$work/wrong.log")"
+
+# A fixed result the plugin contradicts: exit 8 from vrk-inspect --notes, and vrk-docs writes nothing.
+sed 's/^\(global 1 "GreeterAvailable as Boolean" function=own\) -- returns true$/\1 -- returns false/' "$notes" >"$work/contradicted.txt"
+status=0
+VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-inspect" --notes "$work/contradicted.txt" "$dll" >/dev/null 2>"$work/contradicted.err" || status=$?
+{ [ "$status" = 8 ] && grep -qF 'the plugin gave boolean byte 1; the note says "returns false"' "$work/contradicted.err"; } \
+    || fail "vrk-inspect with a contradicted note: exit $status: $(cat "$work/contradicted.err")"
+status=0
+VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "$dll" --notes "$work/contradicted.txt" "$work/contradicted-docs" >"$work/contradicted.log" 2>&1 || status=$?
+{ [ "$status" = 1 ] && [ ! -e "$work/contradicted-docs" ]; } || fail "vrk-docs with a contradicted note: exit $status, pages $(ls "$work/contradicted-docs" 2>/dev/null)"
+
+# A type misspelt in the plugin and its notes alike: the project's test fails, and vrk-inspect
+# --notes names it with the type meant.
+sed -i 's/"Greet(times as integer)"/"Greet(times as integr)"/' "$work/greeter/greeter_plugin.cpp" "$notes"
+cmake --build "$work/build" >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; fail "the misspelt example does not build"; }
+ctest --test-dir "$work/build" -R greeter_tests --output-on-failure >"$work/misspelt.log" 2>&1 && fail "the project's test passes a misspelt type"
+grep -qF '"integr" (first named in global method 2) is named but not defined here: did you mean "Integer"?' "$work/misspelt.log" \
+    || fail "the project's test does not name the misspelt type: $(cat "$work/misspelt.log")"
+status=0
+VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-inspect" --notes "$notes" "$dll" >/dev/null 2>"$work/misspelt.err" || status=$?
+{ [ "$status" = 8 ] && grep -qF 'did you mean "Integer"?' "$work/misspelt.err"; } \
+    || fail "vrk-inspect --notes on a misspelt type: exit $status: $(cat "$work/misspelt.err")"
 echo "examples/greeter built against the kit in $kit, tested, inspected and documented"

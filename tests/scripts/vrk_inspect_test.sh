@@ -7,8 +7,8 @@
 #     (success, failure, SIGINT, SIGTERM, SIGHUP), nor any temporary file; nothing on standard
 #     error but plugin-inspect's lines;
 #   - --notes that do not fit name each differing line, what the file says and what the plugin
-#     registered; --diff runs the kit's plugin-diff on DLLs and vrk-inspect's own JSON, also from a
-#     kit whose path is not ASCII;
+#     registered, and a fixed result the plugin contradicts is exit 8; --diff runs the kit's
+#     plugin-diff on DLLs and vrk-inspect's own JSON, also from a kit whose path is not ASCII;
 #   - the exit status is the highest code, not the first failing plugin's; two plugins of one file
 #     name are told apart in --summary.
 # Usage: vrk_inspect_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts' build
@@ -104,18 +104,29 @@ line=$(grep -n '^class "StandardAlertVRK"' "$work/notes.txt" | cut -d: -f1)
 status=0
 "$vrk_inspect" --summary --notes "$work/notes.txt" "$bin/VRKMenuPlugin.dll" >/dev/null 2>"$work/notes.err" || status=$?
 [ "$status" = 8 ] || fail "notes that do not fit: exit $status, not 8"
-for said in "(line $line)" 'class "StandardAlertVRK" size=70' 'class "StandardAlertVRK" size=72'; do
+method=$(grep -n '^  method 1 "Runs"' "$work/notes.txt" | cut -d: -f1)
+# The notes file as plugin-inspect was given it: a Windows path.
+for said in "notes.txt:$line: the file says \"class \"StandardAlertVRK\" size=70 constructor=none destructor=own\"; the plugin registered \"class \"StandardAlertVRK\" size=72 constructor=none destructor=own\"" \
+            "notes.txt:$method: the file says \"  method 1 \"Runs\" function="; do
     grep -qF "$said" "$work/notes.err" || fail "notes that do not fit: standard error does not say \"$said\": $(cat "$work/notes.err")"
 done
 
-# A function word, which the report does not carry: plugin-inspect's line names the line.
+# A function word differs as any other word of the line does.
 sed 's/^  method 2 "ModifiedVRK as Boolean" function=own/  method 2 "ModifiedVRK as Boolean" function=same as method 1/' \
     "$root/tests/interface/VRKWindowPlugin.txt" >"$work/words.txt"
 line=$(grep -n '^  method 2 "ModifiedVRK' "$work/words.txt" | cut -d: -f1)
 status=0
 "$vrk_inspect" --notes "$work/words.txt" "$bin/VRKWindowPlugin.dll" >/dev/null 2>"$work/words.err" || status=$?
-{ [ "$status" = 8 ] && grep -qF "(line $line)" "$work/words.err"; } \
-    || fail "notes with a function word changed: exit $status: $(cat "$work/words.err")"
+{ [ "$status" = 8 ] && grep -qF "words.txt:$line: the file says \"  method 2 \"ModifiedVRK as Boolean\" function=same as method 1" "$work/words.err" \
+    && [ "$(wc -l <"$work/words.err")" = 1 ]; } || fail "notes with a function word changed: exit $status: $(cat "$work/words.err")"
+
+# A fixed result the plugin contradicts: plugin-inspect's worker calls it, exit 8.
+sed 's/-- returns 0$/-- returns 4/' "$root/tests/interface/VRKMenuPlugin.txt" >"$work/contradicted.txt"
+cmp -s "$work/contradicted.txt" "$root/tests/interface/VRKMenuPlugin.txt" && fail "the edit to returns 4 changed nothing"
+status=0
+"$vrk_inspect" --notes "$work/contradicted.txt" "$bin/VRKMenuPlugin.dll" >/dev/null 2>"$work/contradicted.err" || status=$?
+{ [ "$status" = 8 ] && grep -qF 'the plugin gave integer 0; the note says "returns 4"' "$work/contradicted.err"; } \
+    || fail "a contradicted returns note: exit $status: $(cat "$work/contradicted.err")"
 
 # ---- A kernel that refuses namespaces: one line, nothing run, unless --no-sandbox --------------
 mkdir "$work/refusing"
