@@ -15,6 +15,11 @@ shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+# Where the kernel refuses namespaces, this tree's example is inspected without a sandbox, its CTest
+# inspection too (the kit's VRK_INSPECT_WITHOUT_SANDBOX, as the example's script/test sets it).
+source "$root/tests/scripts/sandbox.sh"  # SANDBOX_OPTIONS
+without_sandbox=OFF
+[ "$VRK_SANDBOX" = works ] || without_sandbox=ON
 case $compiler in clang) toolchain=clang-i686.cmake ;; gcc) toolchain=mingw-i686.cmake ;; *) fail "no compiler $compiler" ;; esac
 
 cmake --install "$build" --prefix "$work/kit" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
@@ -46,17 +51,17 @@ done
 cp -r "$example" "$work/greeter"
 rm -rf "$work/greeter/build"
 cmake -S "$work/greeter" -B "$work/build" -G Ninja --toolchain "$kit/share/vrk-plugin-kit/toolchains/$toolchain" \
-      -DCMAKE_PREFIX_PATH="$kit" "$@" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "the example does not configure"; }
+      -DCMAKE_PREFIX_PATH="$kit" -DVRK_INSPECT_WITHOUT_SANDBOX="$without_sandbox" "$@" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "the example does not configure"; }
 cmake --build "$work/build" >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; fail "the example does not build"; }
 ctest --test-dir "$work/build" --output-on-failure || fail "the example's tests"
 [ "$(ctest --test-dir "$work/build" -N | sed -n 's/^Total Tests: //p')" = 2 ] || fail "the example has not its two tests"
 
 dll=$work/build/bin/GreeterPlugin.dll
-VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-inspect" --summary "$dll" || fail "vrk-inspect $dll: exit $?"
+VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-inspect" "${SANDBOX_OPTIONS[@]}" --summary "$dll" || fail "vrk-inspect $dll: exit $?"
 
 # vrk-docs: its pages, with the notes; a notes file that does not fit writes none and names the line.
 notes=$work/greeter/interface/GreeterPlugin.txt
-VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "$dll" --notes "$notes" "$work/docs" >"$work/docs.log" 2>&1 \
+VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "${SANDBOX_OPTIONS[@]}" "$dll" --notes "$notes" "$work/docs" >"$work/docs.log" 2>&1 \
     || { cat "$work/docs.log"; fail "vrk-docs $dll"; }
 [ "$(cd "$work/docs" && ls)" = "$(printf 'GreeterPlugin.md\nREADME.md\nreference.html')" ] || fail "vrk-docs wrote $(ls "$work/docs")"
 for said in '### <a id="class.Greeter"></a>Greeter' '| call | adds 1 to Count |' '**GreeterAvailable** as Boolean | call | returns true |'; do
@@ -66,7 +71,7 @@ grep -qF '<a href="#GreeterPlugin">GreeterPlugin</a>' "$work/docs/reference.html
 sed 's/^class "Greeter" size=4 /class "Greeter" size=8 /' "$notes" >"$work/wrong.txt"
 line=$(grep -n '^class "Greeter"' "$work/wrong.txt" | cut -d: -f1)
 status=0
-VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "$dll" --notes "$work/wrong.txt" "$work/wrong-docs" >"$work/wrong.log" 2>&1 || status=$?
+VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "${SANDBOX_OPTIONS[@]}" "$dll" --notes "$work/wrong.txt" "$work/wrong-docs" >"$work/wrong.log" 2>&1 || status=$?
 { [ "$status" = 1 ] && [ ! -e "$work/wrong-docs" ]; } || fail "vrk-docs with wrong notes: exit $status, pages $(ls "$work/wrong-docs" 2>/dev/null)"
 # plugin-inspect's own lines: the file, the line, what the file says and what the plugin registered.
 { grep -F "$work/wrong.txt" "$work/wrong.log" | grep -qE "\(line $line\)|:$line:" && grep -qF 'size=8' "$work/wrong.log" \
