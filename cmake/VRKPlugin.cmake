@@ -24,7 +24,10 @@
 #       registers, with the file's notes on what each function does; it passes on exit 0, when
 #       the records hold together. It runs as vrk-inspect runs it, in a sandbox of its own
 #       (VRK_INSPECT_SANDBOXED, the kit's inspect_sandboxed.py), over the Wine prefix that
-#       WINEPREFIX names when the tests run.
+#       WINEPREFIX names when the tests run. Where the kernel refuses namespaces (a chroot, a
+#       container: `inspect_sandboxed.py --probe-sandbox` says so) the cache option
+#       VRK_INSPECT_WITHOUT_SANDBOX (off by default) runs it without a sandbox: for the project's own
+#       plugins only. The generated project's script/test sets it only there.
 include_guard(GLOBAL)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -203,6 +206,8 @@ function(vrk_add_plugin_test name)
     endif()
 endfunction()
 
+option(VRK_INSPECT_WITHOUT_SANDBOX "Inspect the project's own plugins without a sandbox (where the kernel refuses namespaces)" OFF)
+
 function(vrk_add_plugin_inspection name)
     cmake_parse_arguments(INSPECT "" "PLUGIN;NOTES" "" ${ARGN})
     if(NOT VRK_PLUGIN_INSPECT)
@@ -212,6 +217,9 @@ function(vrk_add_plugin_inspection name)
     if(INSPECT_NOTES)
         get_filename_component(notes ${INSPECT_NOTES} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
         list(APPEND arguments "--notes=${notes}")
+    endif()
+    if(VRK_INSPECT_WITHOUT_SANDBOX)
+        list(APPEND arguments --no-sandbox)
     endif()
     add_test(NAME ${name}
              COMMAND ${Python3_EXECUTABLE} ${VRK_INSPECT_SANDBOXED} --bare --test-prefix "--exe=${VRK_PLUGIN_INSPECT}"

@@ -276,19 +276,33 @@ def prepare_prefix(prefix):
             raise Refusal(f"could not prepare the Wine prefix {prefix}")
 
 
-def check_sandbox():
-    """Refuses, in one line, where bwrap is missing or the kernel refuses its namespaces."""
+def sandbox_refusal():
+    """Why no sandbox can be made here (bwrap missing, or the kernel refusing its namespaces), in
+    one line; None where one can."""
     try:
         done = subprocess.run(["bwrap", "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/", "--", "true"],
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     except OSError:
-        raise Refusal("bwrap (Debian's bubblewrap) is not installed: install it, or run with --no-sandbox "
-                      "to inspect without a sandbox, trusting every plugin named")
+        return "bwrap is not installed (Debian's bubblewrap installs it)"
     if done.returncode != 0:
         said = done.stderr.decode("utf-8", "replace").strip().splitlines()
-        raise Refusal("the kernel refused the sandbox's namespaces"
-                      + (f" ({one_line(said[0])})" if said else "")
-                      + ": run with --no-sandbox to inspect without a sandbox, trusting every plugin named")
+        return "the kernel refused the sandbox's namespaces" + (f" ({one_line(said[0])})" if said else "")
+    return None
+
+
+def check_sandbox():
+    """Refuses, in one line, where no sandbox can be made."""
+    why = sandbox_refusal()
+    if why:
+        raise Refusal(why + ": run with --no-sandbox to inspect without a sandbox, trusting every plugin named")
+
+
+def probe_sandbox():
+    """--probe-sandbox: 0 where a sandbox can be made here, else 1 with the reason on one line."""
+    why = sandbox_refusal()
+    if why:
+        write(sys.stdout, why + "\n")
+    return EXIT["not_run"] if why else EXIT["printed"]
 
 
 def descendants():
@@ -359,12 +373,14 @@ def make_parser(name):
     parser = Parser(
         prog=name, allow_abbrev=False,
         usage=f"{name} [--text | --json | --summary] [--notes FILE] [--timeout-ms N] [--] PLUGIN.dll...\n"
-              f"       {name} --diff OLD NEW [--json]",
+              f"       {name} --diff OLD NEW [--json]\n"
+              f"       {name} --probe-sandbox",
         description="Runs the kit's plugin-inspect under Wine on each plugin named and prints one report per "
                     "plugin, in the order named. " + TRUST,
         epilog="The exit status is the highest of plugin-inspect's codes over the plugins (plugin-inspect's README "
                "lists them); 1 when nothing could be run (no sandbox, no Wine prefix), 2 for a command line it "
-               "cannot follow, 128 + N on signal N. An operand that starts with '-' must follow '--'.")
+               "cannot follow, 128 + N on signal N. An operand that starts with '-' must follow '--'. --probe-sandbox "
+               "alone exits 0 where a sandbox can be made here, else 1 with the reason on one line.")
     group = parser.add_mutually_exclusive_group()
     for option in FORMATS:
         group.add_argument(option, dest="format", action="store_const", const=option)
@@ -479,8 +495,10 @@ def diff(argv):
 
 
 def main(argv, name):
-    if argv[:1] == ["--diff"]:
-        return diff(argv[1:])
+    if argv[:1] == ["--diff"] or argv[:2] == ["--no-sandbox", "--diff"]:
+        return diff(argv[:argv.index("--diff")] + argv[argv.index("--diff") + 1:])
+    if argv == ["--probe-sandbox"]:
+        return probe_sandbox()
     parser = make_parser(name)
     # Whatever follows "--" is a plugin, even if it starts with "-".
     operands = argv[argv.index("--") + 1:] if "--" in argv else []

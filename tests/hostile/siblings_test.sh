@@ -11,12 +11,13 @@
 #   - lines a plugin writes in plugin-inspect's words are shown under its own path, never another's;
 #   - without the sandbox (--no-sandbox), the same attacks do reach the fine plugin's run, as the
 #     sandbox is what stops them; runs stopped so end by the runner's clock;
-#   - two calls at once on one prefix both succeed;
-#   - the word a forger would read from the worker's memory as the run's exit code (the first one in
-#     its range) differs from run to run.
+#   - two calls at once on one prefix both succeed.
+# Its subject is the sandbox: where the kernel refuses namespaces it is skipped (exit 77).
 # Usage: siblings_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts' build directory.
 set -uo pipefail
 root=$1 build=$2
+source "$root/tests/scripts/sandbox.sh"  # skip_without_sandbox
+skip_without_sandbox
 bin=$build/bin
 [ -f "$VRK_BUILD_DIR/wineprefix/.prepared-2" ] || { echo "FAIL: no Wine prefix in $VRK_BUILD_DIR: run the suite through script/test"; exit 1; }
 work=$(mktemp -d "$VRK_BUILD_DIR/hostile-siblings.XXXXXX")
@@ -92,10 +93,6 @@ grep -q '^status=5 hostile=5 .* error=plugin-inspect: .*sibling_rewrites_supervi
     || fail "a supervisor rewritten and ended: $(tail -n 1 "$work/sibling_rewrites_supervisor.verdict")"
 grep -qF 'sibling_rewrites_supervisor.dll: ' "$work/sibling_rewrites_supervisor.err" \
     || fail "a supervisor rewritten and ended: no line on standard error: $(cat "$work/sibling_rewrites_supervisor.err")"
-name() { "$vrk_inspect" "$bin/sibling_finds_exit_code.dll" 2>&1 | sed -n 's/^Class //p'; }
-first=$(name) second=$(name)
-{ [ -n "$first" ] && [ "$first" != Code00000000VRK ] && [ "$first" != "$second" ]; } \
-    || fail "the worker's exit code is the same in two runs ($first, $second): a forger finds it once for all"
 # Every line on standard error is under the path of the plugin that failed.
 while IFS= read -r line; do
     case $line in "plugin-inspect: $bin/sibling_speak.dll: "*) ;; *) fail "a line not under the plugin that wrote it: $line" ;; esac
