@@ -9,17 +9,25 @@
 #       each link the DLL is checked: that one export, no DLL imported but the import libraries
 #       named, no exception handlers declared.
 #
-#   vrk_add_plugin_test(<name> SOURCES <file>... [PLUGINS <target>...] [HIGH_ADDRESS_TESTS <filter>])
+#   vrk_add_plugin_test(<name> SOURCES <file>... [PLUGINS <target>...] [HIGH_ADDRESS_TESTS <filter>]
+#                       [NOTES <expected-interface file>])
 #       A GoogleTest program linked with the test host, run by CTest under Wine in the directory
 #       that holds the plugins (built before it). It is large-address-aware, as the large hosts
 #       are; the tests HIGH_ADDRESS_TESTS names (a GoogleTest filter) run once more as
 #       <name>_high_addresses, with every address below 2 GB taken first, so that the plugin, its
-#       records and everything the host hands it lie above 2 GB.
+#       records and everything the host hands it lie above 2 GB. With NOTES, the program fails at
+#       its end when its tests asked the plugin of the file's name for a host entry point that no
+#       `entry` line of the file lists, or never asked for one that a line lists.
 #
 #   vrk_add_plugin_inspection(<name> PLUGIN <target> [NOTES <expected-interface file>])
 #       A CTest test: plugin-inspect (VRK_PLUGIN_INSPECT, which the kit sets) reads what the plugin
 #       registers, with the file's notes on what each function does; it passes on exit 0, when
-#       the records hold together.
+#       the records hold together. It runs as vrk-inspect runs it, in a sandbox of its own
+#       (VRK_INSPECT_SANDBOXED, the kit's inspect_sandboxed.py), over the Wine prefix that
+#       WINEPREFIX names when the tests run. Where the kernel refuses namespaces (a chroot, a
+#       container: `inspect_sandboxed.py --probe-sandbox` says so) the cache option
+#       VRK_INSPECT_WITHOUT_SANDBOX (off by default) runs it without a sandbox: for the project's own
+#       plugins only. The generated project's script/test sets it only there.
 include_guard(GLOBAL)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -31,8 +39,10 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(VRK_KIT_MODULE_DIR ${CMAKE_CURRENT_LIST_DIR})
 if(DEFINED VRK_KIT_PREFIX)
     set(VRK_KIT_SOURCE_DIR ${VRK_KIT_PREFIX}/src)
+    set(VRK_INSPECT_SANDBOXED ${VRK_KIT_PREFIX}/share/vrk-plugin-kit/inspect_sandboxed.py)
 else()
     get_filename_component(VRK_KIT_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+    set(VRK_INSPECT_SANDBOXED ${VRK_KIT_SOURCE_DIR}/kit/inspect_sandboxed.py)
 endif()
 
 # Plugins and test programs side by side, so that a test loads a plugin by its bare file name.
@@ -170,7 +180,7 @@ macro(vrk_add_googletest)
 endmacro()
 
 function(vrk_add_plugin_test name)
-    cmake_parse_arguments(TEST "" "HIGH_ADDRESS_TESTS" "SOURCES;PLUGINS" ${ARGN})
+    cmake_parse_arguments(TEST "" "HIGH_ADDRESS_TESTS;NOTES" "SOURCES;PLUGINS" ${ARGN})
     vrk_add_googletest()
     add_executable(${name} ${TEST_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VRK_OUTPUT_DIR})
@@ -181,13 +191,22 @@ function(vrk_add_plugin_test name)
     if(TEST_PLUGINS)
         add_dependencies(${name} ${TEST_PLUGINS})
     endif()
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${VRK_OUTPUT_DIR})
+    set(arguments "")
+    if(TEST_NOTES)
+        # Relative to the working directory, as vrk_add_plugin_inspection's.
+        get_filename_component(notes ${TEST_NOTES} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        file(RELATIVE_PATH notes ${VRK_OUTPUT_DIR} ${notes})
+        list(APPEND arguments --entries-listed-in=${notes})
+    endif()
+    add_test(NAME ${name} COMMAND ${name} ${arguments} WORKING_DIRECTORY ${VRK_OUTPUT_DIR})
     if(TEST_HIGH_ADDRESS_TESTS)
         add_test(NAME ${name}_high_addresses
                  COMMAND ${name} --high-addresses --gtest_filter=${TEST_HIGH_ADDRESS_TESTS}
                  WORKING_DIRECTORY ${VRK_OUTPUT_DIR})
     endif()
 endfunction()
+
+option(VRK_INSPECT_WITHOUT_SANDBOX "Inspect the project's own plugins without a sandbox (where the kernel refuses namespaces)" OFF)
 
 function(vrk_add_plugin_inspection name)
     cmake_parse_arguments(INSPECT "" "PLUGIN;NOTES" "" ${ARGN})
@@ -196,13 +215,13 @@ function(vrk_add_plugin_inspection name)
     endif()
     set(arguments "")
     if(INSPECT_NOTES)
-        # Relative to the test's working directory: Wine takes such a path as it is, where an
-        # absolute Unix path would need a drive letter.
         get_filename_component(notes ${INSPECT_NOTES} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-        file(RELATIVE_PATH notes ${VRK_OUTPUT_DIR} ${notes})
-        list(APPEND arguments --notes ${notes})
+        list(APPEND arguments "--notes=${notes}")
+    endif()
+    if(VRK_INSPECT_WITHOUT_SANDBOX)
+        list(APPEND arguments --no-sandbox)
     endif()
     add_test(NAME ${name}
-             COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${VRK_PLUGIN_INSPECT} ${arguments} -- $<TARGET_FILE_NAME:${INSPECT_PLUGIN}>
-             WORKING_DIRECTORY ${VRK_OUTPUT_DIR})
+             COMMAND ${Python3_EXECUTABLE} ${VRK_INSPECT_SANDBOXED} --bare --test-prefix "--exe=${VRK_PLUGIN_INSPECT}"
+                     ${arguments} -- $<TARGET_FILE:${INSPECT_PLUGIN}>)
 endfunction()

@@ -17,14 +17,6 @@
 #   vrk_end_wine_session PREFIX  ends the server of PREFIX and every Wine process still left in it
 #   vrk_wine_processes_of PREFIX the Wine processes (and servers) of PREFIX, one id a line
 #   vrk_windows_path TEXT      an absolute Unix path as Wine's programs reach it (Z:\...)
-#   vrk_run_bounded SECONDS COMMAND...
-#                              runs COMMAND in a session of its own and, when it ends or after
-#                              SECONDS, ends every process it started, Unix programs included;
-#                              returns its exit status, or 124 when the time ran out
-#   vrk_inspect_once SECONDS PLUGIN COMMAND...
-#                              one plugin-inspect run (COMMAND) under vrk_run_bounded: its report
-#                              on standard output only once it ended; out of time (exit 6), or exit
-#                              0 without a report (exit 5), is one line on standard error
 #
 # A script that starts the server stops it on every way out: it traps EXIT (and INT, TERM, HUP) and
 # calls vrk_stop_wine_server there.
@@ -35,8 +27,6 @@
 VRK_PYTHON=${VRK_PYTHON:-/usr/bin/python3}
 # Its bytecode is never written beside the tools: not into a checkout, not into an installed kit.
 export PYTHONDONTWRITEBYTECODE=1
-# The folder of this file, which holds the helpers it runs (in the kit and in the source tree alike).
-VRK_KIT_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 vrk_say() { printf '==> %s\n' "$*"; }
 vrk_die() { printf 'error: %s\n' "$*" >&2; exit 1; }
@@ -153,41 +143,4 @@ vrk_end_wine_session() {
 # other text stays as it is.
 vrk_windows_path() {
     case $1 in /*) local p="Z:$1"; printf '%s\n' "${p//\//\\}" ;; *) printf '%s\n' "$1" ;; esac
-}
-
-# run_bounded.py, beside this file, says how every process COMMAND starts is found and ended, and
-# what lies out of its reach.
-vrk_run_bounded() {
-    local seconds=$1 status=0
-    shift
-    "$VRK_PYTHON" "$VRK_KIT_LIB_DIR/run_bounded.py" "$seconds" "$@" &
-    # Waited for as a job, so that the shell runs its traps at once when a signal comes.
-    wait "$!" || status=$?
-    return "$status"
-}
-
-# What a bounded plugin-inspect run allows beyond its own time-out: Wine's start, and the worker's
-# end after the time-out.
-# shellcheck disable=SC2034 # read by the scripts that source this file
-VRK_WALL_CLOCK_MARGIN_S=20
-vrk_inspect_once() {
-    local seconds=$1 plugin=$2 status=0 report
-    shift 2
-    report=$(mktemp) || vrk_die "cannot make a temporary file"
-    vrk_run_bounded "$seconds" "$@" >"$report" || status=$?
-    if [ "$status" = 124 ]; then
-        printf 'plugin-inspect: %s: did not end within %s s (its time-out and a margin); it was ended, with every process it started\n' \
-            "$plugin" "$seconds" >&2
-        status=6
-        : >"$report"
-    elif [ "$status" = 0 ] && [ ! -s "$report" ]; then
-        printf 'plugin-inspect: %s: ended with exit code 0 but printed no report (ended from outside?)\n' "$plugin" >&2
-        status=5
-    fi
-    if ! cat "$report" 2>/dev/null; then
-        printf 'plugin-inspect: %s: could not write the report to standard output\n' "$plugin" >&2
-        status=9
-    fi
-    rm -f "$report"
-    return "$status"
 }

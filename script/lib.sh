@@ -33,7 +33,7 @@ say() { vrk_say "$@"; }
 die() { vrk_die "$@"; }
 
 # Debian packages the project needs, by what they provide.
-PACKAGES=(cmake ninja-build python3 wine wine32:i386 g++-mingw-w64-i686-posix googletest nlohmann-json3-dev
+PACKAGES=(cmake ninja-build python3 bubblewrap wine wine32:i386 g++-mingw-w64-i686-posix googletest nlohmann-json3-dev
           clang-22 lld-22 python3-markdown chromium chromium-driver python3-selenium
           shellcheck pyflakes3 clang-format-22)
 
@@ -44,6 +44,30 @@ PYTHON=$VRK_PYTHON
 
 # Installs whichever of PACKAGES is missing; does nothing when all are there.
 install_packages() { VRK_APT_LOG="$BUILD_ROOT.apt.log" vrk_install_packages "${PACKAGES[@]}"; }
+
+# Whether the kit's runner can make its sandbox here, decided once per run (the runner asks the
+# kernel) after the packages are in, and exported for the scripts and tests the run starts:
+# VRK_SANDBOX is "works" or "refused", VRK_SANDBOX_REASON the runner's line. Where the kernel
+# refuses namespaces (a chroot, a container: CI), this tree's own freshly built plugins are
+# inspected without a sandbox, said in one line; OWN_PLUGINS_INSPECT holds the runner's option for
+# that. A plugin a user names to script/inspect is never inspected so, and the kit's commands read
+# neither variable: only this tree's scripts and tests do, and a run decides afresh unless a run
+# that holds the lock (the suite's) decided for it.
+# shellcheck disable=SC2034 # read by the scripts that source this file
+OWN_PLUGINS_INSPECT=()
+decide_sandbox() {
+    if [ -n "$VRK_LOCK_TAKEN_HERE" ] || ! [[ ${VRK_SANDBOX:-} =~ ^(works|refused)$ ]]; then
+        VRK_SANDBOX=works VRK_SANDBOX_REASON=''
+        if ! VRK_SANDBOX_REASON=$("$PYTHON" "$ROOT/kit/inspect_sandboxed.py" --probe-sandbox); then
+            VRK_SANDBOX=refused
+            say "$VRK_SANDBOX_REASON: this tree's own plugins are inspected without a sandbox" >&2
+        fi
+        export VRK_SANDBOX VRK_SANDBOX_REASON
+    fi
+    OWN_PLUGINS_INSPECT=()
+    # shellcheck disable=SC2034 # read by the scripts that source this file
+    [ "$VRK_SANDBOX" = works ] || OWN_PLUGINS_INSPECT=(--no-sandbox)
+}
 
 # The toolchain file of a compiler named in COMPILERS.
 toolchain_of() {

@@ -1,5 +1,12 @@
-// Reads a method or event declaration: a name, an optional parameter list of "name as type"
-// separated by commas, and an optional " as type" result. The word "as" is matched in any case.
+// Reads a method or event declaration by its grammar:
+//
+//     declaration := name [ "(" [ parameter { "," [" "] parameter } ] ")" ] [ " as " type ]
+//     parameter   := name " as " type
+//
+// The word "as" and the type names are matched in any case, as the language matches them. A
+// declaration that cannot be read so (unbalanced parentheses, an empty name or parameter, a
+// parameter or result without a type, text after the result) is not valid, and `error` says where
+// it breaks. Extra blanks between the parts read cleanly and are left alone.
 #pragma once
 
 #include <string>
@@ -24,8 +31,26 @@ struct Declaration {
     std::vector<Parameter> parameters;
     std::string result;  // empty: no result
     bool valid = false;
+    // When not valid: what breaks, and the character (1-based) where it does.
+    std::string error;
+    size_t errorAt = 0;
+    // The types it names, parameters first, then the result.
+    std::vector<std::string> types() const;
 };
 
 Declaration parseDeclaration(std::string_view text);
+
+// "at character N: <error>"; empty for a valid declaration.
+std::string whereItBreaks(const Declaration &d);
+
+// The type names every plugin may use without defining them (the property types and the host's
+// own value and object types), spelt as the documentation spells them.
+inline constexpr const char *KnownTypeNames[] = {
+    "Integer", "Boolean", "String", "Single", "Double", "Memoryblock", "Folderitem", "Object", "Window"};
+bool isKnownTypeName(std::string_view type);
+
+// Of `candidates`, the one nearest to `name` in edits (without regard to ASCII case), when it is
+// near enough to be a likely misspelling; empty when none is.
+std::string nearestName(std::string_view name, const std::vector<std::string> &candidates);
 
 }  // namespace testhost

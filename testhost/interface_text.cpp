@@ -137,12 +137,14 @@ std::string trimRight(std::string s) {
 
 }  // namespace
 
-std::vector<DescribedLine> describeInterface(const PluginHost &host) {
-    std::vector<DescribedLine> out;
+std::vector<DescribedLine> describeInterface(const PluginHost &host, size_t firstCall) {
+    std::vector<DescribedLine> all, out;
     FunctionNames names;
     size_t nextClass = 0, nextGlobal = 0;  // the records taken, in the order of the calls
     int globalNumber = 0;
-    for (const HostCall &call : host.calls()) {
+    for (size_t i = 0; i < host.calls().size(); ++i) {
+        const HostCall &call = host.calls()[i];
+        if (i == firstCall) all.swap(out);  // the lines before it only named functions
         switch (call.kind) {
         case HostCall::RegisterPluginVersion:
             names.reset();  // a new start hands everything over anew
@@ -163,7 +165,35 @@ std::vector<DescribedLine> describeInterface(const PluginHost &host) {
         default: out.push_back({"call " + call.name, {RecordRef::OtherCall}}); break;
         }
     }
+    if (firstCall >= host.calls().size()) out.clear();
     return out;
+}
+
+void numberLines(Registration &r, const std::vector<DescribedLine> &lines) {
+    Registration::Class *cls = nullptr;
+    size_t nextClass = 0, nextGlobal = 0, nextProperty = 0, nextMethod = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        r.interfaceLines.push_back(lines[i].text);
+        int line = static_cast<int>(i);
+        switch (lines[i].record.kind) {
+        case RecordRef::Class:
+            if (nextClass < r.classes.size()) (cls = &r.classes[nextClass++])->line = line;
+            nextProperty = nextMethod = 0;
+            break;
+        case RecordRef::Property:
+            if (cls && nextProperty < cls->properties.size()) cls->properties[nextProperty++].line = line;
+            break;
+        case RecordRef::Method:
+            if (cls && nextMethod < cls->methods.size()) cls->methods[nextMethod++].line = line;
+            break;
+        case RecordRef::Global:
+            if (nextGlobal < r.globals.size()) r.globals[nextGlobal++].line = line;
+            break;
+        case RecordRef::Version:
+        case RecordRef::Event:
+        case RecordRef::OtherCall: break;
+        }
+    }
 }
 
 std::string joinLines(const std::vector<DescribedLine> &lines) {
@@ -184,22 +214,97 @@ std::string joinLines(const std::vector<std::string> &lines) {
     return out;
 }
 
-std::string firstDifference(const std::string &file, const std::vector<ExpectedLine> &expected,
-                            const std::vector<DescribedLine> &described) {
-    size_t n = std::min(expected.size(), described.size());
-    for (size_t i = 0; i < n; ++i)
-        if (expected[i].text != described[i].text)
-            return file + ":" + std::to_string(expected[i].lineNumber) + ": the file says\n    " + expected[i].text +
-                   "\n  the plugin registered\n    " + described[i].text;
-    if (expected.size() > n)
-        return file + ":" + std::to_string(expected[n].lineNumber) + ": the file says\n    " + expected[n].text +
-               "\n  the plugin registered nothing more";
-    if (described.size() > n) return file + ": the file ends; the plugin registered\n    " + described[n].text;
-    return "";
+namespace {
+
+// Beyond this many pairs of lines the two sides are paired in order, not aligned.
+constexpr size_t MostAlignedPairs = 4000000;
+
+// For each file line, the registered line it stays paired with when as many lines as possible
+// are kept (a longest common subsequence), or NoLine; in order on both sides.
+constexpr size_t NoLine = static_cast<size_t>(-1);
+std::vector<size_t> keptLines(const std::vector<ExpectedLine> &expected, const std::vector<DescribedLine> &described) {
+    size_t n = expected.size(), m = described.size();
+    std::vector<size_t> kept(n, NoLine);
+    if (n * m > MostAlignedPairs) return kept;
+    // longest[i][j]: how many lines the rest of both sides from i and j keep.
+    std::vector<uint32_t> longest((n + 1) * (m + 1), 0);
+    auto at = [&](size_t i, size_t j) -> uint32_t & { return longest[i * (m + 1) + j]; };
+    for (size_t i = n; i-- > 0;)
+        for (size_t j = m; j-- > 0;)
+            at(i, j) =
+                expected[i].text == described[j].text ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    for (size_t i = 0, j = 0; i < n && j < m;) {
+        if (expected[i].text == described[j].text)
+            kept[i++] = j++;
+        else if (at(i + 1, j) >= at(i, j + 1))
+            ++i;
+        else
+            ++j;
+    }
+    return kept;
 }
 
-std::vector<ExpectedLine> readExpectedInterface(const std::string &path, std::string &error) {
-    std::vector<ExpectedLine> out;
+}  // namespace
+
+std::vector<std::string> interfaceDifferences(const std::string &file, const std::vector<ExpectedLine> &expected,
+                                              const std::vector<DescribedLine> &described) {
+    std::vector<std::string> out;
+    auto says = [](const std::string &line) { return "\"" + line + "\""; };
+    std::vector<size_t> kept = keptLines(expected, described);
+    bool aligned = std::any_of(kept.begin(), kept.end(), [](size_t k) { return k != NoLine; });
+    // Between two kept lines (or the ends), the lines of each side that differ: paired in order
+    // as far as both sides have lines, then the rest of the longer side.
+    size_t i = 0, j = 0;
+    while (i < expected.size() || j < described.size()) {
+        size_t fileEnd = i, pluginEnd = j;
+        if (aligned) {
+            while (fileEnd < expected.size() && kept[fileEnd] == NoLine) ++fileEnd;
+            pluginEnd = fileEnd < expected.size() ? kept[fileEnd] : described.size();
+        } else {
+            fileEnd = expected.size();
+            pluginEnd = described.size();
+        }
+        for (; i < fileEnd || j < pluginEnd; ++i, ++j) {
+            std::string line = i < expected.size() ? file + ":" + std::to_string(expected[i].lineNumber) : file;
+            if (i < fileEnd && j < pluginEnd) {
+                if (expected[i].text != described[j].text)
+                    out.push_back(line + ": the file says " + says(expected[i].text) + "; the plugin registered " +
+                                  says(described[j].text));
+            } else if (i < fileEnd) {
+                out.push_back(line + ": the file says " + says(expected[i].text) + "; the plugin registered " +
+                              (j >= described.size() ? "nothing more" : "no such line"));
+                --j;
+            } else {
+                out.push_back(line +
+                              (i < expected.size() ? ": before this line, the plugin registered "
+                                                   : ": the file ends; the plugin registered ") +
+                              says(described[j].text));
+                --i;
+            }
+        }
+        // The kept line itself.
+        if (i < expected.size() && j < described.size()) ++i, ++j;
+    }
+    return out;
+}
+
+namespace {
+
+// `keyword "name" rest`: the quoted name and what follows it; false when the line is not so.
+bool quotedAfter(const std::string &line, const std::string &keyword, std::string &name, std::string &rest) {
+    if (line.rfind(keyword + " \"", 0) != 0) return false;
+    size_t open = keyword.size() + 1, close = line.find('"', open + 1);
+    if (close == std::string::npos || close == open + 1) return false;
+    name = line.substr(open + 1, close - open - 1);
+    rest = line.substr(close + 1);
+    return true;
+}
+
+}  // namespace
+
+ExpectedInterface readExpectedInterfaceFile(const std::string &path, std::string &error) {
+    ExpectedInterface out;
+    out.file = path;
     std::ifstream in(path);
     if (!in) {
         error = "cannot read " + path;
@@ -216,9 +321,29 @@ std::vector<ExpectedLine> readExpectedInterface(const std::string &path, std::st
             note = line.substr(dashes + 4);
             line = trimRight(line.substr(0, dashes));
         }
-        out.push_back({line, note, number});
+        std::string at = path + ":" + std::to_string(number) + ": ", name, rest;
+        if (line.rfind("entry", 0) == 0) {
+            if (!quotedAfter(line, "entry", name, rest) || !rest.empty() || note.empty()) {
+                error = at + "an entry line reads: entry \"NAME\" -- where the plugin asks for it";
+                return out;
+            }
+            out.entries.push_back({name, note, number});
+        } else if (line.rfind("uses", 0) == 0) {
+            if (!quotedAfter(line, "uses", name, rest) || rest.rfind(" from ", 0) != 0 || rest.size() <= 6 ||
+                rest.find(' ', 6) != std::string::npos) {
+                error = at + "a uses line reads: uses \"TYPE\" from PLUGIN";
+                return out;
+            }
+            out.uses.push_back({name, rest.substr(6), number});
+        } else {
+            out.lines.push_back({line, note, number});
+        }
     }
     return out;
+}
+
+std::vector<ExpectedLine> readExpectedInterface(const std::string &path, std::string &error) {
+    return readExpectedInterfaceFile(path, error).lines;
 }
 
 Behaviour parseBehaviour(const std::string &note, std::string &error) {

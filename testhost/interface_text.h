@@ -39,8 +39,10 @@ struct DescribedLine {
     RecordRef record;
 };
 
-// Everything the plugin called in the host, from the first call on, as lines.
-std::vector<DescribedLine> describeInterface(const PluginHost &host);
+// Everything the plugin called in the host, from its call number `firstCall` on, as lines.
+std::vector<DescribedLine> describeInterface(const PluginHost &host, size_t firstCall = 0);
+// Gives a registration the lines of the start it was made from, and each record its line.
+void numberLines(Registration &r, const std::vector<DescribedLine> &lines);
 std::string joinLines(const std::vector<DescribedLine> &lines);
 
 struct ExpectedLine {
@@ -49,15 +51,44 @@ struct ExpectedLine {
     int lineNumber;    // in the file
 };
 
-// Reads an expected-interface file; `error` is set when it cannot be read.
+// `entry "REALUnlockString" -- Close and the destructor`: a host entry point the plugin may ask for,
+// at start-up or on first use, and where it does.
+struct ExpectedEntry {
+    std::string name, where;
+    int lineNumber;
+};
+
+// `uses "OtherClass" from OtherPlugin`: a type name its declarations use that another plugin
+// defines.
+struct ExpectedUse {
+    std::string type, plugin;
+    int lineNumber;
+};
+
+// A whole expected-interface file: the record lines, and the entry and uses lines, each kind in
+// the file's order, wherever they stand.
+struct ExpectedInterface {
+    std::string file;  // as named, for messages
+    std::vector<ExpectedLine> lines;
+    std::vector<ExpectedEntry> entries;
+    std::vector<ExpectedUse> uses;
+};
+
+// Reads an expected-interface file; `error` is set when it cannot be read, or when an entry or
+// uses line is not in its form ("<file>:<line>: ...").
+ExpectedInterface readExpectedInterfaceFile(const std::string &path, std::string &error);
+// Its record lines alone.
 std::vector<ExpectedLine> readExpectedInterface(const std::string &path, std::string &error);
 std::string joinLines(const std::vector<ExpectedLine> &lines);
 std::string joinLines(const std::vector<std::string> &lines);  // findings, problems
 
-// The first line where an expected-interface file and what the plugin registered differ, as
-// "<file>:<line>: the file says\n    ...\n  the plugin registered\n    ..."; empty when they agree.
-std::string firstDifference(const std::string &file, const std::vector<ExpectedLine> &expected,
-                            const std::vector<DescribedLine> &described);
+// Every line where an expected-interface file and what the plugin registered differ, each
+// `<file>:<line>: the file says "..."; the plugin registered "..."` (or "no such line", or
+// "nothing more"), `<file>:<line>: before this line, the plugin registered "..."`, or `<file>: the
+// file ends; the plugin registered "..."`; empty when they agree. The two sides are aligned on the
+// lines they share, so a line left out or added is named alone.
+std::vector<std::string> interfaceDifferences(const std::string &file, const std::vector<ExpectedLine> &expected,
+                                              const std::vector<DescribedLine> &described);
 
 // What a record's functions do on Windows, from a note:
 //   "returns false", "returns true", "returns nil", "returns 0.0", "returns N", "does nothing",

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "testhost/interface_text.h"
 #include "testhost/pe_image.h"
 #include "testhost/record_check.h"
 
@@ -116,7 +117,25 @@ struct PluginHost::CountedString {
 
 PluginHost::PluginHost(const std::string &dllPath) : PluginHost(LoadLibraryA(dllPath.c_str()), dllPath) {}
 
-PluginHost::PluginHost(HMODULE module, const std::string &dllPath) : nextOffset_(FirstDataOffset) {
+namespace {
+
+std::map<std::string, std::set<std::string>> &askedEntries() {
+    static std::map<std::string, std::set<std::string>> asked;
+    return asked;
+}
+
+// "dir/GreeterPlugin.dll" -> "GreeterPlugin"
+std::string pluginStem(const std::string &path) {
+    std::string name = path.substr(path.find_last_of("/\\") + 1);
+    return name.substr(0, name.rfind('.'));
+}
+
+}  // namespace
+
+const std::set<std::string> &PluginHost::entriesAskedBy(const std::string &plugin) { return askedEntries()[plugin]; }
+
+PluginHost::PluginHost(HMODULE module, const std::string &dllPath)
+    : plugin_(pluginStem(dllPath)), nextOffset_(FirstDataOffset) {
     DWORD loadFailure = GetLastError();
     if (activeHost) noteProblem("a second PluginHost was created while another is active");
     previous_ = activeHost;
@@ -133,6 +152,7 @@ PluginHost::PluginHost(HMODULE module, const std::string &dllPath) : nextOffset_
 }
 
 PluginHost::~PluginHost() {
+    askedEntries()[plugin_].insert(resolver_.requestLog().begin(), resolver_.requestLog().end());
     if (module_) FreeLibrary(module_);
     if (activeHost == this) activeHost = previous_;
 }
@@ -143,6 +163,7 @@ void PluginHost::start() {
         return;
     }
     size_t firstCall = calls_.size(), firstClass = classes_.size(), firstGlobal = globals_.size();
+    size_t firstRequest = resolver_.requestLog().size();
     main_(&resolveEntry);
 
     StartRecords records;
@@ -150,8 +171,24 @@ void PluginHost::start() {
         if (calls_[i].kind == HostCall::RegisterPluginVersion) records.versions.push_back(calls_[i].arguments[0]);
     records.classes.assign(classes_.begin() + firstClass, classes_.end());
     records.globals.assign(globals_.begin() + firstGlobal, globals_.end());
-    RecordCheck check = checkRecords(*this, records);
+    RecordCheck check = checkRecords(*this, records, convert_);
     unreadableRecords_ = check.unreadable;
+    registration_ = check.registration;
+    registration_.versions = records.versions;
+    registration_.inconsistencies = check.inconsistent;
+    if (check.unreadable.empty()) {
+        numberLines(registration_, describeInterface(*this, firstCall));
+        const std::vector<std::string> &asked = resolver_.requestLog();
+        for (size_t i = firstRequest; i < asked.size(); ++i) {
+            std::string name = convert_(asked[i].c_str());
+            auto seen = std::find_if(
+                registration_.entries.begin(), registration_.entries.end(), [&](auto &e) { return e.name == name; });
+            if (seen == registration_.entries.end())
+                registration_.entries.push_back({name, 1, true, ""});
+            else
+                ++seen->count;
+        }
+    }
     for (const std::string &fault : check.faults()) noteProblem(RecordsDoNotHoldTogether + fault);
 }
 

@@ -39,10 +39,14 @@
 #include "host/host_resolver.h"
 #include "host/records.h"
 #include "testhost/host_memory.h"
+#include "testhost/registration.h"
 
 namespace testhost {
 
 class PluginHost;
+
+// Makes a registration's text from one of the plugin's 8-bit texts (never null).
+using TextConversion = std::function<std::string(const char *)>;
 
 // The names of the entry points the host plays, as plugins ask the resolver for them.
 inline constexpr const char *HostEntryNames[] = {
@@ -136,6 +140,16 @@ class PluginHost {
     void start();
     // The faults that made the latest start's records unreadable; empty when all could be read.
     const std::vector<std::string> &unreadableRecords() const { return unreadableRecords_; }
+    // What the latest start handed over, as plain data, with its entry points, its lines and the
+    // record check's findings; only versions and those findings when its records were unreadable.
+    const Registration &registration() const { return registration_; }
+    // How the registration's texts are made from the plugin's 8-bit texts (as they are, unless
+    // told otherwise before start()).
+    void convertTexts(TextConversion convert) { convert_ = std::move(convert); }
+
+    // Every host entry point that any host of this program was asked for by the plugin of this
+    // file name without its folder and extension ("GreeterPlugin"), counted when that host ends.
+    static const std::set<std::string> &entriesAskedBy(const std::string &plugin);
 
     // Everything the plugin called in the host, in order.
     const std::vector<HostCall> &calls() const { return calls_; }
@@ -270,6 +284,9 @@ class PluginHost {
     std::vector<RegisteredClass> classes_;
     std::map<const ClassDefinition *, bool> registeredAsExtension_;  // as the latest time it was handed over
     std::vector<std::string> unreadableRecords_;
+    Registration registration_;
+    TextConversion convert_ = [](const char *text) { return std::string(text); };
+    std::string plugin_;  // the file name without folder and extension
     std::vector<const MethodDefinition *> globals_;
     std::map<const ClassDefinition *, uint32_t> offsets_;
     uint32_t nextOffset_;

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "testhost/declaration.h"
 #include "testhost/pe_image.h"
 
 namespace testhost {
@@ -136,10 +137,10 @@ std::string times(size_t n) { return n == 1 ? "once" : n == 2 ? "twice" : std::t
 // plugin's classes by name.
 class Registry {
   public:
-    explicit Registry(const CheckedRegistration &r) : registration(r) {
+    explicit Registry(const Registration &r) : registration(r) {
         for (const char *h : KnownHostClasses) hostClasses.insert(foldedClassName(h));
         for (size_t i = 0; i < r.classes.size(); ++i) {
-            const CheckedClass &c = r.classes[i];
+            const Registration::Class &c = r.classes[i];
             std::string kind = c.extension ? "extension" : "class";
             where.push_back(c.name.empty() ? kind + " record " + std::to_string(i + 1) : kind + " " + quoted(c.name));
             if (c.extension)
@@ -153,17 +154,17 @@ class Registry {
     // when it names none of the plugin's classes.
     static constexpr size_t NoClass = static_cast<size_t>(-1);
     size_t superclassOf(size_t i) const {
-        const CheckedClass &c = registration.classes[i];
+        const Registration::Class &c = registration.classes[i];
         if (!c.hasSuperclass) return NoClass;
         auto found = byName.find(foldedClassName(c.superclass));
         return found == byName.end() ? NoClass : found->second.front();
     }
     bool firstOfItsName(size_t i) const {
-        const CheckedClass &c = registration.classes[i];
+        const Registration::Class &c = registration.classes[i];
         return !c.extension && byName.at(foldedClassName(c.name)).front() == i;
     }
 
-    const CheckedRegistration &registration;
+    const Registration &registration;
     std::vector<std::string> where;                     // per class: `class "X"`, or `class record N` without a name
     std::map<std::string, std::vector<size_t>> byName;  // classes (not extensions) by folded name, in order
     std::set<std::string> hostClasses;                  // folded
@@ -204,7 +205,7 @@ void registeredOnce(const Registry &g, Findings &out) {
 
 void dataSizes(const Registry &g, Findings &out) {
     for (size_t i = 0; i < g.registration.classes.size(); ++i) {
-        const CheckedClass &c = g.registration.classes[i];
+        const Registration::Class &c = g.registration.classes[i];
         if (!c.extension && c.dataSize > MaxDataSize)
             out.push_back(g.where[i] + " has an absurd dataSize of " + std::to_string(c.dataSize) +
                           " bytes (more than " + std::to_string(MaxDataSize) + ")");
@@ -213,7 +214,7 @@ void dataSizes(const Registry &g, Findings &out) {
 
 void superclassesKnown(const Registry &g, Findings &out) {
     for (size_t i = 0; i < g.registration.classes.size(); ++i) {
-        const CheckedClass &c = g.registration.classes[i];
+        const Registration::Class &c = g.registration.classes[i];
         if (c.extension || !c.hasSuperclass) continue;
         if (c.superclass.empty())
             out.push_back(g.where[i] + " has an empty superclass name");
@@ -223,11 +224,22 @@ void superclassesKnown(const Registry &g, Findings &out) {
     }
 }
 
+// The host takes a class only after its superclass: a superclass of the plugin's own must have been
+// handed over earlier.
+void superclassesFirst(const Registry &g, Findings &out) {
+    for (size_t i = 0; i < g.registration.classes.size(); ++i) {
+        size_t super = g.superclassOf(i);
+        if (super != Registry::NoClass && super > i)
+            out.push_back(g.where[i] + " is handed over before its superclass " +
+                          quoted(g.registration.classes[super].name) + ", which the host then does not know yet");
+    }
+}
+
 // Each class has at most one superclass, so the classes make chains that end at a root or run into
 // a loop. Every class is walked once: a walk stops at a class an earlier walk reached. A loop is
 // named once, from the first of its classes to be registered, and the loops in that order.
 void superclassLoops(const Registry &g, Findings &out) {
-    const std::vector<CheckedClass> &classes = g.registration.classes;
+    const std::vector<Registration::Class> &classes = g.registration.classes;
     enum State : unsigned char { NotReached, OnThisWalk, Done };
     std::vector<State> state(classes.size(), NotReached);
     std::vector<std::vector<size_t>> loops;
@@ -255,24 +267,32 @@ void superclassLoops(const Registry &g, Findings &out) {
     }
 }
 
+// A declaration that is there and reads by the grammar (declaration.h).
+void declarationReads(const std::string &where, const std::string &declaration, Findings &out) {
+    if (declaration.empty()) {
+        out.push_back(where + " has an empty declaration");
+        return;
+    }
+    Declaration d = parseDeclaration(declaration);
+    if (!d.valid)
+        out.push_back(where + " declaration " + quoted(declaration) + " does not read as one, " + whereItBreaks(d));
+}
+
 void textsGiven(const Registry &g, Findings &out) {
     for (size_t i = 0; i < g.registration.classes.size(); ++i) {
-        const CheckedClass &c = g.registration.classes[i];
+        const Registration::Class &c = g.registration.classes[i];
         for (size_t n = 0; n < c.properties.size(); ++n) {
             std::string property = g.where[i] + " property " + std::to_string(n + 1);
             if (c.properties[n].name.empty()) out.push_back(property + " has an empty name");
             if (c.properties[n].type.empty()) out.push_back(property + " has an empty type");
         }
         for (size_t n = 0; n < c.methods.size(); ++n)
-            if (c.methods[n].empty())
-                out.push_back(g.where[i] + " method " + std::to_string(n + 1) + " has an empty declaration");
+            declarationReads(g.where[i] + " method " + std::to_string(n + 1), c.methods[n].declaration, out);
         for (size_t n = 0; n < c.events.size(); ++n)
-            if (c.events[n].empty())
-                out.push_back(g.where[i] + " event " + std::to_string(n + 1) + " has an empty declaration");
+            declarationReads(g.where[i] + " event " + std::to_string(n + 1), c.events[n], out);
     }
     for (size_t n = 0; n < g.registration.globals.size(); ++n)
-        if (g.registration.globals[n].empty())
-            out.push_back("global method " + std::to_string(n + 1) + " has an empty declaration");
+        declarationReads("global method " + std::to_string(n + 1), g.registration.globals[n].declaration, out);
 }
 
 // Every consistency check, in the order their findings are listed.
@@ -282,11 +302,10 @@ void (*const consistencyChecks[])(const Registry &, Findings &) = {
     registeredOnce,
     dataSizes,
     superclassesKnown,
+    superclassesFirst,
     superclassLoops,
     textsGiven,
 };
-
-std::string text(const char *p) { return p ? p : ""; }
 
 }  // namespace
 
@@ -298,38 +317,69 @@ std::vector<std::string> unreadableRecords(const PluginHost &host, const StartRe
     return check.faults;
 }
 
-std::vector<std::string> inconsistentRecords(const CheckedRegistration &registration) {
+std::vector<std::string> inconsistentRecords(const Registration &registration) {
     Registry registry(registration);
     Findings out;
     for (auto check : consistencyChecks) check(registry, out);
     return out;
 }
 
-CheckedRegistration checkedRegistration(const StartRecords &records) {
-    CheckedRegistration out;
+namespace {
+
+const char *accessor(PluginFunction fn) { return !fn ? "none" : isStandardAccessor(fn) ? "standard" : "function"; }
+
+}  // namespace
+
+Registration registrationOf(const StartRecords &records, const TextConversion &convert) {
+    auto text = [&](const char *p) { return p ? convert(p) : std::string(); };
+    auto method = [&](const MethodDefinition &m) {
+        Registration::Method out;
+        out.declaration = text(m.declaration);
+        out.callable = m.function != nullptr;
+        out.assignable = m.assignFunction != nullptr;
+        return out;
+    };
+    Registration out;
     out.versions = records.versions;
     for (const RegisteredClass &rc : records.classes) {
         const ClassDefinition &c = *rc.record;
-        CheckedClass cls;
+        Registration::Class cls;
         cls.name = text(c.name);
         cls.superclass = text(c.superclass);
         cls.hasSuperclass = c.superclass != nullptr;
         cls.extension = rc.extension;
+        cls.constructor = c.constructor != nullptr;
+        cls.destructor = c.destructor != nullptr;
         cls.dataSize = c.dataSize;
-        for (uint32_t i = 0; c.properties && i < c.propertyCount; ++i)
-            cls.properties.push_back({text(c.properties[i].name), text(c.properties[i].type)});
-        for (uint32_t i = 0; c.methods && i < c.methodCount; ++i) cls.methods.push_back(text(c.methods[i].declaration));
+        for (uint32_t i = 0; c.properties && i < c.propertyCount; ++i) {
+            const PropertyDefinition &p = c.properties[i];
+            Registration::Property property;
+            property.name = text(p.name);
+            property.type = text(p.type);
+            property.group = text(p.group);
+            property.hasGroup = p.group != nullptr;
+            property.assignable = p.setter != nullptr;
+            property.getter = accessor(p.getter);
+            property.setter = accessor(p.setter);
+            property.param = p.param;
+            cls.properties.push_back(std::move(property));
+        }
+        for (uint32_t i = 0; c.methods && i < c.methodCount; ++i) cls.methods.push_back(method(c.methods[i]));
         for (uint32_t i = 0; c.events && i < c.eventCount; ++i) cls.events.push_back(text(c.events[i].declaration));
         out.classes.push_back(std::move(cls));
     }
-    for (const MethodDefinition *m : records.globals) out.globals.push_back(text(m->declaration));
+    for (const MethodDefinition *m : records.globals) out.globals.push_back(method(*m));
     return out;
 }
 
-RecordCheck checkRecords(const PluginHost &host, const StartRecords &records) {
+RecordCheck checkRecords(const PluginHost &host, const StartRecords &records, const TextConversion &convert) {
     RecordCheck check;
     check.unreadable = unreadableRecords(host, records);
-    if (check.unreadable.empty()) check.inconsistent = inconsistentRecords(checkedRegistration(records));
+    if (!check.unreadable.empty()) return check;
+    check.registration = registrationOf(records, convert);
+    check.inconsistent = inconsistentRecords(check.registration);
+    for (const UndefinedType &u : undefinedTypes(check.registration))
+        check.registration.undefinedTypes.push_back(describeUndefinedType(u));
     return check;
 }
 
@@ -337,6 +387,48 @@ std::string foldedClassName(std::string name) {
     for (char &c : name)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return name;
+}
+
+std::vector<UndefinedType> undefinedTypes(const Registration &registration) {
+    Registry g(registration);
+    std::vector<std::string> defined(std::begin(KnownTypeNames), std::end(KnownTypeNames));
+    std::set<std::string> definedFolded;
+    for (const std::string &t : defined) definedFolded.insert(foldedClassName(t));
+    auto define = [&](const std::string &name) {
+        if (definedFolded.insert(foldedClassName(name)).second) defined.push_back(name);
+    };
+    for (const char *h : KnownHostClasses) define(h);
+    for (const Registration::Class &c : registration.classes) define(c.name);
+
+    std::vector<UndefinedType> out;
+    std::set<std::string> listed;
+    auto named = [&](const std::string &type, const std::string &where) {
+        if (type.empty() || definedFolded.count(foldedClassName(type)) || !listed.insert(foldedClassName(type)).second)
+            return;
+        out.push_back({type, where, nearestName(type, defined)});
+    };
+    auto declared = [&](const std::string &declaration, const std::string &where) {
+        Declaration d = parseDeclaration(declaration);
+        if (d.valid)
+            for (const std::string &type : d.types()) named(type, where);
+    };
+    for (size_t i = 0; i < registration.classes.size(); ++i) {
+        const Registration::Class &c = registration.classes[i];
+        for (size_t n = 0; n < c.properties.size(); ++n)
+            named(c.properties[n].type, g.where[i] + " property " + std::to_string(n + 1));
+        for (size_t n = 0; n < c.methods.size(); ++n)
+            declared(c.methods[n].declaration, g.where[i] + " method " + std::to_string(n + 1));
+        for (size_t n = 0; n < c.events.size(); ++n)
+            declared(c.events[n], g.where[i] + " event " + std::to_string(n + 1));
+    }
+    for (size_t n = 0; n < registration.globals.size(); ++n)
+        declared(registration.globals[n].declaration, "global method " + std::to_string(n + 1));
+    return out;
+}
+
+std::string describeUndefinedType(const UndefinedType &u) {
+    std::string line = quoted(u.type) + " (first named in " + u.where + ") is named but not defined here";
+    return u.nearest.empty() ? line : line + ": did you mean " + quoted(u.nearest) + "?";
 }
 
 }  // namespace testhost

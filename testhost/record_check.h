@@ -12,8 +12,10 @@
 //   names                 every class and extension has one
 //   classes               none registered twice (names compared without regard to ASCII case),
 //                         dataSize at most MaxDataSize
-//   superclasses          named, registered by the plugin or a host class, and without loops
-//   texts                 no empty property name or type, method, event or global declaration
+//   superclasses          named, registered by the plugin or a host class, handed over before
+//                         their subclasses, and without loops
+//   texts                 no empty property name or type; every method, event and global
+//                         declaration there and readable by its grammar (declaration.h)
 //
 // Every check is at most n log n in the number of records, however deep the class tree.
 #pragma once
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "testhost/plugin_host.h"
+#include "testhost/registration.h"
 
 namespace testhost {
 
@@ -44,39 +47,34 @@ struct StartRecords {
     std::vector<const MethodDefinition *> globals;
 };
 
-// What the consistency checks look at, as plain data; a null text is empty here.
-struct CheckedProperty {
-    std::string name, type;
-};
-struct CheckedClass {
-    std::string name, superclass;
-    bool hasSuperclass = false, extension = false;
-    uint32_t dataSize = 0;
-    std::vector<CheckedProperty> properties;
-    std::vector<std::string> methods, events;  // declarations
-};
-struct CheckedRegistration {
-    std::vector<uint32_t> versions;
-    std::vector<CheckedClass> classes;  // classes and extensions, in registration order
-    std::vector<std::string> globals;   // declarations
-};
-
 // One text per fault, check by check; empty when the records pass.
 std::vector<std::string> unreadableRecords(const PluginHost &host, const StartRecords &records);
-std::vector<std::string> inconsistentRecords(const CheckedRegistration &registration);
+std::vector<std::string> inconsistentRecords(const Registration &registration);
 
-// Readable records as plain data.
-CheckedRegistration checkedRegistration(const StartRecords &records);
+// Readable records as plain data, each text converted by `convert` (versions, classes, globals).
+Registration registrationOf(const StartRecords &records, const TextConversion &convert);
 
 // Both steps: the faults that make the records unreadable, or else those that make them
 // inconsistent.
 struct RecordCheck {
     std::vector<std::string> unreadable, inconsistent;
+    Registration registration;  // when readable, with its undefinedTypes
     std::vector<std::string> faults() const { return unreadable.empty() ? inconsistent : unreadable; }
 };
-RecordCheck checkRecords(const PluginHost &host, const StartRecords &records);
+RecordCheck checkRecords(const PluginHost &host, const StartRecords &records, const TextConversion &convert);
 
 // Class names are compared as the language compares names: without regard to ASCII case.
 std::string foldedClassName(std::string name);
+
+// A type name in a property or a readable declaration that is neither a known type name
+// (declaration.h), nor a class the plugin registers, nor a host class: most likely a class of
+// another plugin, or a misspelling. Each name once, where it is first named, in registration order.
+struct UndefinedType {
+    std::string type, where;
+    std::string nearest;  // the defined name it most likely means; empty when none is near
+};
+std::vector<UndefinedType> undefinedTypes(const Registration &registration);
+// `"Integr" (first named in global method 1) is named but not defined here: did you mean "Integer"?`
+std::string describeUndefinedType(const UndefinedType &u);
 
 }  // namespace testhost

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "testhost/interface_text.h"
+#include "testhost/notes_judgement.h"
 #include "testhost/plugin_host.h"
-#include "testhost/sweep.h"
 
 namespace {
 
@@ -25,18 +24,16 @@ class GreeterPlugin : public ::testing::Test {
     testhost::PluginHost host{"GreeterPlugin.dll"};
 };
 
-// Every record in order, as interface/GreeterPlugin.txt lists it; then every function the file says
-// gives a fixed result gives it, with zero and non-zero arguments, and changes nothing.
+// Every record in order, as interface/GreeterPlugin.txt lists it, each type it names defined; then
+// every function the file says gives a fixed result gives it, with zero and non-zero arguments,
+// changes nothing and asks for no entry point the file does not list.
 TEST_F(GreeterPlugin, RegistersWhatItsInterfaceFileSays) {
     std::string error;
-    auto expected = testhost::readExpectedInterface(INTERFACE_FILE, error);
+    testhost::ExpectedInterface notes = testhost::readExpectedInterfaceFile(INTERFACE_FILE, error);
     ASSERT_EQ(error, "");
-    auto described = testhost::describeInterface(host);
-    ASSERT_EQ(testhost::firstDifference(INTERFACE_FILE, expected, described), "");
-
-    testhost::SweepResult sweep = testhost::sweepFixedResults(host, described, expected);
-    EXPECT_TRUE(sweep.findings.empty()) << testhost::joinLines(sweep.findings);
-    EXPECT_EQ(sweep.functionsCalled, 1);
+    testhost::NotesJudgement judged = testhost::judgeAgainstNotes(host, notes);
+    for (const std::string &line : judged.lines()) ADD_FAILURE() << line;
+    EXPECT_EQ(judged.functionsCalled, 1);
 }
 
 // "Increment" adds 1 to Count, which the host reads from the instance's slot.

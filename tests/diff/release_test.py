@@ -12,6 +12,7 @@ version, from the top CMakeLists.txt), and the scripts' VRK_BUILD_DIR.
 import json
 import os
 import subprocess
+import sys
 import tempfile
 import unittest
 from pathlib import Path
@@ -27,6 +28,16 @@ CHANGE, BREAKING = 4, 8
 
 def version_of(text):
     return tuple(int(part) for part in text.split("."))
+
+
+def sandbox_options():
+    """The runner's options for this tree's own plugins: --no-sandbox where the kernel refuses
+    namespaces (script/test's VRK_SANDBOX, else the runner's own probe; tests/scripts/sandbox.sh)."""
+    said = os.environ.get("VRK_SANDBOX")
+    if said not in ("works", "refused"):
+        probe = [sys.executable, str(SOURCE / "kit" / "inspect_sandboxed.py"), "--probe-sandbox"]
+        said = "works" if subprocess.run(probe, stdout=subprocess.DEVNULL).returncode == 0 else "refused"
+    return ["--no-sandbox"] if said == "refused" else []
 
 
 def newest_release():
@@ -60,7 +71,7 @@ class ReleaseTest(unittest.TestCase):
 class ChangedDeclarationTest(unittest.TestCase):
     def test_a_changed_declaration_is_named_and_breaking(self):
         dll = BIN / "VRKCFPlugin.dll"
-        done = subprocess.run([str(SOURCE / "script" / "inspect"), str(dll), "--json"], capture_output=True,
+        done = subprocess.run([str(SOURCE / "script" / "inspect"), *sandbox_options(), str(dll), "--json"], capture_output=True,
                               text=True, stdin=subprocess.DEVNULL)
         self.assertEqual(done.returncode, 0, done.stderr)
         report = json.loads(done.stdout)

@@ -247,7 +247,9 @@ class NotesGrammarTest(unittest.TestCase):
             rf'|  property \d+ {quoted}(?: group={quoted})? type={quoted} getter={function} setter={function} param=\d+{note}'
             rf'|  method \d+ {quoted} function={function} assign={function}{note}'
             rf'|  event \d+ {quoted}{note}'
-            rf'|global \d+ {quoted} function={function}{note})$')
+            rf'|global \d+ {quoted} function={function}{note}'
+            rf'|entry {quoted} -- .+'
+            rf'|uses {quoted} from \S+)$')
         files = [os.path.join(SOURCE, 'tests', 'interface', n) for n in os.listdir(os.path.join(SOURCE, 'tests', 'interface'))
                  if n.endswith('.txt')]
         files.append(os.path.join(SOURCE, 'examples', 'greeter', 'interface', 'GreeterPlugin.txt'))

@@ -33,7 +33,7 @@ HTML_FILE = os.path.join(DOCS, 'reference.html')
 REFDOCS = os.path.join(SOURCE, 'tools', 'refdocs')
 
 sys.path.insert(0, REFDOCS)
-import interface  # noqa: E402
+import pages  # noqa: E402
 import refdocs  # noqa: E402
 import wording  # noqa: E402
 
@@ -210,6 +210,9 @@ class GeneratorTest(unittest.TestCase):
     def test_a_note_without_words_is_refused(self):
         with self.assertRaises(wording.WordingError):
             wording.explain_method('acts: frobnicates the window', 'Frob', True, False)
+        # A clause no rule knows is refused even beside one that has words.
+        with self.assertRaises(wording.WordingError):
+            wording.explain_method('returns 0; hums a tune', 'Count as integer', True, False)
         with self.assertRaises(wording.WordingError):
             wording.explain_property("acts: the host's slot; glows", {'type': 'Integer', 'setter': 'standard'})
         with self.assertRaises(wording.WordingError):
@@ -235,6 +238,9 @@ class GeneratorTest(unittest.TestCase):
                       f'{tests}', missing)
         self.assertTrue(any('RealMessageBox.TypeChoosesTheIcon' in m for m in missing))
         self.assertFalse(any('HotKey.LastErrorIsZero' in m for m in missing))
+        # The rules' own tests are looked for too.
+        self.assertIn('the rule "fixed result": no test "RegisteredInterface.FixedFunctionsGiveTheirResultsAndChange'
+                      f'Nothing" under {tests}', missing)
         with contextlib.redirect_stderr(io.StringIO()) as err:
             code = refdocs.main(['check', '--json-dir', self.json_dir, '--interface-dir', self.interface_dir,
                                  '--docs-dir', self.docs_dir, '--tests-dir', tests, '--version', '1',
@@ -253,7 +259,7 @@ class GeneratorTest(unittest.TestCase):
             self.generate()
 
     def test_every_member_has_a_stable_id_and_overloads_a_suffix(self):
-        self.assertEqual(refdocs.member_ids('CFStringVRK', ['Len', 'Compare', 'Compare', 'Find', 'Compare']),
+        self.assertEqual(pages.member_ids('CFStringVRK', ['Len', 'Compare', 'Compare', 'Find', 'Compare']),
                          ['CFStringVRK.Len', 'CFStringVRK.Compare', 'CFStringVRK.Compare-2', 'CFStringVRK.Find',
                           'CFStringVRK.Compare-3'])
         files = self.generate()
@@ -338,24 +344,6 @@ class GeneratorTest(unittest.TestCase):
         self.assertEqual(code, 1)
         after = {n: read(os.path.join(r, n)) for r, _, names in os.walk(self.docs_dir) for n in names}
         self.assertEqual(after, before)
-
-    def test_a_changed_interface_is_described_record_by_record(self):
-        expected = interface.ExpectedInterface(os.path.join(self.interface_dir, 'FixturePlugin.txt'))
-        self.assertEqual(interface.compare(expected, fixture_report(FIXTURE_INTERFACE)), [])
-        report = fixture_report(FIXTURE_INTERFACE)
-        report['classes'][0]['dataSize'] = 12
-        report['classes'][0]['properties'][1]['setter'] = 'standard'
-        report['classes'][1]['methods'][0]['declaration'] = 'Peer(i as integer) as BaseVRK'
-        report['globalMethods'].append({'declaration': 'Extra', 'callable': True, 'assignable': False,
-                                        'onWindows': None})
-        found = interface.compare(expected, report)
-        self.assertEqual(found, [
-            (3, 'class BaseVRK: the data size is 8 in the file, 12 in the plugin'),
-            (5, 'class BaseVRK, property 2 "Available": the setter is "none" in the file, "standard" in the plugin'),
-            (10, 'class OtherVRK, method 1 "Peer(index as integer) as BaseVRK": the declaration is '
-                 '"Peer(index as integer) as BaseVRK" in the file, "Peer(i as integer) as BaseVRK" in the plugin'),
-            (None, 'the global methods, global 2: the plugin registers "Extra", the file has no such line'),
-        ])
 
 
 # ---- The checked-in reference ----------------------------------------------------------------------

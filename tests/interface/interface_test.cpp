@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <map>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "testhost/interface_text.h"
+#include "testhost/notes_judgement.h"
 #include "testhost/plugin_host.h"
 #include "testhost/sweep.h"
 #include "tests/support/expected_interface.h"
@@ -52,51 +52,35 @@ const PluginInterface plugins[] = {
 // GoogleTest prints a parameter with this instead of its bytes.
 void PrintTo(const PluginInterface &p, std::ostream *out) { *out << p.dll << " against " << p.expectedFile; }
 
-// "<file>:<line>: <what>" for a finding of the sweep ("line 45 method 11 ...: gave integer -5"),
-// with what the note on that line says, so that a failure names the place to look at and both
-// sides of the disagreement.
-std::string located(const std::string &finding, const std::string &file, const std::vector<ExpectedLine> &expected) {
-    static const std::regex lineWord(R"(^line (\d+) +(.*?)(: gave |: )(.*)$)");
-    std::smatch m;
-    if (!std::regex_match(finding, m, lineWord)) return file + ": " + finding;
-    int number = std::stoi(m[1].str());
-    auto line =
-        std::find_if(expected.begin(), expected.end(), [&](const ExpectedLine &e) { return e.lineNumber == number; });
-    std::string note = line == expected.end() ? "" : "; the note says \"" + line->note + "\"";
-    std::string what = m[3].str() == ": gave " ? "the DLL gave " + m[4].str() : m[4].str();
-    return file + ":" + m[1].str() + ": " + m[2].str() + ": " + what + note;
-}
-
 class RegisteredInterface : public ::testing::WithParamInterface<PluginInterface>, public testsupport::StartedPlugin {
   protected:
     RegisteredInterface() : StartedPlugin(GetParam().dll) {}
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartedPlugin::SetUp());
-        expected = testsupport::expectedInterface(GetParam().expectedFile);
-        ASSERT_FALSE(expected.empty());
-        described = describeInterface(host);
+        std::string error;
+        notes = readExpectedInterfaceFile(testsupport::interfaceFile(GetParam().expectedFile), error);
+        ASSERT_EQ(error, "");
+        ASSERT_FALSE(notes.lines.empty());
     }
 
-    std::string firstDifference() const { return testhost::firstDifference(file(), expected, described); }
-    std::string file() const { return testsupport::interfaceFile(GetParam().expectedFile); }
-
-    std::vector<ExpectedLine> expected;
-    std::vector<DescribedLine> described;
+    ExpectedInterface notes;
 };
 
-TEST_P(RegisteredInterface, StartUpRegistersExactlyTheExpectedRecordsInOrder) { EXPECT_EQ(firstDifference(), ""); }
+TEST_P(RegisteredInterface, StartUpRegistersExactlyTheExpectedRecordsInOrder) {
+    EXPECT_EQ(joinLines(interfaceDifferences(notes.file, notes.lines, describeInterface(host))), "");
+}
 
 // Each entry the start uses is asked for once; the version entry first.
 TEST_P(RegisteredInterface, StartUpAsksForEachOfItsEntriesOnce) {
     EXPECT_EQ(host.resolver().requestLog(), GetParam().startRequests);
 }
 
-// The fixed functions ask the host for nothing, not even an entry point.
+// The whole judgement of the notes: the fixed functions give their results and ask the host for
+// nothing, not even an entry point; every entry point asked for is listed.
 TEST_P(RegisteredInterface, FixedFunctionsGiveTheirResultsAndChangeNothing) {
-    ASSERT_EQ(firstDifference(), "");
-    SweepResult sweep = sweepFixedResults(host, described, expected);
-    for (const std::string &finding : sweep.findings) ADD_FAILURE() << located(finding, file(), expected);
-    EXPECT_EQ(sweep.functionsCalled, GetParam().fixedFunctions);
+    NotesJudgement judged = judgeAgainstNotes(host, notes);
+    for (const std::string &line : judged.lines()) ADD_FAILURE() << line;
+    EXPECT_EQ(judged.functionsCalled, GetParam().fixedFunctions);
     EXPECT_EQ(host.resolver().requestLog(), GetParam().startRequests);
 }
 
@@ -128,6 +112,27 @@ TEST_P(RegisteredInterface, NoFunctionServesTwoClasses) {
         std::string list;
         for (const std::string &n : names) list += " " + n;
         EXPECT_EQ(names.size(), 1u) << "one function serves" << list;
+    }
+}
+
+// Beside each other, the plugins define the types their notes say they use from one another: each
+// `uses "T" from P` line names a class that P registers.
+TEST(PluginsSideBySide, EachTypeUsedFromAnotherPluginIsAClassItRegisters) {
+    for (const PluginInterface &p : plugins) {
+        std::string error;
+        ExpectedInterface notes = readExpectedInterfaceFile(testsupport::interfaceFile(p.expectedFile), error);
+        ASSERT_EQ(error, "");
+        for (const ExpectedUse &use : notes.uses) {
+            SCOPED_TRACE(notes.file + ":" + std::to_string(use.lineNumber));
+            PluginHost other(use.plugin + ".dll");
+            ASSERT_TRUE(other.loaded()) << other.loadError();
+            other.start();
+            const std::vector<Registration::Class> &classes = other.registration().classes;
+            EXPECT_TRUE(std::any_of(classes.begin(),
+                                    classes.end(),
+                                    [&](const Registration::Class &c) { return !c.extension && c.name == use.type; }))
+                << use.plugin << " registers no class \"" << use.type << "\"";
+        }
     }
 }
 

@@ -40,10 +40,11 @@ breaks() {
 }
 
 breaks "a record that no longer matches" 's/^class "StandardAlertVRK" size=72 /class "StandardAlertVRK" size=70 /' \
-    "tests/interface/VRKMenuPlugin.txt no longer matches VRKMenuPlugin.dll" "StandardAlertVRK" \
-    "Update tests/interface/VRKMenuPlugin.txt"
+    "tests/interface/VRKMenuPlugin.txt does not fit VRKMenuPlugin.dll" \
+    'tests/interface/VRKMenuPlugin.txt:18: the file says "class "StandardAlertVRK" size=70 ' \
+    "Correct the notes"
 breaks "a note the DLL contradicts" 's/"MenuFontSize as integer" function=own assign=own -- returns -1;/"MenuFontSize as integer" function=own assign=own -- returns -3;/' \
-    'tests/interface/VRKMenuPlugin.txt:' '"MenuFontSize as integer"' 'the DLL gave integer -1; the note says "returns -3; assignment does nothing"' \
+    'tests/interface/VRKMenuPlugin.txt:' '"MenuFontSize as integer"' 'the plugin gave integer -1; the note says "returns -3; assignment does nothing"' \
     "the reference pages were left as they were"
 breaks "a note with no words for it" 's/-- acts: stored only$/-- acts: hums a tune/' \
     "hums a tune" "the reference pages were left as they were"

@@ -5,7 +5,9 @@
 # example, copied out of the tree, configures with the kit's toolchain file and
 # find_package(VRKPluginKit), builds, and passes its own CTest tests (its test-host test and its
 # plugin-inspect run); vrk-inspect exits 0 on its DLL, given by its absolute Unix path; vrk-docs
-# writes its pages, or none when its notes do not fit, naming the line that differs.
+# writes its pages, or none when its notes do not fit, naming the line that differs, or when the
+# plugin contradicts a fixed result; a type misspelt in the plugin and its notes fails the
+# project's test and vrk-inspect --notes, both naming the type meant.
 # Usage: example_out_of_tree_test.sh SOURCE_DIR BINARY_DIR COMPILER [CMAKE OPTION...]
 set -uo pipefail
 root=$1 build=$2 compiler=$3
@@ -15,6 +17,11 @@ shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+# Where the kernel refuses namespaces, this tree's example is inspected without a sandbox, its CTest
+# inspection too (the kit's VRK_INSPECT_WITHOUT_SANDBOX, as the example's script/test sets it).
+source "$root/tests/scripts/sandbox.sh"  # SANDBOX_OPTIONS
+without_sandbox=OFF
+[ "$VRK_SANDBOX" = works ] || without_sandbox=ON
 case $compiler in clang) toolchain=clang-i686.cmake ;; gcc) toolchain=mingw-i686.cmake ;; *) fail "no compiler $compiler" ;; esac
 
 cmake --install "$build" --prefix "$work/kit" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
@@ -28,7 +35,17 @@ done
 # script/lib.sh differs only in the kit it names.
 diff <(grep -v '^KIT=' "$work/made/script/lib.sh") <(grep -v '^KIT=' "$example/script/lib.sh" | sed 's/^# The kit that script\/kit installs in this checkout;/# The plugin kit this project was made with;/') \
     || fail "examples/greeter/script/lib.sh is not what vrk-new-plugin makes, but for its kit"
-grep -qxF "KIT=\${VRK_PLUGIN_KIT:-$kit}" "$work/made/script/lib.sh" || fail "the new project does not name the kit it was made with"
+grep -qxF "KIT=\${VRK_PLUGIN_KIT:-'$kit'}" "$work/made/script/lib.sh" || fail "the new project does not name the kit it was made with"
+# A kit path is data: quotes, spaces and $(...) in it are never run.
+odd=$work/"it's a \$(touch $work/ran) kit"
+mkdir -p "$odd"
+cp -r "$kit/." "$odd/"
+"$odd/bin/vrk-new-plugin" Odd "$work/odd" >/dev/null || fail "vrk-new-plugin under an odd kit path"
+(cd "$work/odd" && bash -c 'source script/lib.sh && printf "%s\n" "$KIT"') >"$work/odd-kit" 2>&1 || fail "the odd project's lib.sh: $(cat "$work/odd-kit")"
+{ [ "$(cat "$work/odd-kit")" = "$odd" ] && [ ! -e "$work/ran" ]; } || fail "the odd kit path was not kept as data: $(cat "$work/odd-kit")"
+status=0
+(cd "$work" && "$kit/bin/vrk-new-plugin" Hello --help >/dev/null 2>&1) || status=$?
+{ [ "$status" = 2 ] && [ ! -e "$work/--help" ]; } || fail "vrk-new-plugin Hello --help: exit $status"
 for file in $(cd "$work/made" && find . -type f | sed 's|^\./||'); do
     [ -f "$example/$file" ] || fail "examples/greeter has no $file, which vrk-new-plugin makes"
 done
@@ -36,17 +53,17 @@ done
 cp -r "$example" "$work/greeter"
 rm -rf "$work/greeter/build"
 cmake -S "$work/greeter" -B "$work/build" -G Ninja --toolchain "$kit/share/vrk-plugin-kit/toolchains/$toolchain" \
-      -DCMAKE_PREFIX_PATH="$kit" "$@" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "the example does not configure"; }
+      -DCMAKE_PREFIX_PATH="$kit" -DVRK_INSPECT_WITHOUT_SANDBOX="$without_sandbox" "$@" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "the example does not configure"; }
 cmake --build "$work/build" >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; fail "the example does not build"; }
 ctest --test-dir "$work/build" --output-on-failure || fail "the example's tests"
 [ "$(ctest --test-dir "$work/build" -N | sed -n 's/^Total Tests: //p')" = 2 ] || fail "the example has not its two tests"
 
 dll=$work/build/bin/GreeterPlugin.dll
-VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-inspect" --summary "$dll" || fail "vrk-inspect $dll: exit $?"
+VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-inspect" "${SANDBOX_OPTIONS[@]}" --summary "$dll" || fail "vrk-inspect $dll: exit $?"
 
 # vrk-docs: its pages, with the notes; a notes file that does not fit writes none and names the line.
 notes=$work/greeter/interface/GreeterPlugin.txt
-VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "$dll" --notes "$notes" "$work/docs" >"$work/docs.log" 2>&1 \
+VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "${SANDBOX_OPTIONS[@]}" "$dll" --notes "$notes" "$work/docs" >"$work/docs.log" 2>&1 \
     || { cat "$work/docs.log"; fail "vrk-docs $dll"; }
 [ "$(cd "$work/docs" && ls)" = "$(printf 'GreeterPlugin.md\nREADME.md\nreference.html')" ] || fail "vrk-docs wrote $(ls "$work/docs")"
 for said in '### <a id="class.Greeter"></a>Greeter' '| call | adds 1 to Count |' '**GreeterAvailable** as Boolean | call | returns true |'; do
@@ -56,8 +73,30 @@ grep -qF '<a href="#GreeterPlugin">GreeterPlugin</a>' "$work/docs/reference.html
 sed 's/^class "Greeter" size=4 /class "Greeter" size=8 /' "$notes" >"$work/wrong.txt"
 line=$(grep -n '^class "Greeter"' "$work/wrong.txt" | cut -d: -f1)
 status=0
-VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "$dll" --notes "$work/wrong.txt" "$work/wrong-docs" >"$work/wrong.log" 2>&1 || status=$?
+VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "${SANDBOX_OPTIONS[@]}" "$dll" --notes "$work/wrong.txt" "$work/wrong-docs" >"$work/wrong.log" 2>&1 || status=$?
 { [ "$status" = 1 ] && [ ! -e "$work/wrong-docs" ]; } || fail "vrk-docs with wrong notes: exit $status, pages $(ls "$work/wrong-docs" 2>/dev/null)"
-grep -qF "$work/wrong.txt:$line: class Greeter: the data size is 8 in the file, 4 in the plugin" "$work/wrong.log" \
+grep -qF "wrong.txt:$line: the file says \"class \"Greeter\" size=8 constructor=none destructor=none\"; the plugin registered \"class \"Greeter\" size=4 " "$work/wrong.log" \
     || fail "vrk-docs with wrong notes does not name the line and both sizes: $(cat "$work/wrong.log")"
+
+# A fixed result the plugin contradicts: exit 8 from vrk-inspect --notes, and vrk-docs writes nothing.
+sed 's/^\(global 1 "GreeterAvailable as Boolean" function=own\) -- returns true$/\1 -- returns false/' "$notes" >"$work/contradicted.txt"
+status=0
+VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-inspect" "${SANDBOX_OPTIONS[@]}" --notes "$work/contradicted.txt" "$dll" >/dev/null 2>"$work/contradicted.err" || status=$?
+{ [ "$status" = 8 ] && grep -qF 'the plugin gave boolean byte 1; the note says "returns false"' "$work/contradicted.err"; } \
+    || fail "vrk-inspect with a contradicted note: exit $status: $(cat "$work/contradicted.err")"
+status=0
+VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "${SANDBOX_OPTIONS[@]}" "$dll" --notes "$work/contradicted.txt" "$work/contradicted-docs" >"$work/contradicted.log" 2>&1 || status=$?
+{ [ "$status" = 1 ] && [ ! -e "$work/contradicted-docs" ]; } || fail "vrk-docs with a contradicted note: exit $status, pages $(ls "$work/contradicted-docs" 2>/dev/null)"
+
+# A type misspelt in the plugin and its notes alike: the project's test fails, and vrk-inspect
+# --notes names it with the type meant.
+sed -i 's/"Greet(times as integer)"/"Greet(times as integr)"/' "$work/greeter/greeter_plugin.cpp" "$notes"
+cmake --build "$work/build" >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; fail "the misspelt example does not build"; }
+ctest --test-dir "$work/build" -R greeter_tests --output-on-failure >"$work/misspelt.log" 2>&1 && fail "the project's test passes a misspelt type"
+grep -qF '"integr" (first named in global method 2) is named but not defined here: did you mean "Integer"?' "$work/misspelt.log" \
+    || fail "the project's test does not name the misspelt type: $(cat "$work/misspelt.log")"
+status=0
+VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-inspect" "${SANDBOX_OPTIONS[@]}" --notes "$notes" "$dll" >/dev/null 2>"$work/misspelt.err" || status=$?
+{ [ "$status" = 8 ] && grep -qF 'did you mean "Integer"?' "$work/misspelt.err"; } \
+    || fail "vrk-inspect --notes on a misspelt type: exit $status: $(cat "$work/misspelt.err")"
 echo "examples/greeter built against the kit in $kit, tested, inspected and documented"

@@ -45,6 +45,7 @@ unset VRK_LOCK_HELD VRK_WINE_SERVER VRK_OWNS_WINE_SERVER WINEPREFIX
 export VRK_BUILD_DIR="$work"
 
 source "$root/tests/scripts/prefix_processes.sh"  # leftovers, worker_running
+source "$root/tests/scripts/sandbox.sh"  # SANDBOX_OPTIONS
 
 # One run: the lock and Wine server as every script takes them, then work that needs both.
 cat >"$work/run.sh" <<'RUN'
@@ -53,7 +54,7 @@ prepare_wine
 start_wine_server
 echo "start $(date +%s%N)" >>"$VRK_BUILD_DIR/$2.log"
 (cd "$VRK_BUILD_DIR/bin" && wine plugin-inspect.exe --summary VRKWindowPlugin.dll </dev/null) >>"$VRK_BUILD_DIR/$2.log"
-"$1/script/inspect" --summary "$VRK_BUILD_DIR/bin/VRKMenuPlugin.dll" >>"$VRK_BUILD_DIR/$2.log"
+"$1/script/inspect" --summary ${3:+"$3"} "$VRK_BUILD_DIR/bin/VRKMenuPlugin.dll" >>"$VRK_BUILD_DIR/$2.log"
 sleep 1
 echo "end $(date +%s%N)" >>"$VRK_BUILD_DIR/$2.log"
 RUN
@@ -61,7 +62,7 @@ RUN
 # ---- Two runs at once take turns ------------------------------------------------------------
 step() { printf '%s %s\n' "$(date +%T.%N | cut -c1-12)" "$*"; }
 # Each run is bounded, so that a run that hangs is reported rather than waited for.
-run_bounded() { timeout -s KILL 40 bash "$work/run.sh" "$root" "$@"; }
+run_bounded() { timeout -s KILL 40 bash "$work/run.sh" "$root" "$1" "${SANDBOX_OPTIONS[@]}"; }
 
 step "two runs at once"
 run_bounded first 2>"$work/first.err" &

@@ -9,6 +9,7 @@ bin=$2/bin
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 cd /  # paths are the user's, from anywhere
+source "$root/tests/scripts/sandbox.sh"  # SANDBOX_OPTIONS: this tree's plugins, without a sandbox where none can be made
 
 failures=0
 # check EXIT_CODE STDERR_LINE_OR_EMPTY -- ARGUMENTS...
@@ -16,7 +17,7 @@ check() {
     local want=$1 says=$2
     shift 3
     local code=0
-    "$root/script/inspect" "$@" >"$out" 2>"$err" || code=$?
+    "$root/script/inspect" "${SANDBOX_OPTIONS[@]}" "$@" >"$out" 2>"$err" || code=$?
     local what="script/inspect $*"
     [ "$code" = "$want" ] || { echo "FAIL: $what: exit $code, not $want; stderr: $(cat "$err")"; failures=$((failures + 1)); }
     if [ -n "$says" ]; then
@@ -33,7 +34,10 @@ json_names() {
 }
 
 check 3 "no_such_plugin.dll: cannot open the file" -- "$bin/no_such_plugin.dll"
-check 2 "plugin-inspect: unknown option --bogus" -- --bogus "$bin/VRKWindowPlugin.dll"
+check 2 "script/inspect: unrecognized arguments: --bogus (see script/inspect --help)" -- --bogus "$bin/VRKWindowPlugin.dll"
+# An operand that starts with "-" is a plugin only after "--".
+check 2 "script/inspect: unrecognized arguments: -x.dll" -- --json -x.dll
+check 3 "plugin-inspect: -x.dll: cannot open the file" -- --json -- -x.dll
 check 5 "hostile_int3.dll: start-up faulted: a breakpoint (int3)" -- "$bin/hostile_int3.dll"
 check 0 "" -- --json "$bin/VRKWindowPlugin.dll"
 json_names VRKWindowPlugin.dll
@@ -51,7 +55,7 @@ for f in /proc/[0-9]*/cmdline; do
 done
 
 code=0
-"$root/script/inspect" --summary "$bin/VRKCFPlugin.dll" >/dev/full 2>"$err" || code=$?
+"$root/script/inspect" "${SANDBOX_OPTIONS[@]}" --summary "$bin/VRKCFPlugin.dll" >/dev/full 2>"$err" || code=$?
 [ "$code" = 9 ] || { echo "FAIL: a report written to a full disk exited $code, not 9: $(cat "$err")"; failures=$((failures + 1)); }
 
 # The worker's own Wine diagnostics never reach plugin-inspect's error output, even when Wine's

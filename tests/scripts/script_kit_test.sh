@@ -56,6 +56,6 @@ bytecode=$(cd "$work/unzipped" && find . -name __pycache__ -o -name '*.pyc')
 # Moved, it makes a project that names it where it is now.
 mv "$work/kit" "$work/moved"
 "$work/moved/bin/vrk-new-plugin" Hello "$work/hello" >/dev/null || fail "the moved kit's vrk-new-plugin"
-grep -qxF "KIT=\${VRK_PLUGIN_KIT:-$work/moved}" "$work/hello/script/lib.sh" || fail "the new project does not name the moved kit"
+grep -qxF "KIT=\${VRK_PLUGIN_KIT:-'$work/moved'}" "$work/hello/script/lib.sh" || fail "the new project does not name the moved kit"
 [ "$failures" -eq 0 ] || exit 1
 echo "script/kit: $name.zip and the kit agree, file for file"

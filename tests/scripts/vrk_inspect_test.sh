@@ -3,10 +3,17 @@
 # plugins, in a Wine prefix of this test's own (a copy of the scripts' prefix, with no server up):
 #   - several plugins in one call: one report each, in the order named (text under a heading line
 #     naming each, JSON as one document holding all), the exit status the highest of their codes;
-#   - one Wine server for the whole call, and no Wine process left once it ends, however it ends
-#     (success, failure, SIGINT, SIGTERM, SIGHUP), nor its temporary files;
+#   - each plugin in a sandbox of its own (without one where the kernel refuses namespaces:
+#     tests/scripts/sandbox.sh), and no Wine process left once it ends, however it ends
+#     (success, failure, SIGINT, SIGTERM, SIGHUP), nor any temporary file; nothing on standard
+#     error but plugin-inspect's lines;
 #   - --notes that do not fit name each differing line, what the file says and what the plugin
-#     registered; --diff runs the kit's plugin-diff on DLLs and vrk-inspect's own JSON.
+#     registered, and a fixed result the plugin contradicts is exit 8; --diff runs the kit's
+#     plugin-diff on DLLs and vrk-inspect's own JSON, also from a kit whose path is not ASCII;
+#   - the exit status is the highest code, not the first failing plugin's; two plugins of one file
+#     name are told apart in --summary;
+#   - the word a forger would read from the worker's memory as the run's exit code (the first one in
+#     its range) differs from run to run.
 # Usage: vrk_inspect_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts' build
 # directory.
 set -uo pipefail
@@ -32,7 +39,9 @@ find "$prefix" -maxdepth 1 -name '*.reg' | while read -r reg; do cp --remove-des
 unset WINEPREFIX VRK_WINE_SERVER
 export VRK_WINEPREFIX=$prefix TMPDIR=$work/tmp
 mkdir "$TMPDIR"
-vrk_inspect=$work/kit/bin/vrk-inspect
+source "$root/tests/scripts/sandbox.sh"  # SANDBOX_OPTIONS
+kit_inspect=$work/kit/bin/vrk-inspect
+vrk_inspect=("$kit_inspect" "${SANDBOX_OPTIONS[@]}")
 
 source "$root/tests/scripts/prefix_processes.sh"  # leftovers, worker_running
 left_behind() {
@@ -40,38 +49,12 @@ left_behind() {
     # Its own, that is: Wine keeps a folder of its own there.
     [ -z "$(cd "$TMPDIR" && ls -d tmp.* 2>/dev/null)" ] || fail "$1: temporary files left: $(ls -A "$TMPDIR")"
 }
-# Samples the Wine servers of the prefix while a command runs, until its session starts to end (a
-# "wineserver -k" is seen); how many there were goes to $work/server-count. A Wine program that was
-# starting just as the server ended may start a server of its own, which the end of the session
-# then ends too: that one is no second server of the call's.
-count_servers() {
-    local log=$work/servers
-    : >"$log"
-    ( while ! grep -q ' -k $' "$log"; do
-          # shellcheck disable=SC2013 # the names are /proc/N/environ, one word each
-          for file in $(grep -lzx "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
-              grep -qz 'wineserver' "${file%/environ}/cmdline" 2>/dev/null &&
-                  echo "${file%/environ} $(tr '\0' ' ' <"${file%/environ}/cmdline" 2>/dev/null)" >>"$log"
-          done
-          sleep 0.02
-      done ) &
-    local sampler=$!
-    "$@"
-    local status=$?
-    kill "$sampler" 2>/dev/null; wait "$sampler" 2>/dev/null
-    sort -u "$log" >"$work/servers-seen"
-    # "wineserver -k", which stops the server at the end, is no server of its own.
-    grep -v ' -k $' "$work/servers-seen" | cut -d' ' -f1 | sort -u | wc -l >"$work/server-count"
-    return "$status"
-}
-
 four=("$bin/VRKCFPlugin.dll" "$bin/VRKMenuPlugin.dll" "$bin/VRKWindowPlugin.dll" "$bin/VRKCarbonEventsPlugin.dll")
 
-# ---- Four sound plugins: one JSON document, one server ------------------------------------------
+# ---- Four sound plugins: one JSON document ------------------------------------------------
 status=0
-count_servers "$vrk_inspect" --json "${four[@]}" >"$work/four.json" 2>"$work/four.err" || status=$?
-[ "$status" = 0 ] || fail "four sound plugins: exit $status: $(cat "$work/four.err")"
-[ "$(cat "$work/server-count")" = 1 ] || fail "four plugins ran under $(cat "$work/server-count") Wine servers, not one: $(cat "$work/servers-seen")"
+"${vrk_inspect[@]}" --json "${four[@]}" >"$work/four.json" 2>"$work/four.err" || status=$?
+{ [ "$status" = 0 ] && [ ! -s "$work/four.err" ]; } || fail "four sound plugins: exit $status: $(cat "$work/four.err")"
 /usr/bin/python3 - "$work/four.json" "${four[@]}" <<'PY' || fail "four plugins: the JSON document"
 import json, os, sys
 doc = json.load(open(sys.argv[1]))
@@ -87,25 +70,26 @@ left_behind "four sound plugins"
 # ---- Plugins that fail: the highest code, each report under its own heading ---------------------
 # A file too short for a DOS header, of this test's own (no other test's file, which may not be there yet).
 printf MZ >"$work/tiny.dll"
-mixed=("$bin/VRKWindowPlugin.dll" "$bin/hostile_duplicate_class.dll" "$work/tiny.dll" "$bin/broken_fault.dll")
+# The first to fail gives 3, the highest code is 7.
+mixed=("$work/tiny.dll" "$bin/VRKWindowPlugin.dll" "$bin/broken_fault.dll" "$bin/hostile_duplicate_class.dll")
 # format: the exit status, and what the output holds
 status=0
-"$vrk_inspect" "${mixed[@]}" >"$work/mixed.txt" 2>"$work/mixed.err" || status=$?
-[ "$status" = 7 ] || fail "mixed plugins: exit $status, not 7 (the highest of 0, 7, 3 and 5)"
+"${vrk_inspect[@]}" "${mixed[@]}" >"$work/mixed.txt" 2>"$work/mixed.err" || status=$?
+[ "$status" = 7 ] || fail "mixed plugins: exit $status, not 7 (the highest of 3, 0, 5 and 7)"
 diff <(grep '^==> ' "$work/mixed.txt") <(printf '==> %s\n' "${mixed[@]}") || fail "mixed plugins: the heading lines"
-for said in "tiny.dll: not a PE32 DLL" "broken_fault.dll: start-up faulted" "is registered twice"; do
+for said in "plugin-inspect: $work/tiny.dll: not a PE32 DLL" "plugin-inspect: $bin/broken_fault.dll: start-up faulted" "is registered twice"; do
     grep -qF "$said" "$work/mixed.err" || fail "mixed plugins: standard error does not say \"$said\": $(cat "$work/mixed.err")"
 done
 status=0
-"$vrk_inspect" --json "${mixed[@]}" >"$work/mixed.json" 2>/dev/null || status=$?
+"${vrk_inspect[@]}" --json "${mixed[@]}" >"$work/mixed.json" 2>/dev/null || status=$?
 [ "$status" = 7 ] || fail "mixed plugins in JSON: exit $status, not 7"
 /usr/bin/python3 - "$work/mixed.json" <<'PY' || fail "mixed plugins: the JSON document"
 import json, sys
 plugins = json.load(open(sys.argv[1]))["plugins"]
-assert [p["exitCode"] for p in plugins] == [0, 7, 3, 5], [p["exitCode"] for p in plugins]
-assert plugins[1]["report"]["findings"], plugins[1]          # exit 7 still has its report
-assert plugins[2]["report"] is None and "not a PE32 DLL" in plugins[2]["error"], plugins[2]
-assert plugins[3]["report"] is None and "faulted" in plugins[3]["error"], plugins[3]
+assert [p["exitCode"] for p in plugins] == [3, 0, 5, 7], [p["exitCode"] for p in plugins]
+assert plugins[3]["report"]["findings"], plugins[3]          # exit 7 still has its report
+assert plugins[0]["report"] is None and "not a PE32 DLL" in plugins[0]["error"], plugins[0]
+assert plugins[2]["report"] is None and "faulted" in plugins[2]["error"], plugins[2]
 PY
 left_behind "mixed plugins"
 
@@ -113,8 +97,9 @@ left_behind "mixed plugins"
 for args in "--bogus ${four[0]}" "" "--notes $root/tests/interface/VRKCFPlugin.txt ${four[0]} ${four[1]}"; do
     status=0
     # shellcheck disable=SC2086
-    "$vrk_inspect" $args >/dev/null 2>"$work/usage.err" || status=$?
-    { [ "$status" = 2 ] && grep -q '^usage: vrk-inspect' "$work/usage.err"; } || fail "vrk-inspect $args: exit $status, not 2 with the usage"
+    "${vrk_inspect[@]}" $args >/dev/null 2>"$work/usage.err" || status=$?
+    { [ "$status" = 2 ] && [ "$(wc -l <"$work/usage.err")" = 1 ] && grep -q '^vrk-inspect: .*(see vrk-inspect --help)$' "$work/usage.err"; } \
+        || fail "vrk-inspect $args: exit $status, not 2 with one line: $(cat "$work/usage.err")"
 done
 
 # ---- Notes that do not fit: each line, the file's words, the plugin's -------------------------
@@ -122,40 +107,83 @@ sed -e 's/^class "StandardAlertVRK" size=72 /class "StandardAlertVRK" size=70 /'
     -e 's/^  method 1 "Run" /  method 1 "Runs" /' "$root/tests/interface/VRKMenuPlugin.txt" >"$work/notes.txt"
 line=$(grep -n '^class "StandardAlertVRK"' "$work/notes.txt" | cut -d: -f1)
 status=0
-"$vrk_inspect" --summary --notes "$work/notes.txt" "$bin/VRKMenuPlugin.dll" >/dev/null 2>"$work/notes.err" || status=$?
+"${vrk_inspect[@]}" --summary --notes "$work/notes.txt" "$bin/VRKMenuPlugin.dll" >/dev/null 2>"$work/notes.err" || status=$?
 [ "$status" = 8 ] || fail "notes that do not fit: exit $status, not 8"
-for said in "$work/notes.txt:$line: class StandardAlertVRK: the data size is 70 in the file, 72 in the plugin" \
-            'method 1 "Runs": the declaration is "Runs" in the file, "Run" in the plugin'; do
+method=$(grep -n '^  method 1 "Runs"' "$work/notes.txt" | cut -d: -f1)
+# The notes file as plugin-inspect was given it: a Windows path.
+for said in "notes.txt:$line: the file says \"class \"StandardAlertVRK\" size=70 constructor=none destructor=own\"; the plugin registered \"class \"StandardAlertVRK\" size=72 constructor=none destructor=own\"" \
+            "notes.txt:$method: the file says \"  method 1 \"Runs\" function="; do
     grep -qF "$said" "$work/notes.err" || fail "notes that do not fit: standard error does not say \"$said\": $(cat "$work/notes.err")"
 done
 
-# A function word, which the report does not carry: plugin-inspect's line names the line.
+# A function word differs as any other word of the line does.
 sed 's/^  method 2 "ModifiedVRK as Boolean" function=own/  method 2 "ModifiedVRK as Boolean" function=same as method 1/' \
     "$root/tests/interface/VRKWindowPlugin.txt" >"$work/words.txt"
 line=$(grep -n '^  method 2 "ModifiedVRK' "$work/words.txt" | cut -d: -f1)
 status=0
-"$vrk_inspect" --notes "$work/words.txt" "$bin/VRKWindowPlugin.dll" >/dev/null 2>"$work/words.err" || status=$?
-{ [ "$status" = 8 ] && grep -qF "(line $line)" "$work/words.err" && grep -qF "a word the report does not carry" "$work/words.err"; } \
-    || fail "notes with a function word changed: exit $status: $(cat "$work/words.err")"
+"${vrk_inspect[@]}" --notes "$work/words.txt" "$bin/VRKWindowPlugin.dll" >/dev/null 2>"$work/words.err" || status=$?
+{ [ "$status" = 8 ] && grep -qF "words.txt:$line: the file says \"  method 2 \"ModifiedVRK as Boolean\" function=same as method 1" "$work/words.err" \
+    && [ "$(wc -l <"$work/words.err")" = 1 ]; } || fail "notes with a function word changed: exit $status: $(cat "$work/words.err")"
 
-# ---- --diff: the kit's plugin-diff, one server for both DLLs ----------------------------------
-"$vrk_inspect" --json "$bin/VRKMenuPlugin.dll" >"$work/menu.json" 2>/dev/null || fail "vrk-inspect --json VRKMenuPlugin.dll"
+# A fixed result the plugin contradicts: plugin-inspect's worker calls it, exit 8.
+sed 's/-- returns 0$/-- returns 4/' "$root/tests/interface/VRKMenuPlugin.txt" >"$work/contradicted.txt"
+cmp -s "$work/contradicted.txt" "$root/tests/interface/VRKMenuPlugin.txt" && fail "the edit to returns 4 changed nothing"
 status=0
-count_servers "$vrk_inspect" --diff "$work/menu.json" "$bin/VRKMenuPlugin.dll" >"$work/diff.txt" 2>&1 || status=$?
+"${vrk_inspect[@]}" --notes "$work/contradicted.txt" "$bin/VRKMenuPlugin.dll" >/dev/null 2>"$work/contradicted.err" || status=$?
+{ [ "$status" = 8 ] && grep -qF 'the plugin gave integer 0; the note says "returns 4"' "$work/contradicted.err"; } \
+    || fail "a contradicted returns note: exit $status: $(cat "$work/contradicted.err")"
+
+# ---- A kernel that refuses namespaces: one line, nothing run, unless --no-sandbox --------------
+mkdir "$work/refusing"
+printf '#!/bin/sh\necho "bwrap: No permissions to create a new namespace" >&2\nexit 1\n' >"$work/refusing/bwrap"
+chmod +x "$work/refusing/bwrap"
+status=0
+PATH="$work/refusing:$PATH" "$kit_inspect" --summary "${four[0]}" >"$work/refused.out" 2>"$work/refused.err" || status=$?
+{ [ "$status" = 1 ] && [ ! -s "$work/refused.out" ] && [ "$(wc -l <"$work/refused.err")" = 1 ] &&
+    grep -q '^vrk-inspect: the kernel refused .*--no-sandbox' "$work/refused.err"; } \
+    || fail "namespaces refused: exit $status: $(cat "$work/refused.err")"
+status=0
+PATH="$work/refusing:$PATH" "$kit_inspect" --no-sandbox --summary "${four[0]}" >"$work/unsandboxed.out" 2>&1 || status=$?
+{ [ "$status" = 0 ] && grep -q '^VRKCFPlugin.dll ' "$work/unsandboxed.out"; } || fail "--no-sandbox: exit $status: $(cat "$work/unsandboxed.out")"
+left_behind "--no-sandbox"
+
+# ---- Two plugins of one file name: each summary line names its path ---------------------------
+mkdir "$work/other"
+cp "$bin/VRKMenuPlugin.dll" "$work/other/"
+"${vrk_inspect[@]}" --summary "$bin/VRKMenuPlugin.dll" "$work/other/VRKMenuPlugin.dll" >"$work/twins.txt" 2>&1 \
+    || fail "two plugins of one name: $(cat "$work/twins.txt")"
+diff <(cut -d' ' -f1 "$work/twins.txt") <(printf '%s\n' "$bin/VRKMenuPlugin.dll" "$work/other/VRKMenuPlugin.dll") \
+    || fail "two plugins of one name are not told apart: $(cat "$work/twins.txt")"
+
+# ---- --diff: the kit's plugin-diff, each DLL in a sandbox --------------------------------------
+"${vrk_inspect[@]}" --json "$bin/VRKMenuPlugin.dll" >"$work/menu.json" 2>/dev/null || fail "vrk-inspect --json VRKMenuPlugin.dll"
+status=0
+"${vrk_inspect[@]}" --diff "$work/menu.json" "$bin/VRKMenuPlugin.dll" >"$work/diff.txt" 2>&1 || status=$?
 [ "$status" = 0 ] || fail "--diff of a plugin with its own report: exit $status: $(cat "$work/diff.txt")"
-[ "$(cat "$work/server-count")" = 1 ] || fail "--diff ran under $(cat "$work/server-count") Wine servers, not one: $(cat "$work/servers-seen")"
+# From a kit whose path is not ASCII, with a space and a quote.
+odd="$work/kït's dir"
+cp -r "$work/kit" "$odd"
+status=0
+"$odd/bin/vrk-inspect" "${SANDBOX_OPTIONS[@]}" --diff "$work/menu.json" "$bin/VRKMenuPlugin.dll" >"$work/odd-diff.txt" 2>&1 || status=$?
+[ "$status" = 0 ] || fail "--diff from a kit at $odd: exit $status: $(cat "$work/odd-diff.txt")"
 sed 's/"Run"/"Runs"/' "$work/menu.json" >"$work/renamed.json"
 status=0
-"$vrk_inspect" --diff "$bin/VRKMenuPlugin.dll" "$work/renamed.json" --json >"$work/diff.json" 2>&1 || status=$?
+"${vrk_inspect[@]}" --diff "$bin/VRKMenuPlugin.dll" "$work/renamed.json" --json >"$work/diff.json" 2>&1 || status=$?
 [ "$status" = 12 ] || fail "--diff with a method renamed: exit $status, not 12 (a breaking change): $(cat "$work/diff.json")"
 grep -qF '"Runs"' "$work/diff.json" || fail "--diff --json does not name the renamed method"
 left_behind "--diff"
+
+# ---- The run's exit code is not the same word every time ---------------------------------------
+name() { "${vrk_inspect[@]}" "$bin/sibling_finds_exit_code.dll" 2>&1 | sed -n 's/^Class //p'; }
+first=$(name) second=$(name)
+{ [ -n "$first" ] && [ "$first" != Code00000000VRK ] && [ "$first" != "$second" ]; } \
+    || fail "the worker's exit code is the same in two runs ($first, $second): a forger finds it once for all"
 
 # ---- Interrupted: the signal's status, nothing left -------------------------------------------
 for case in "INT 130" "TERM 143" "HUP 129"; do
     read -r signal expected <<<"$case"
     # A background job would start with SIGINT ignored, as if no one could press Ctrl-C on it.
-    env --default-signal=INT "$vrk_inspect" --timeout-ms 60000 "$bin/broken_hang.dll" "${four[@]}" >/dev/null 2>&1 &
+    env --default-signal=INT "${vrk_inspect[@]}" --timeout-ms 60000 "$bin/broken_hang.dll" "${four[@]}" >/dev/null 2>"$work/signal.err" &
     run=$!
     for _ in $(seq 150); do worker_running && break; sleep 0.1; done
     worker_running || fail "SIG$signal: the hanging plugin never got going"
@@ -164,8 +192,9 @@ for case in "INT 130" "TERM 143" "HUP 129"; do
     timeout 20 tail --pid="$run" -f /dev/null || fail "SIG$signal: vrk-inspect did not end"
     wait "$run" || status=$?
     [ "$status" = "$expected" ] || fail "SIG$signal: exit $status, not $expected"
+    [ ! -s "$work/signal.err" ] || fail "SIG$signal: standard error holds $(cat "$work/signal.err")"
     left_behind "SIG$signal"
 done
 
 [ "$failures" -eq 0 ] || exit 1
-echo "vrk-inspect: several plugins in one call under one Wine server, nothing left behind"
+echo "vrk-inspect: several plugins in one call, each in a sandbox of its own, nothing left behind"

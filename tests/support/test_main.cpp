@@ -10,6 +10,7 @@
 #include <string>
 
 #include "testhost/host_memory.h"
+#include "testhost/notes_judgement.h"
 
 namespace testsupport {
 
@@ -68,6 +69,21 @@ bool everyThreadIsUnderWay() {
     return all;
 }
 
+bool entriesListed(const std::string &notesFile) {
+    std::string error;
+    testhost::ExpectedInterface notes = testhost::readExpectedInterfaceFile(notesFile, error);
+    std::vector<std::string> findings;
+    if (error.empty()) {
+        std::string name = notesFile.substr(notesFile.find_last_of("/\\") + 1);
+        findings = testhost::entryPointsOfTheProgram(
+            notes, testhost::PluginHost::entriesAskedBy(name.substr(0, name.rfind('.'))));
+    } else {
+        findings.push_back(error);
+    }
+    for (const std::string &f : findings) std::fprintf(stderr, "%s\n", f.c_str());
+    return findings.empty();
+}
+
 bool waitUntilEveryThreadIsUnderWay(DWORD timeoutMs) {
     DWORD start = GetTickCount();
     while (!everyThreadIsUnderWay()) {
@@ -81,9 +97,14 @@ bool waitUntilEveryThreadIsUnderWay(DWORD timeoutMs) {
 
 // --high-addresses: the run of a large-address-aware host on 64-bit Windows, where the plugins,
 // their records and everything the host hands them lie above 2 GB.
+// --entries-listed-in=FILE: after a run of every test, the entry lines of that expected-interface
+// file against every entry point the tests asked the plugin of the file's name for.
 int main(int argc, char **argv) {
     testing::InitGoogleTest(&argc, argv);
+    const char *const listedIn = "--entries-listed-in=";
+    std::string notesFile;
     for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], listedIn, std::strlen(listedIn)) == 0) notesFile = argv[i] + std::strlen(listedIn);
         if (std::strcmp(argv[i], "--high-addresses") != 0) continue;
         std::string error;
         if (!testhost::takeLowAddresses(error)) {
@@ -92,6 +113,7 @@ int main(int argc, char **argv) {
         }
     }
     int result = RUN_ALL_TESTS();
+    if (!notesFile.empty() && GTEST_FLAG_GET(filter) == "*" && !testsupport::entriesListed(notesFile)) result = 1;
     // A thread that never gets under way (one left suspended, say) does not hold the program.
     testsupport::waitUntilEveryThreadIsUnderWay(10000);
     return result;

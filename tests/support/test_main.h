@@ -9,10 +9,16 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace testsupport {
 
 // Whether every thread of this process other than the caller has begun running its own code.
 bool everyThreadIsUnderWay();
+
+// Whether every host entry point the tests asked the plugin named like `notesFile` for is listed
+// in that expected-interface file, and every one listed was asked for; prints each that is not.
+bool entriesListed(const std::string &notesFile);
 
 // Waits until every thread is under way, or `timeoutMs` has passed; tells whether they all are.
 bool waitUntilEveryThreadIsUnderWay(DWORD timeoutMs);

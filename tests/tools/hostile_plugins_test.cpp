@@ -122,7 +122,7 @@ const Hostile hostileCases[] = {
      7,
      "records do not hold together: the superclasses of \"EggVRK\" form a loop: EggVRK -> ChickenVRK -> EggVRK",
      nullptr,
-     1},
+     2},
     {"hostile_unknown_superclass",
      "",
      7,
@@ -239,8 +239,8 @@ TEST(HostilePlugins, RecordVersionsShowWhatWasAnnounced) {
     ASSERT_TRUE(readReport(never, report));
     EXPECT_EQ(report.at("recordVersion"), nullptr);
     EXPECT_EQ(report.at("recordVersionsAnnounced"), json::array());
-    Outcome five = inspect("--markdown hostile_version_five.dll");
-    EXPECT_NE(five.out.find("Record version 5."), std::string::npos) << five.out;
+    Outcome five = inspect("hostile_version_five.dll");
+    EXPECT_NE(five.out.find(": record version 5\n"), std::string::npos) << five.out;
 }
 
 // The host's texts are Windows-1252; every report is UTF-8, and escapes what would break it.
@@ -262,13 +262,6 @@ TEST(HostilePlugins, EightBitTextsBecomeUtf8AndEscapedOutput) {
     // The control is written as an escape, not as a raw byte.
     EXPECT_NE(run.out.find("Odd\\u0081"), std::string::npos) << run.out;
 
-    Outcome md = inspect("--markdown hostile_eight_bit_texts.dll");
-    ASSERT_EQ(md.exitCode, 0u) << md.err;
-    EXPECT_NE(md.out.find("| 3 | ``Marks(\"q\" as string, back\\slash as `tick`, a\\|b as integer)`` | no |  |"),
-              std::string::npos)
-        << md.out;
-    EXPECT_NE(md.out.find("### Caf\xC3\xA9VRK\n"), std::string::npos);
-
     Outcome text = inspect("hostile_eight_bit_texts.dll");
     ASSERT_EQ(text.exitCode, 0u) << text.err;
     EXPECT_NE(text.out.find("\nClass tree (1 class)\n"), std::string::npos) << text.out;
@@ -276,29 +269,17 @@ TEST(HostilePlugins, EightBitTextsBecomeUtf8AndEscapedOutput) {
     EXPECT_NE(text.out.find("    Ni\xC3\xB1o                         Integer          read-only "), std::string::npos)
         << text.out;
 
-    Outcome empty = inspect("--markdown hostile_empty_texts.dll");
+    Outcome empty = inspect("--json hostile_empty_texts.dll");
     EXPECT_EQ(empty.exitCode, 7u);
-    EXPECT_NE(empty.out.find("| 1 | *(empty)* | no |  |"), std::string::npos) << empty.out;
+    ASSERT_TRUE(readReport(empty, report));
+    EXPECT_EQ(report.at("classes").at(0).at("methods").at(0).at("declaration"), "");
 }
 
-// Texts of the plugin's reach a Markdown page as text, never as HTML, a link or emphasis; outside
-// the fenced class tree no '<' and no bracket that could make a link is left.
-TEST(HostilePlugins, MarkdownShowsMarkupAsText) {
-    Outcome md = inspect("--markdown hostile_markup.dll");
-    EXPECT_EQ(md.exitCode, 7u) << md.err;
-    std::string page = md.out;
-    size_t fence = page.find("```\n");
-    ASSERT_NE(fence, std::string::npos) << page;
-    page.erase(fence, page.find("```\n", fence + 4) + 4 - fence);
-    EXPECT_EQ(page.find('<'), std::string::npos) << page;
-    for (size_t at = page.find_first_of("[]"); at != std::string::npos; at = page.find_first_of("[]", at + 1))
-        EXPECT_EQ(page[at - 1], '\\') << "a bracket unescaped at " << at << ":\n" << page;
-    for (const char *shown : {"### &lt;img src=x onerror=alert(1)&gt;\\*bold\\*\\_em\\_\n",
-                              "### \\[click\\](javascript:alert(1))\n",
-                              "| &lt;script&gt;alert(1)&lt;/script&gt; |",
-                              "&lt;b&gt;Entry&lt;/b&gt;\\|\\[x\\](javascript:alert(1))."})
-        EXPECT_NE(page.find(shown), std::string::npos) << shown << "\n" << page;
+// Texts of the plugin's that hold markup and line breaks stay text, each on its one line (the
+// pages, refdocs', escape them for Markdown and HTML).
+TEST(HostilePlugins, TextReportsShowMarkupOnItsOneLine) {
     Outcome text = inspect("hostile_markup.dll");
+    EXPECT_EQ(text.exitCode, 7u) << text.err;
     EXPECT_NE(text.out.find("\nClass [click](javascript:alert(1))\n  superclass: Split\\nLine\\x1BcVRK;"),
               std::string::npos)
         << text.out;
@@ -325,7 +306,7 @@ TEST(HostilePlugins, HugeRegistrationsAreWeighedInBoundedTime) {
     for (const auto &c : bulkCases) {
         SCOPED_TRACE(c.plugin);
         std::string dll = std::string(c.plugin) + ".dll";
-        for (const char *format : {"--summary", "--json", "--text", "--markdown"}) {
+        for (const char *format : {"--summary", "--json", "--text"}) {
             Outcome run = inspect(std::string(format) + " " + dll);
             EXPECT_EQ(run.exitCode, 0u) << run.err;
             EXPECT_EQ(run.err, "");
@@ -344,6 +325,13 @@ TEST(HostilePlugins, HugeRegistrationsAreWeighedInBoundedTime) {
         EXPECT_LT(GetTickCount() - started, BulkLimitMs) << "the test host's start and its check";
         EXPECT_EQ(host.problems(), std::vector<std::string>{});
     }
+    // 30000 classes of one name, each with the same 30000 subclasses: the tree lists them once.
+    Outcome twins = inspect("--text hostile_twin_names.dll");
+    EXPECT_EQ(twins.exitCode, 7u) << twins.err;
+    EXPECT_EQ(twins.err,
+              "plugin-inspect: hostile_twin_names.dll: records do not hold together: class \"TwinVRK\" is registered "
+              "30000 times\n");
+    EXPECT_LT(twins.milliseconds, BulkLimitMs);
 }
 
 // ---- Paths: the file named is the file inspected ------------------------------------------------
@@ -450,10 +438,10 @@ TEST_F(NamedFiles, PathsWithSpacesAndNonAsciiCharacters) {
     // A notes file may have such a name too.
     std::wstring notes = wideFolder + L"\\" + inspecttest::wide("Notizen \xC3\xBC.txt");
     ASSERT_TRUE(CopyFileW(inspecttest::wide(VRK_INTERFACE_DIR "/VRKWindowPlugin.txt").c_str(), notes.c_str(), FALSE));
-    Outcome withNotes = inspect(
-        "--markdown --notes \"" + folder + "\\Notizen \xC3\xBC.txt\" \"" + folder + "\\" + file + "\"", inFolder());
+    Outcome withNotes =
+        inspect("--notes \"" + folder + "\\Notizen \xC3\xBC.txt\" \"" + folder + "\\" + file + "\"", inFolder());
     EXPECT_EQ(withNotes.exitCode, 0u) << withNotes.err;
-    EXPECT_NE(withNotes.out.find("| returns nil; assignment does nothing |"), std::string::npos)
+    EXPECT_NE(withNotes.out.find("  -- returns nil; assignment does nothing\n"), std::string::npos)
         << withNotes.out.substr(0, 400);
 
     // An error names the file in UTF-8 too.

@@ -62,6 +62,31 @@ struct Case {
 const Case cases[] = {
     // A report to believe.
     {"a registration", [](WorkerOutcome &w) { finalMessage(w, MessageKind::Registration); }, Printed, {}},
+    // A registration with its findings: records that do not hold together before the notes.
+    {"a registration whose records do not hold together, and notes it contradicts",
+     [](WorkerOutcome &w) {
+         finalMessage(w, MessageKind::Registration);
+         w.report.registration.inconsistencies = {"class \"A\" is registered twice"};
+         w.report.registration.notesFindings = {"notes.txt:4: method 1: the plugin gave integer 3"};
+     },
+     RecordsInconsistent,
+     {"records do not hold together: class \"A\" is registered twice",
+      "notes.txt:4: method 1: the plugin gave integer 3"}},
+    {"a registration its notes do not fit",
+     [](WorkerOutcome &w) {
+         finalMessage(w, MessageKind::Registration);
+         w.report.registration.notesDifferences = {"notes.txt:2: the file says \"x\"; the plugin registered \"y\""};
+         w.report.registration.notesFindings = {"never judged"};
+     },
+     NotesRefused,
+     {"notes.txt:2: the file says \"x\"; the plugin registered \"y\""}},
+    {"a registration its notes contradict",
+     [](WorkerOutcome &w) {
+         finalMessage(w, MessageKind::Registration);
+         w.report.registration.notesFindings = {"notes.txt:4: method 1: the plugin gave integer 3"};
+     },
+     NotesRefused,
+     {"notes.txt:4: method 1: the plugin gave integer 3"}},
     // A final message not followed by the worker's own end, or followed by more, is not believed:
     // the plugin may have written it.
     {"a registration, then an exit with code 0",
@@ -222,6 +247,13 @@ const Case cases[] = {
      },
      PluginFailed,
      {"the worker could not start a thread for the plugin"}},
+    {"a refusal with a code of the inspector's own",
+     [](WorkerOutcome &w) {
+         finalMessage(w, MessageKind::Refusal);
+         w.report.refusal = {RecordsInconsistent, 0, "records, says the worker"};
+     },
+     PluginFailed,
+     {"records, says the worker"}},
     {"a load refused for an exception DllMain raised",
      [](WorkerOutcome &w) {
          w.report.stage = Stage::Loading;

@@ -23,15 +23,16 @@ TEST(PluginInspect, ReportsWhatTheWindowPluginRegistered) {
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("VRKWindowPlugin.dll: record version 6\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("host entry points asked for, in order: RegisterPluginVersion, "
-                           "PluginRegisterClassExtension, PluginRegisterMethod\n"),
-              std::string::npos);
+    EXPECT_NE(run.out.find("host entry points asked for, in order: RegisterPluginVersion (start-up), "
+                           "PluginRegisterClassExtension (start-up), PluginRegisterMethod (start-up)\n"),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("Extension of host class window\n  methods (27)\n    CollapsableVRK as Boolean\n"),
               std::string::npos);
     EXPECT_NE(run.out.find("Global methods (5)\n  MenuBarHeightVRK as integer\n"), std::string::npos);
 }
 
-TEST(PluginInspect, JsonAndMarkdownCarryTheSameRecords) {
+TEST(PluginInspect, JsonCarriesTheRecordsAndTheirNotes) {
     Outcome run = inspect("--json VRKWindowPlugin.dll");
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     json report;
@@ -48,13 +49,11 @@ TEST(PluginInspect, JsonAndMarkdownCarryTheSameRecords) {
     ASSERT_EQ(report.at("globalMethods").size(), 5u);
     EXPECT_EQ(report.at("globalMethods").back().at("declaration"), "CollapseAllWindowsVRK(collapse as boolean)");
 
-    Outcome md = inspect("--markdown --notes " VRK_INTERFACE_DIR "/VRKWindowPlugin.txt VRKWindowPlugin.dll");
-    ASSERT_EQ(md.exitCode, 0u) << md.err;
-    EXPECT_EQ(md.out.rfind("# VRKWindowPlugin.dll\n", 0), 0u);
-    EXPECT_NE(
-        md.out.find("| 18 | `WindowProxyIconFileVRK as folderitem` | yes | returns nil; assignment does nothing |"),
-        std::string::npos)
-        << md.out;
+    Outcome noted = inspect("--json --notes " VRK_INTERFACE_DIR "/VRKWindowPlugin.txt VRKWindowPlugin.dll");
+    ASSERT_EQ(noted.exitCode, 0u) << noted.err;
+    ASSERT_TRUE(readReport(noted, report));
+    EXPECT_EQ(report.at("extensions").at(0).at("methods").at(17).at("onWindows"),
+              "returns nil; assignment does nothing");
 }
 
 const char *const allPlugins[] = {
@@ -151,7 +150,10 @@ TEST(PluginInspectOptions, MistakesGetOneLineAndExitTwo) {
         {"--timeout-ms=12x VRKWindowPlugin.dll", "not \"12x\""},
         {"VRKWindowPlugin.dll --timeout-ms", "--timeout-ms needs a number of milliseconds"},
         {"--timeout-ms 10 --timeout-ms 20 VRKWindowPlugin.dll", "--timeout-ms was given twice"},
-        {"--json --markdown VRKWindowPlugin.dll", "choose one output format, not both --json and --markdown"},
+        {"--json --summary VRKWindowPlugin.dll", "choose one output format, not both --json and --summary"},
+        // The pages of a plugin are refdocs' (vrk-docs), not plugin-inspect's.
+        {"--markdown VRKWindowPlugin.dll",
+         "--markdown is gone: vrk-docs PLUGIN.dll [--notes FILE] OUTDIR writes a plugin's pages"},
         {"--summary --text VRKWindowPlugin.dll", "choose one output format, not both --summary and --text"},
         {"--json --json VRKWindowPlugin.dll", "--json was given twice"},
         {"--json=yes VRKWindowPlugin.dll", "--json takes no value"},
@@ -176,7 +178,7 @@ TEST(PluginInspectOptions, HelpVersionAndDoubleDashWork) {
     EXPECT_EQ(help.exitCode, 0u);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("usage: plugin-inspect ", 0), 0u) << help.out;
-    for (const char *format : {"--text", "--json", "--markdown", "--summary", "--notes", "--timeout-ms", "--"})
+    for (const char *format : {"--text", "--json", "--summary", "--notes", "--timeout-ms", "--"})
         EXPECT_NE(help.out.find(std::string("\n  ") + format + " "), std::string::npos)
             << format << " is not described";
 
@@ -208,36 +210,101 @@ TEST(PluginInspectOutput, AFailedWriteIsANonZeroExit) {
     EXPECT_EQ(lineCount(run.err), 1) << run.err;
 }
 
-// A notes file must match what the plugin registered line for line, neither shorter nor longer.
-TEST(PluginInspectOutput, NotesThatDoNotMatchAreRefused) {
+// The notes judged in the worker, every line that differs or disagrees with the plugin named with
+// the file and line: records that differ (no report then), a fixed result the plugin contradicts,
+// an entry point asked for that no entry line lists (the report is printed for those).
+TEST(PluginInspectOutput, NotesThePluginContradictsAreRefusedLineByLine) {
     std::string notes = fileBytes(VRK_INTERFACE_DIR "/VRKWindowPlugin.txt");
     ASSERT_FALSE(notes.empty());
+    auto changed = [&](std::string text, const std::string &from, const std::string &to) {
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
     writeFile("notes_longer.txt", notes + "global 6 \"ExtraVRK as integer\" function=own -- returns 0\n");
-    std::string shorter = notes.substr(0, notes.rfind("global 5"));
-    writeFile("notes_shorter.txt", shorter);
-    std::string changed = notes;
-    changed.replace(changed.find("(collapse as boolean)"), 21, "(collapse as integer)");
-    writeFile("notes_changed.txt", changed);
-    struct Case {
+    writeFile("notes_shorter.txt", notes.substr(0, notes.rfind("global 5")));
+    writeFile("notes_changed.txt",
+              changed(changed(notes, "(collapse as boolean)", "(collapse as integer)"),
+                      "\"CollapsableVRK as Boolean\"",
+                      "\"CollapsableVRK as Integer\""));
+    writeFile("notes_contradicted.txt",
+              changed(notes,
+                      "\"CollapsableVRK as Boolean\" function=own assign=none -- returns false",
+                      "\"CollapsableVRK as Boolean\" function=own assign=none -- returns true"));
+    writeFile("notes_unlisted.txt",
+              changed(notes, "entry \"PluginRegisterMethod\"", "# entry \"PluginRegisterMethod\""));
+    const struct {
         const char *notes;
-        const char *says;
-    };
-    const Case cases[] = {
+        std::vector<std::string> says;
+        bool report;
+    } cases[] = {
         {"notes_longer.txt",
-         "has lines beyond what the plugin registered (line 45): \"global 6 \"ExtraVRK as integer\" function=own\""},
+         {"notes_longer.txt:51: the file says \"global 6 \"ExtraVRK as integer\" function=own\"; the plugin registered "
+          "nothing more"},
+         false},
         {"notes_changed.txt",
-         "does not match what the plugin registered (line 44): the file says \"global 5 "
-         "\"CollapseAllWindowsVRK(collapse as integer)\" function=own\", the plugin registered "
-         "\"global 5 \"CollapseAllWindowsVRK(collapse as boolean)\" function=own\""},
-        {"notes_shorter.txt", "ends before what the plugin registered does (missing: global 5"},
+         {"notes_changed.txt:17: the file says \"  method 1 \"CollapsableVRK as Integer\" function=own assign=none\"; "
+          "the plugin registered \"  method 1 \"CollapsableVRK as Boolean\" function=own assign=none\"",
+          "notes_changed.txt:50: the file says \"global 5 \"CollapseAllWindowsVRK(collapse as integer)\" "
+          "function=own\"; the plugin registered \"global 5 \"CollapseAllWindowsVRK(collapse as boolean)\" "
+          "function=own\""},
+         false},
+        {"notes_shorter.txt",
+         {"notes_shorter.txt: the file ends; the plugin registered \"global 5 "
+          "\"CollapseAllWindowsVRK(collapse as boolean)\" function=own\""},
+         false},
+        {"notes_contradicted.txt",
+         {"notes_contradicted.txt:17: method 1 \"CollapsableVRK as Boolean\" function=own assign=none (zero "
+          "arguments): the plugin gave boolean byte 0; the note says \"returns true\"",
+          "notes_contradicted.txt:17: method 1 \"CollapsableVRK as Boolean\" function=own assign=none (non-zero "
+          "arguments): the plugin gave boolean byte 0; the note says \"returns true\""},
+         true},
+        {"notes_unlisted.txt",
+         {"notes_unlisted.txt: the plugin asked for the host entry point \"PluginRegisterMethod\" at start-up, which "
+          "no entry line lists (entry \"PluginRegisterMethod\" -- where it asks for it)"},
+         true},
     };
-    for (const Case &c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.notes);
-        Outcome run = inspect(std::string("--markdown --notes ") + c.notes + " VRKWindowPlugin.dll");
+        Outcome run = inspect(std::string("--notes ") + c.notes + " VRKWindowPlugin.dll");
         EXPECT_EQ(run.exitCode, 8u) << run.err;
-        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-        EXPECT_EQ(run.out, "");
+        std::string expected;
+        for (const std::string &line : c.says) expected += "plugin-inspect: VRKWindowPlugin.dll: " + line + "\n";
+        EXPECT_EQ(run.err, expected);
+        EXPECT_EQ(run.out.empty(), !c.report) << run.out;
     }
+}
+
+// The Carbon events plugin names the CF plugin's classes: with its notes and the CF plugin beside
+// it, each type resolves; a uses line naming a plugin beside it that has no such class does not.
+TEST(PluginInspectOutput, TypesUsedFromAnotherPluginAreItsClassesWhenItIsBeside) {
+    std::string notes = fileBytes(VRK_INTERFACE_DIR "/VRKCarbonEventsPlugin.txt");
+    ASSERT_FALSE(notes.empty());
+    writeFile("notes_uses.txt", notes);
+    Outcome fits = inspect("--summary --notes notes_uses.txt VRKCarbonEventsPlugin.dll");
+    EXPECT_EQ(fits.exitCode, 0u) << fits.err;
+    EXPECT_EQ(fits.err, "");
+
+    const std::string used = "uses \"CFStringVRK\" from VRKCFPlugin";
+    size_t at = notes.find(used);
+    ASSERT_NE(at, std::string::npos);
+    writeFile("notes_uses_wrong.txt", notes.replace(at, used.size(), "uses \"CFStringVRK\" from VRKMenuPlugin"));
+    Outcome wrong = inspect("--summary --notes notes_uses_wrong.txt VRKCarbonEventsPlugin.dll");
+    EXPECT_EQ(wrong.exitCode, 8u) << wrong.err;
+    EXPECT_NE(wrong.err.find(": uses \"CFStringVRK\" from VRKMenuPlugin, but VRKMenuPlugin.dll beside it registers no "
+                             "class \"CFStringVRK\"\n"),
+              std::string::npos)
+        << wrong.err;
+    EXPECT_EQ(lineCount(wrong.err), 1) << wrong.err;
+}
+
+// With its notes, the report lists every entry point the plugin may ask for, start-up's marked.
+TEST(PluginInspectOutput, NotesNameTheEntryPointsAskedForOnFirstUse) {
+    Outcome run = inspect("--notes " VRK_INTERFACE_DIR "/VRKWindowPlugin.txt VRKWindowPlugin.dll");
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_NE(run.out.find(", REALGetWindowHandle (on first use: each method that acts on a window (frame style, "
+                           "minimized, maximized, menu), for its handle at each call)\n"),
+              std::string::npos)
+        << run.out;
 }
 
 }  // namespace

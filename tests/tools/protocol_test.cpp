@@ -15,7 +15,9 @@ Registration sample() {
     r.plugin = "p.dll";
     r.fileSize = 0x123456789ull;
     r.versions = {6, 6};
-    r.entries = {{"PluginRegisterClass", 3}, {"RegisterPluginVersion", 1}};
+    r.entries = {{"PluginRegisterClass", 3, true, ""}, {"REALUnlockString", 0, false, "Close"}};
+    r.undefinedTypes = {"\"Integr\" is named but not defined here"};
+    r.notesFindings = {"notes.txt:4: the plugin gave 3"};
     Class c;
     c.name = "EggVRK";
     c.superclass = "Object";
@@ -32,51 +34,8 @@ Registration sample() {
     return r;
 }
 
-void expectSame(const Registration &a, const Registration &b) {
-    EXPECT_EQ(a.plugin, b.plugin);
-    EXPECT_EQ(a.fileSize, b.fileSize);
-    EXPECT_EQ(a.versions, b.versions);
-    ASSERT_EQ(a.entries.size(), b.entries.size());
-    for (size_t i = 0; i < a.entries.size(); ++i) {
-        EXPECT_EQ(a.entries[i].name, b.entries[i].name);
-        EXPECT_EQ(a.entries[i].count, b.entries[i].count);
-    }
-    ASSERT_EQ(a.classes.size(), b.classes.size());
-    for (size_t i = 0; i < a.classes.size(); ++i) {
-        const Class &x = a.classes[i], &y = b.classes[i];
-        EXPECT_EQ(std::tie(x.name,
-                           x.superclass,
-                           x.hasSuperclass,
-                           x.extension,
-                           x.constructor,
-                           x.destructor,
-                           x.dataSize,
-                           x.line,
-                           x.events),
-                  std::tie(y.name,
-                           y.superclass,
-                           y.hasSuperclass,
-                           y.extension,
-                           y.constructor,
-                           y.destructor,
-                           y.dataSize,
-                           y.line,
-                           y.events));
-        ASSERT_EQ(x.properties.size(), 1u);
-        ASSERT_EQ(y.properties.size(), 1u);
-        const Property &p = x.properties[0], &q = y.properties[0];
-        EXPECT_EQ(std::tie(p.name, p.type, p.group, p.hasGroup, p.assignable, p.getter, p.setter, p.param, p.line),
-                  std::tie(q.name, q.type, q.group, q.hasGroup, q.assignable, q.getter, q.setter, q.param, q.line));
-        ASSERT_EQ(y.methods.size(), 1u);
-        EXPECT_EQ(
-            std::tie(x.methods[0].declaration, x.methods[0].callable, x.methods[0].assignable, x.methods[0].line),
-            std::tie(y.methods[0].declaration, y.methods[0].callable, y.methods[0].assignable, y.methods[0].line));
-    }
-    ASSERT_EQ(b.globals.size(), 1u);
-    EXPECT_EQ(std::tie(a.globals[0].declaration, a.globals[0].callable, a.globals[0].assignable, a.globals[0].line),
-              std::tie(b.globals[0].declaration, b.globals[0].callable, b.globals[0].assignable, b.globals[0].line));
-    EXPECT_EQ(a.interfaceLines, b.interfaceLines);
-}
+// Every field crosses; the notes, which stay on the inspector's side, are empty in the sample.
+void expectSame(const Registration &a, const Registration &b) { EXPECT_TRUE(a == b); }
 
 std::string stages() { return message(StageMessage{1, 0, 0}) + message(StageMessage{2, 0x10000000, 0x5000}); }
 

@@ -18,18 +18,20 @@ namespace {
 struct Judged {
     const char *plugin;
     DWORD exitCode;    // plugin-inspect's
-    const char *says;  // one of the faults, after "records do not hold together: "; null: none
+    const char *says;  // how one of the faults begins, after "records do not hold together: "; null: none
 };
 
 const Judged judgedPlugins[] = {
     // Valid plugins.
     {"VRKWindowPlugin", 0, nullptr},
     {"hostile_eight_bit_texts", 0, nullptr},
+    {"broken_full_table", 0, nullptr},
     // Records that cannot be read (plugin-inspect prints no report).
     {"broken_null_name", 7, "class name is null"},
     {"broken_count_without_table", 7, "class BrokenVRK methods: a count of 3 without a table"},
     {"broken_absurd_count", 7, "class BrokenVRK methods: an absurd count of 2147483647"},
     {"broken_outside_pointer", 7, "class BrokenVRK method 1 declaration does not end inside the plugin (0x00000010)"},
+    {"broken_table_past_end", 7, "class BrokenVRK methods table points outside the plugin (0x"},
     // Records that do not hold together (plugin-inspect prints the report as well).
     {"hostile_version_never", 7, "the record version was never announced (RegisterPluginVersion was not called)"},
     {"hostile_version_twice", 7, "the record version was announced twice (6, 6), not once"},
@@ -40,6 +42,9 @@ const Judged judgedPlugins[] = {
      "class \"OrphanVRK\" has the superclass \"NoSuchParentVRK\", which is neither registered by the plugin nor a host "
      "class"},
     {"hostile_duplicate_class", 7, "class \"TwiceVRK\" is registered twice"},
+    {"hostile_superclass_later",
+     7,
+     "class \"ChickVRK\" is handed over before its superclass \"HenVRK\", which the host then does not know yet"},
     {"hostile_absurd_data_size", 7, "class \"HugeVRK\" has an absurd dataSize of 1073741824 bytes (more than 1048576)"},
     {"hostile_empty_texts", 7, "class record 1 method 1 has an empty declaration"},
 };
@@ -72,8 +77,10 @@ TEST(RecordJudgement, TheTestHostAndPluginInspectFindTheSameFaults) {
                                            << testhost::joinLines(hostProblems) << "plugin-inspect:\n"
                                            << run.err;
         if (c.says) {
-            std::string line = testhost::RecordsDoNotHoldTogether + std::string(c.says);
-            EXPECT_NE(std::find(inspected.begin(), inspected.end(), line), inspected.end()) << run.err;
+            std::string begins = testhost::RecordsDoNotHoldTogether + std::string(c.says);
+            EXPECT_TRUE(std::any_of(inspected.begin(), inspected.end(), [&](const std::string &line) {
+                return line.rfind(begins, 0) == 0;
+            })) << run.err;
         } else {
             EXPECT_TRUE(inspected.empty()) << run.err;
         }

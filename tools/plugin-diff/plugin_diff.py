@@ -16,10 +16,15 @@ import argparse
 import json
 import os
 import re
+import bisect
+import collections
 import shlex
 import subprocess
 import sys
 import unicodedata
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import report_check  # noqa: E402  (beside this file, here and in the kit)
 from collections import namedtuple
 
 EXIT_ERROR = 1      # an input could not be read or made into a report; or the output not written
@@ -90,15 +95,15 @@ def load(path, inspect_command):
     """The report of the DLL or report file at path, checked for the fields the comparison reads."""
     try:
         with open(path, "rb") as f:
-            data = f.read()
+            data = f.read(report_check.MAX_BYTES + 1)
     except OSError as e:
         raise InputError(f"{path}: cannot read it: {e.strerror}")
     if data[:2] == b"MZ":
         data = inspect(path, inspect_command)
     try:
-        report = json.loads(data.decode("utf-8"))
-    except (UnicodeDecodeError, ValueError) as e:
-        raise InputError(f"{path}: neither a DLL nor a JSON report ({e})")
+        report = report_check.parse(data, path)
+    except report_check.ReportError as e:
+        raise InputError(f"neither a DLL nor a JSON report: {e}") from None
     report = unwrap(report, path)
     check_report(report, path)
     return report
@@ -123,7 +128,7 @@ def inspect(dll, inspect_command):
     if not inspect_command:
         raise UsageError(f"{dll} is a DLL: give the command that makes its report "
                          "(--inspect-command or VRK_INSPECT_COMMAND)")
-    command = shlex.split(inspect_command) + [os.path.abspath(dll), "--json"]
+    command = shlex.split(inspect_command) + ["--json", "--", os.path.abspath(dll)]
     try:
         done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True)
     except OSError as e:
@@ -134,42 +139,13 @@ def inspect(dll, inspect_command):
     return done.stdout
 
 
-# The fields of a report that the comparison reads, by record kind (report.cpp writes them).
-REPORT_FIELDS = {
-    "report":    {"plugin": str, "classes": list, "extensions": list, "globalMethods": list},
-    "class":     {"name": str, "superclass": (str, type(None)), "dataSize": int, "constructor": bool,
-                  "destructor": bool, "properties": list, "methods": list, "events": list},
-    "extension": {"name": str, "methods": list},
-    "property":  {"name": str, "type": str, "group": (str, type(None)), "assignable": bool, "getter": str,
-                  "setter": str, "param": int},
-    "method":    {"declaration": str, "callable": bool, "assignable": bool},
-    "event":     {"declaration": str},
-}
-
-
-def check_fields(record, kind, where):
-    if not isinstance(record, dict):
-        raise InputError(f"{where}: not a plugin-inspect --json report: a {kind} is not an object")
-    for field, types in REPORT_FIELDS[kind].items():
-        value = record.get(field)
-        if not isinstance(value, types) or (types is int and isinstance(value, bool)):
-            raise InputError(f"{where}: not a plugin-inspect --json report: a {kind} without a valid \"{field}\"")
-
-
 def check_report(report, where):
-    check_fields(report, "report", where)
+    try:
+        report_check.check_report(report, where)
+    except report_check.ReportError as e:
+        raise InputError(str(e)) from None
     if report.get("findings"):
         raise InputError(f"{where}: the plugin's records do not hold together: {report['findings'][0]}")
-    for c in report["classes"]:
-        check_fields(c, "class", where)
-        for p in c["properties"]:
-            check_fields(p, "property", where)
-        for e in c["events"]:
-            check_fields(e, "event", where)
-    for x in report["extensions"]:
-        check_fields(x, "extension", where)
-    for m in [m for c in report["classes"] + report["extensions"] for m in c["methods"]] + report["globalMethods"]:
-        check_fields(m, "method", where)
 
 
 # ---- Comparing ------------------------------------------------------------------------------------
@@ -209,14 +185,26 @@ def match(old_items, new_items, key, related=None, shape=None, elsewhere=None):
     removed = [o for o in removed if not (elsewhere and elsewhere(o))]
 
     def pair(by, unique):
-        pairs = []
-        for o in list(removed) if by else []:
-            candidates = [n for n in added if by(n) == by(o)]
-            alike = [r for r in removed if by(r) == by(o)]
-            if candidates and not (unique and (len(candidates) > 1 or len(alike) > 1)):
-                pairs.append((o, candidates[0]))
-                removed.remove(o)
-                added.remove(candidates[0])
+        """Pairs of a removed item and an added one with equal `by`, each found by a keyed lookup:
+        the first added one left; with `unique`, only where that value is on one item each side."""
+        if not by:
+            return []
+        waiting, alike = {}, {}
+        for n in added:
+            waiting.setdefault(by(n), collections.deque()).append(n)
+        for r in removed:
+            alike[by(r)] = alike.get(by(r), 0) + 1
+        pairs, left, taken = [], [], set()
+        for o in removed:
+            candidates = waiting.get(by(o))
+            if candidates and not (unique and (len(candidates) > 1 or alike[by(o)] > 1)):
+                n = candidates.popleft()
+                pairs.append((o, n))
+                taken.add(id(n))
+            else:
+                left.append(o)
+        removed[:] = left
+        added[:] = [n for n in added if id(n) not in taken]
         return pairs
 
     changed = pair(related, unique=False)
@@ -226,13 +214,34 @@ def match(old_items, new_items, key, related=None, shape=None, elsewhere=None):
 
 def first_moved(same):
     """Of the items in both tables (pairs of (item, index), in old order), the first that moved: one
-    outside the longest run that kept its order. Returns it with its record numbers, or None."""
+    outside the longest run that kept its order (an increasing run of new positions, found in
+    n log n). Returns it with its record numbers, or None."""
     now = [n for (_, (_, n)) in same]
-    longest = []  # for each item, the longest kept run that ends with it
-    for i, position in enumerate(now):
-        before = [run for j, run in enumerate(longest) if now[j] < position]
-        longest.append(max(before, key=len, default=[]) + [i])
-    kept = set(max(longest, key=len, default=[]))
+    ends, length = [], []   # the smallest last position of a run of each length; each run's length
+    for position in now:
+        k = bisect.bisect_left(ends, position)
+        ends[k:k + 1] = [position]
+        length.append(k)
+    # Of the longest runs, the one that ends first, each item before it the first one that can:
+    # of the items whose runs are one shorter, the new positions fall as the old ones rise.
+    of_length = [[] for _ in ends]
+    for i, k in enumerate(length):
+        of_length[k].append(i)
+    kept = set()
+    if now:
+        i = of_length[-1][0]
+        kept.add(i)
+        for k in range(len(ends) - 2, -1, -1):
+            items = of_length[k]
+            lo, hi = 0, len(items)
+            while lo < hi:
+                mid = (lo + hi) // 2
+                if now[items[mid]] < now[i]:
+                    hi = mid
+                else:
+                    lo = mid + 1
+            i = items[lo]
+            kept.add(i)
     for i, ((item, was), (_, position)) in enumerate(same):
         if i not in kept:
             return item, was + 1, position + 1

@@ -64,12 +64,23 @@ std::string during(Stage stage) {
     case Stage::Loading: return "loading (in DllMain)";
     case Stage::StartingUp: return "start-up";
     case Stage::ReadingRecords: return "reading the records";
+    case Stage::Sweeping: return "the sweep of the functions the notes call fixed";
     case Stage::None: break;
     }
     return "the worker, before loading,";
 }
 
-Verdict failed(ExitCode code, std::string line) { return {code, {std::move(line)}}; }
+Verdict failed(ExitCode code, std::string line) { return {code, {std::move(line)}, false}; }
+
+// A registration the worker sent whole: reported, unless the notes' lines are not its lines.
+Verdict judgeRegistration(const Registration &r) {
+    if (!r.notesDifferences.empty()) return {NotesRefused, r.notesDifferences, false};
+    Verdict v{Printed, {}, true};
+    for (const std::string &f : r.inconsistencies) v.lines.push_back(RecordsInconsistentLine + f);
+    v.lines.insert(v.lines.end(), r.notesFindings.begin(), r.notesFindings.end());
+    v.code = !r.inconsistencies.empty() ? RecordsInconsistent : !r.notesFindings.empty() ? NotesRefused : Printed;
+    return v;
+}
 
 // A worker that sent no final report, or whose last word was that the plugin's thread ended or
 // faulted out of the debugger's sight: what happened to it, in one line.
@@ -137,7 +148,7 @@ Verdict judge(const WorkerOutcome &w, DWORD timeoutMs, const std::string &plugin
     if (r.final && (r.moreAfterFinal || !endedAsWorker(w))) return garbled(w, timeoutMs, pluginName);
     if (!r.final) return explainEnd(w, timeoutMs, pluginName);
     switch (r.finalKind) {
-    case MessageKind::Registration: return {};
+    case MessageKind::Registration: return judgeRegistration(r.registration);
     case MessageKind::Refusal: {
         // A load refused because DllMain raised an exception is a fault of the plugin's.
         if (r.stage == Stage::Loading && r.refusal.windowsError && w.sawException &&
@@ -152,7 +163,7 @@ Verdict judge(const WorkerOutcome &w, DWORD timeoutMs, const std::string &plugin
         return failed(aboutTheFile ? static_cast<ExitCode>(r.refusal.exitCode) : PluginFailed, r.refusal.why);
     }
     case MessageKind::RecordFaults: {
-        Verdict v{RecordsInconsistent, {}};
+        Verdict v{RecordsInconsistent, {}, false};
         for (const std::string &f : r.faults) v.lines.push_back(RecordsInconsistentLine + f);
         return v;
     }
@@ -161,6 +172,11 @@ Verdict judge(const WorkerOutcome &w, DWORD timeoutMs, const std::string &plugin
     case MessageKind::HiddenFault: break;
     }
     return explainEnd(w, timeoutMs, pluginName);
+}
+
+void addNotesFindings(Verdict &v, const std::vector<std::string> &lines) {
+    v.lines.insert(v.lines.end(), lines.begin(), lines.end());
+    if (!lines.empty() && v.code == Printed) v.code = NotesRefused;
 }
 
 std::string describeException(const EXCEPTION_RECORD &e, uint32_t caller, uint32_t pluginBase, uint32_t pluginSize,

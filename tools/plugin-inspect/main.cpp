@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "tools/plugin-inspect/exit_code.h"
-#include "tools/plugin-inspect/findings.h"
 #include "tools/plugin-inspect/judge.h"
 #include "tools/plugin-inspect/notes.h"
 #include "tools/plugin-inspect/pe_file.h"
@@ -105,7 +104,6 @@ const Option options[] = {
      "(the default) the class tree with data sizes, then each class's\nproperties, methods and events, the "
      "extensions of host classes, the\nglobal methods and the host entry points asked for"},
     {"--json", nullptr, nullptr, "output format", format<Format::Json>, "the same as one JSON object"},
-    {"--markdown", nullptr, nullptr, "output format", format<Format::Markdown>, "a Markdown reference page"},
     {"--summary",
      nullptr,
      nullptr,
@@ -170,6 +168,8 @@ Options parse(int argc, wchar_t **argv) {
             o.plugin = wide;
         } else {
             auto row = std::find_if(std::begin(options), std::end(options), [&](auto &r) { return name == r.name; });
+            if (name == "--markdown")
+                usageError("--markdown is gone: vrk-docs PLUGIN.dll [--notes FILE] OUTDIR writes a plugin's pages");
             if (row == std::end(options)) usageError("unknown option " + a);
             bool inlineValue = name.size() < a.size();
             if (inlineValue && !row->value) usageError(name + " takes no value");
@@ -196,7 +196,7 @@ Options parse(int argc, wchar_t **argv) {
 int wmain(int argc, wchar_t **argv) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
     // The worker's command line is one that only plugin-inspect itself passes.
-    if (argc == 5 && std::wstring(argv[1]) == WorkerModeArgument && !runWorker(argv[2], argv[3], argv[4]))
+    if (argc == 6 && std::wstring(argv[1]) == WorkerModeArgument && !runWorker(argv[2], argv[3], argv[4], argv[5]))
         usageError("the worker mode is for plugin-inspect's own use");
 
     Options options = parse(argc, argv);
@@ -208,16 +208,18 @@ int wmain(int argc, wchar_t **argv) {
     std::string error;
     if (!options.notes.empty() && !readNotes(options.notes, notes, error)) fail(NotesRefused, error);
 
-    WorkerOutcome outcome = superviseWorker(file.fullPath, options.timeoutMs);
+    WorkerOutcome outcome = superviseWorker(file.fullPath, options.notes, options.timeoutMs);
     Verdict verdict = judge(outcome, options.timeoutMs, name);
+    if (verdict.report && !options.notes.empty())
+        addNotesFindings(
+            verdict,
+            usesBeside(notes, file.fullPath.substr(0, file.fullPath.find_last_of(L"/\\") + 1), options.timeoutMs));
+    if (verdict.report) {
+        Registration registration = outcome.report.registration;
+        registration.plugin = name;
+        if (!options.notes.empty()) attachNotes(notes, registration);
+        print(report(registration, options.format));
+    }
     for (const std::string &line : verdict.lines) complain(line);
-    if (verdict.code != Printed) finish(verdict.code);
-
-    Registration registration = outcome.report.registration;
-    registration.plugin = name;
-    if (!options.notes.empty() && !attachNotes(notes, registration, error)) fail(NotesRefused, error);
-    std::vector<std::string> found = findings(registration);
-    print(report(registration, found, options.format));
-    for (const std::string &f : found) complain(RecordsInconsistentLine + f);
-    finish(found.empty() ? Printed : RecordsInconsistent);
+    finish(verdict.code);
 }

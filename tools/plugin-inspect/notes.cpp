@@ -3,7 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 
+#include "testhost/record_check.h"
+#include "tools/plugin-inspect/judge.h"
+#include "tools/plugin-inspect/supervisor.h"
 #include "tools/plugin-inspect/text_encoding.h"
 
 namespace inspect {
@@ -22,35 +26,25 @@ bool ascii(const Text &name) {
 bool readNotes(const std::wstring &path, Notes &notes, std::string &error) {
     notes.fileName = utf8FromWide(path);
     if (ascii(path)) {
-        notes.lines = testhost::readExpectedInterface(notes.fileName, error);
+        notes.content = testhost::readExpectedInterfaceFile(notes.fileName, error);
+        notes.content.file = notes.fileName;
         return error.empty();
     }
     wchar_t folder[MAX_PATH + 1], copy[MAX_PATH + 1];
     DWORD n = GetTempPathW(MAX_PATH + 1, folder);
     bool copied =
         n && n <= MAX_PATH && GetTempFileNameW(folder, L"pin", 0, copy) && CopyFileW(path.c_str(), copy, FALSE);
-    if (copied && ascii(std::wstring(copy))) notes.lines = testhost::readExpectedInterface(utf8FromWide(copy), error);
+    if (copied && ascii(std::wstring(copy)))
+        notes.content = testhost::readExpectedInterfaceFile(utf8FromWide(copy), error);
+    notes.content.file = notes.fileName;
     if (n && n <= MAX_PATH) DeleteFileW(copy);
     if (copied && ascii(std::wstring(copy)) && error.empty()) return true;
     error = "cannot read " + notes.fileName;
     return false;
 }
 
-bool attachNotes(const Notes &notes, Registration &r, std::string &error) {
-    const std::vector<testhost::ExpectedLine> &expected = notes.lines;
-    const std::vector<std::string> &lines = r.interfaceLines;
-    std::string file = "the notes file " + notes.fileName;
-    for (size_t i = 0; i < lines.size() || i < expected.size(); ++i) {
-        std::string line = i < expected.size() ? "(line " + std::to_string(expected[i].lineNumber) + ")" : "";
-        if (i >= expected.size())
-            error = file + " ends before what the plugin registered does (missing: " + lines[i] + ")";
-        else if (i >= lines.size())
-            error = file + " has lines beyond what the plugin registered " + line + ": \"" + expected[i].text + "\"";
-        else if (expected[i].text != lines[i])
-            error = file + " does not match what the plugin registered " + line + ": the file says \"" +
-                    expected[i].text + "\", the plugin registered \"" + lines[i] + "\"";
-        if (!error.empty()) return false;
-    }
+void attachNotes(const Notes &notes, Registration &r) {
+    const std::vector<testhost::ExpectedLine> &expected = notes.content.lines;
     // Notes read "returns nil", "does nothing; assignment does nothing", "acts: what it does"; the
     // report shows the last kind without its "acts: ".
     auto readable = [&](int line) {
@@ -63,7 +57,31 @@ bool attachNotes(const Notes &notes, Registration &r, std::string &error) {
         for (Method &m : c.methods) m.note = readable(m.line);
     }
     for (Method &m : r.globals) m.note = readable(m.line);
-    return true;
+}
+
+std::vector<std::string> usesBeside(const Notes &notes, const std::wstring &folder, DWORD timeoutMs) {
+    std::vector<std::string> out;
+    std::map<std::string, Verdict> inspected;                 // by plugin, each inspected once
+    std::map<std::string, std::vector<std::string>> classes;  // its classes' folded names
+    for (const testhost::ExpectedUse &use : notes.content.uses) {
+        std::wstring path = folder + wideFromUtf8(use.plugin) + L".dll";
+        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+        if (!inspected.count(use.plugin)) {
+            WorkerOutcome w = superviseWorker(path, L"", timeoutMs);
+            inspected[use.plugin] = judge(w, timeoutMs, use.plugin + ".dll");
+            for (const Class &c : w.report.registration.classes)
+                if (!c.extension) classes[use.plugin].push_back(testhost::foldedClassName(c.name));
+        }
+        const Verdict &v = inspected[use.plugin];
+        const std::vector<std::string> &names = classes[use.plugin];
+        std::string at = notes.fileName + ":" + std::to_string(use.lineNumber) + ": uses \"" + use.type + "\" from " +
+                         use.plugin + ", but " + use.plugin + ".dll beside it ";
+        if (!v.report)
+            out.push_back(at + "could not be inspected (exit " + std::to_string(v.code) + ")");
+        else if (std::find(names.begin(), names.end(), testhost::foldedClassName(use.type)) == names.end())
+            out.push_back(at + "registers no class \"" + use.type + "\"");
+    }
+    return out;
 }
 
 }  // namespace inspect

@@ -1,7 +1,10 @@
 // Notes: what each registered function does on Windows, from an expected-interface file (see
-// testhost/interface_text.h), added to a registration's records for the report. The file's lines
-// must be the registered interface, line for line; each note belongs to the record on its line.
+// testhost/interface_text.h), added to a registration's records for the report, once the worker
+// found the file's lines to be the registered interface, line for line; each note belongs to the
+// record on its line.
 #pragma once
+
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -12,14 +15,20 @@
 namespace inspect {
 
 struct Notes {
-    std::string fileName;  // as given, for messages
-    std::vector<testhost::ExpectedLine> lines;
+    std::string fileName;                 // as given, for messages
+    testhost::ExpectedInterface content;  // its file named as given
 };
 
 // False, with `error` saying why, when the file cannot be read.
 bool readNotes(const std::wstring &path, Notes &notes, std::string &error);
 
-// Sets each record's note; false, with `error` saying where, when the lines do not match.
-bool attachNotes(const Notes &notes, Registration &r, std::string &error);
+// Sets each record's note, from the notes whose lines match the registration's.
+void attachNotes(const Notes &notes, Registration &r);
+
+// The plugins the notes' `uses "TYPE" from PLUGIN` lines name, inspected beside the plugin: each
+// PLUGIN.dll in `folder` is inspected too (a worker of its own, the same time-out) and must
+// register a class TYPE; a line whose plugin is not there is taken as it is. One line for each
+// that does not hold.
+std::vector<std::string> usesBeside(const Notes &notes, const std::wstring &folder, DWORD timeoutMs);
 
 }  // namespace inspect

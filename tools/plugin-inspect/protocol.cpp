@@ -46,7 +46,8 @@ struct Fields<Class> {
 };
 template <>
 struct Fields<EntryRequest> {
-    static constexpr auto list = std::tuple{&EntryRequest::name, &EntryRequest::count};
+    static constexpr auto list =
+        std::tuple{&EntryRequest::name, &EntryRequest::count, &EntryRequest::startUp, &EntryRequest::where};
 };
 template <>
 struct Fields<Registration> {
@@ -56,7 +57,11 @@ struct Fields<Registration> {
                                             &Registration::entries,
                                             &Registration::classes,
                                             &Registration::globals,
-                                            &Registration::interfaceLines};
+                                            &Registration::interfaceLines,
+                                            &Registration::inconsistencies,
+                                            &Registration::undefinedTypes,
+                                            &Registration::notesDifferences,
+                                            &Registration::notesFindings};
 };
 template <>
 struct Fields<StageMessage> {
@@ -206,7 +211,7 @@ bool readPayload(MessageKind kind, const std::string &payload, WorkerReport &rep
     switch (kind) {
     case MessageKind::StageReached: {
         StageMessage m;
-        if (!decode(payload, m) || m.stage > static_cast<uint32_t>(Stage::ReadingRecords)) return false;
+        if (!decode(payload, m) || m.stage > static_cast<uint32_t>(Stage::Sweeping)) return false;
         report.stage = static_cast<Stage>(m.stage);
         report.moduleBase = m.moduleBase;
         report.moduleSize = m.moduleSize;

@@ -14,7 +14,7 @@
 namespace inspect {
 
 // The first argument that selects the worker mode; then the pipe handle, the handle it reads its
-// exit code from (both hexadecimal) and the plugin's full path.
+// exit code from (both hexadecimal), the plugin's full path and the notes file (may be empty).
 inline constexpr const wchar_t *WorkerModeArgument = L"--worker-for-plugin-inspect";
 
 // Far beyond any real registration; a worker sending more is not believed.
@@ -22,7 +22,7 @@ inline constexpr size_t MaxReportBytes = 64u << 20;
 
 // How far the worker got: the last stage announced tells what the plugin was doing when the
 // worker ended without a final message.
-enum class Stage : uint32_t { None = 0, Loading = 1, StartingUp = 2, ReadingRecords = 3 };
+enum class Stage : uint32_t { None = 0, Loading = 1, StartingUp = 2, ReadingRecords = 3, Sweeping = 4 };
 
 // Each message: its kind, the length of its payload, the payload. A final message ends the report.
 enum class MessageKind : uint32_t {

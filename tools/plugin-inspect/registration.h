@@ -1,56 +1,16 @@
-// What a plugin registered at start-up, as plain data: the worker process records it from the
-// live test host and sends it to the inspector over a pipe (protocol.h), and every report is made
-// from it.
-// Texts are UTF-8 (converted from the host's code page); `line` is the record's place in the
-// registered interface as testhost::describeInterface lists it, which is how notes attach.
+// What a plugin registered at start-up: the test host's plain data (testhost/registration.h),
+// which the worker sends over its pipe (protocol.h) and every report is made from. Its texts are
+// UTF-8 here, converted from the host's code page in the worker.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include "testhost/registration.h"
 
 namespace inspect {
 
-struct Property {
-    std::string name, type, group;
-    bool hasGroup = false, assignable = false;
-    std::string getter, setter;  // "standard", "function" or (setter only) "none"
-    uint32_t param = 0;
-    int line = -1;
-    std::string note;
-};
-
-struct Method {
-    std::string declaration;
-    bool callable = false, assignable = false;
-    int line = -1;
-    std::string note;
-};
-
-struct Class {
-    std::string name, superclass;
-    bool hasSuperclass = false, extension = false, constructor = false, destructor = false;
-    uint32_t dataSize = 0;
-    int line = -1;
-    std::string note;
-    std::vector<Property> properties;
-    std::vector<Method> methods;
-    std::vector<std::string> events;
-};
-
-struct EntryRequest {
-    std::string name;
-    uint32_t count = 0;
-};
-
-struct Registration {
-    std::string plugin;  // the file name, as named on the command line
-    uint64_t fileSize = 0;
-    std::vector<uint32_t> versions;     // every RegisterPluginVersion argument, in order
-    std::vector<EntryRequest> entries;  // host entry points asked for, first request first
-    std::vector<Class> classes;         // classes and extensions, in registration order
-    std::vector<Method> globals;
-    std::vector<std::string> interfaceLines;  // the registered interface, one line per record
-};
+using Registration = testhost::Registration;
+using Class = Registration::Class;
+using Property = Registration::Property;
+using Method = Registration::Method;
+using EntryRequest = Registration::Entry;
 
 }  // namespace inspect

@@ -74,14 +74,29 @@ std::string classTree(const Registration &m) {
     return out;
 }
 
+// Each entry point in order, those of start-up marked, the others with where the notes say the
+// plugin asks for them: `RegisterPluginVersion (start-up), REALUnlockString (on first use: Close)`.
 std::string entriesText(const Registration &m) {
     std::string out;
     for (const EntryRequest &e : m.entries) {
         if (!out.empty()) out += ", ";
-        out += oneLine(e.name);
-        if (e.count > 1) out += " (" + std::to_string(e.count) + " times)";
+        std::vector<std::string> marks;
+        if (e.startUp) marks.push_back("start-up");
+        if (e.count > 1) marks.push_back(std::to_string(e.count) + " times");
+        if (!e.startUp) marks.push_back("on first use" + (e.where.empty() ? "" : ": " + e.where));
+        std::string joined;
+        for (const std::string &mark : marks) joined += (joined.empty() ? "" : ", ") + mark;
+        out += oneLine(e.name) + " (" + oneLine(joined) + ")";
     }
     return out.empty() ? "none" : out;
+}
+
+std::string undefinedTypesText(const Registration &m) {
+    std::string out;
+    if (m.undefinedTypes.empty()) return out;
+    out += "\nType names not defined here (" + std::to_string(m.undefinedTypes.size()) + ")\n";
+    for (const std::string &u : m.undefinedTypes) out += "  " + oneLine(u) + "\n";
+    return out;
 }
 
 std::string withNote(std::string line, const std::string &note) {
@@ -126,6 +141,7 @@ size_t classCount(const Registration &m) {
 std::string text(const Registration &m) {
     std::string out = m.plugin + ": record version " + versionText(m) + "\n";
     out += "host entry points asked for, in order: " + entriesText(m) + "\n";
+    out += undefinedTypesText(m);
     size_t classes = classCount(m);
     out += "\nClass tree (" + plural(classes, "class", "classes") + ")\n";
     out += classes ? classTree(m) : "  none\n";
@@ -217,7 +233,7 @@ std::string jsonClass(const Class &c, const std::string &in) {
 
 // "recordVersion" is the version the host ends up with (the last announced), or null; the list of
 // every announcement and the findings appear only when there is something to say.
-std::string json(const Registration &m, const std::vector<std::string> &findings) {
+std::string json(const Registration &m) {
     std::vector<Class> classes, extensions;
     for (const Class &c : m.classes) (c.extension ? extensions : classes).push_back(c);
     std::string out = "{\n";
@@ -233,152 +249,23 @@ std::string json(const Registration &m, const std::vector<std::string> &findings
            jsonList(
                m.entries,
                [](const EntryRequest &e, const std::string &ind) {
-                   return ind + "{\"name\": " + js(e.name) + ", \"requests\": " + std::to_string(e.count) + "}";
+                   return ind + "{\"name\": " + js(e.name) + ", \"requests\": " + std::to_string(e.count) +
+                          ", \"startUp\": " + (e.startUp ? "true" : "false") + ", \"where\": " + js(e.where) + "}";
                },
                "  ") +
            ",\n";
     out += "  \"classes\": " + jsonList(classes, jsonClass, "  ") + ",\n";
     out += "  \"extensions\": " + jsonList(extensions, jsonClass, "  ") + ",\n";
     out += "  \"globalMethods\": " + jsonList(m.globals, jsonMethod, "  ");
-    if (!findings.empty())
-        out += ",\n  \"findings\": " +
-               jsonList(findings, [](const std::string &f, const std::string &ind) { return ind + js(f); }, "  ");
-    return out + "\n}\n";
-}
-
-// ---- Markdown ----------------------------------------------------------------------------------
-
-// A table cell: pipes escaped, line breaks kept as <br> so that the row stays one line.
-std::string cell(const std::string &s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (c == '|')
-            out += "\\|";
-        else if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
-            continue;
-        else if (c == '\n' || c == '\r')
-            out += "<br>";
-        else
-            out += c;
-    }
-    return out;
-}
-
-// A code span that holds any text: fenced by one backtick more than the longest run inside it,
-// padded when the text starts or ends with a backtick; line breaks shown as \n; an empty text
-// shown as such, since an empty span would vanish.
-std::string code(const std::string &s) {
-    if (s.empty()) return "*(empty)*";
-    std::string body = cell(oneLine(s));
-    size_t longest = 0, run = 0;
-    for (char c : body) {
-        run = c == '`' ? run + 1 : 0;
-        longest = std::max(longest, run);
-    }
-    std::string fence(longest + 1, '`');
-    bool padded = body.front() == '`' || body.back() == '`';
-    return fence + (padded ? " " : "") + body + (padded ? " " : "") + fence;
-}
-
-// A text as Markdown shows it, never as markup: no HTML (no tag, no entity), no link, no
-// emphasis, no code span, no table cell's end.
-std::string inlineText(const std::string &s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '\\':
-        case '`':
-        case '*':
-        case '_':
-        case '[':
-        case ']':
-        case '|':
-        case '~':
-        case '!':
-            out += '\\';
-            out += c;
-            break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-// A heading's text: one line, and not read as a deeper heading or a list.
-std::string heading(const std::string &s) {
-    std::string out = inlineText(oneLine(s));
-    if (out.empty()) return "*(empty name)*";
-    if (out[0] == '#' || out[0] == '-' || out[0] == '+' || out[0] == '*') out.insert(0, "\\");
-    return out;
-}
-
-void markdownMethods(const std::vector<Method> &methods, bool global, std::string &out) {
-    out += global ? "| # | Declaration | On Windows |\n|---|---|---|\n"
-                  : "| # | Declaration | Assignable | On Windows |\n|---|---|---|---|\n";
-    for (size_t i = 0; i < methods.size(); ++i) {
-        const Method &m = methods[i];
-        out += "| " + std::to_string(i + 1) + " | " + code(m.declaration) + " | ";
-        if (!global) out += std::string(m.assignable ? "yes" : "no") + " | ";
-        out += cell(m.note) + " |\n";
-    }
-}
-
-std::string markdown(const Registration &m) {
-    std::string out = "# " + heading(m.plugin) + "\n\n";
-    out += "Record version " + versionText(m) +
-           ". Host entry points asked for, in order: " + inlineText(entriesText(m)) + ".\n";
-    if (classCount(m)) {
+    if (!m.undefinedTypes.empty())
         out +=
-            "\n## Classes\n\nEach class under its superclass; the sections below follow the order of "
-            "registration.\n\n```\n";
-        // The tree sits in a fenced block: a line of backticks in a name must not close it.
-        std::string t = classTree(m);
-        for (size_t at = t.find("```"); at != std::string::npos; at = t.find("```", at + 3))
-            t.replace(at, 3, "`\u200b``");
-        out += t + "```\n";
-    }
-    for (const Class &c : m.classes) {
-        if (c.extension) continue;
-        out += "\n### " + heading(c.name) + "\n\n";
-        out += "Superclass: " + (c.hasSuperclass ? code(c.superclass) : std::string("none")) + ". " + dataText(c) +
-               ". Constructor: " + (c.constructor ? "yes" : "no") + ". Destructor: " + (c.destructor ? "yes" : "no") +
-               ".\n";
-        if (!c.note.empty()) out += "\nOn Windows: " + c.note + "\n";
-        if (!c.properties.empty()) {
-            out += "\nProperties:\n\n| # | Name | Type | Group | Access | On Windows |\n|---|---|---|---|---|---|\n";
-            for (size_t i = 0; i < c.properties.size(); ++i) {
-                const Property &p = c.properties[i];
-                std::string access = p.assignable ? "read and assign" : "read only";
-                if (p.getter == "standard") access += ", kept by the host at offset " + std::to_string(p.param);
-                out += "| " + std::to_string(i + 1) + " | " + code(p.name) + " | " + code(p.type) + " | " +
-                       (p.hasGroup ? (p.group.empty() ? std::string("(empty)") : inlineText(oneLine(p.group)))
-                                   : std::string()) +
-                       " | " + access + " | " + cell(p.note) + " |\n";
-            }
-        }
-        if (!c.methods.empty()) {
-            out += "\nMethods:\n\n";
-            markdownMethods(c.methods, false, out);
-        }
-        if (!c.events.empty()) {
-            out += "\nEvents (declared; never raised on Windows):\n\n";
-            for (size_t i = 0; i < c.events.size(); ++i) out += std::to_string(i + 1) + ". " + code(c.events[i]) + "\n";
-        }
-    }
-    for (const Class &c : m.classes) {
-        if (!c.extension) continue;
-        out += "\n## Methods added to the host class \"" + heading(c.name) + "\"\n\n";
-        markdownMethods(c.methods, false, out);
-    }
-    if (!m.globals.empty()) {
-        out += "\n## Global methods\n\n";
-        markdownMethods(m.globals, true, out);
-    }
-    return out;
+            ",\n  \"undefinedTypes\": " +
+            jsonList(m.undefinedTypes, [](const std::string &u, const std::string &ind) { return ind + js(u); }, "  ");
+    if (!m.inconsistencies.empty())
+        out +=
+            ",\n  \"findings\": " +
+            jsonList(m.inconsistencies, [](const std::string &f, const std::string &ind) { return ind + js(f); }, "  ");
+    return out + "\n}\n";
 }
 
 std::string summary(const Registration &m) {
@@ -398,11 +285,10 @@ std::string summary(const Registration &m) {
 
 }  // namespace
 
-std::string report(const Registration &r, const std::vector<std::string> &findings, Format format) {
+std::string report(const Registration &r, Format format) {
     switch (format) {
     case Format::Summary: return summary(r);
-    case Format::Json: return json(r, findings);
-    case Format::Markdown: return markdown(r);
+    case Format::Json: return json(r);
     case Format::Text: break;
     }
     return text(r);

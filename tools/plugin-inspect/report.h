@@ -1,5 +1,5 @@
-// What a plugin registered at start-up, as plugin-inspect prints it: plain text, JSON, a Markdown
-// reference page, or a one-line summary; all UTF-8, all made from the recorded registration.
+// What a plugin registered at start-up, as plugin-inspect prints it: plain text, JSON or a one-line
+// summary; all UTF-8, all made from the recorded registration. Pages are refdocs' (vrk-docs).
 #pragma once
 
 #include <string>
@@ -9,9 +9,9 @@
 
 namespace inspect {
 
-enum class Format { Text, Json, Markdown, Summary };
+enum class Format { Text, Json, Summary };
 
-// `findings` are the consistency findings (they appear in the JSON when there are any).
-std::string report(const Registration &r, const std::vector<std::string> &findings, Format format);
+// The consistency findings (inconsistencies) appear in the JSON when there are any.
+std::string report(const Registration &r, Format format);
 
 }  // namespace inspect

@@ -174,7 +174,7 @@ HANDLE pipeHolding(DWORD code) {
 // Starts the worker suspended, debugged by this process, with the write end of a new pipe, the
 // pipe holding its exit code, and NUL for its standard handles: it inherits nothing else of ours,
 // not this program's own output.
-StartedWorker startWorker(const std::wstring &pluginPath) {
+StartedWorker startWorker(const std::wstring &pluginPath, const std::wstring &notesPath) {
     StartedWorker w;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE writeEnd;
@@ -193,7 +193,7 @@ StartedWorker startWorker(const std::wstring &pluginPath) {
 
     std::wstring self = modulePath(nullptr);
     std::wstring commandLine = quoted(self) + L" " + WorkerModeArgument + L" " + hexText(writeEnd) + L" " +
-                               hexText(exitCodePipe) + L" " + quoted(pluginPath);
+                               hexText(exitCodePipe) + L" " + quoted(pluginPath) + L" " + quoted(notesPath);
 
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -359,12 +359,12 @@ class DebugLoop {
 
 }  // namespace
 
-WorkerOutcome superviseWorker(const std::wstring &pluginPath, DWORD timeoutMs) {
+WorkerOutcome superviseWorker(const std::wstring &pluginPath, const std::wstring &notesPath, DWORD timeoutMs) {
     WorkerOutcome out;
     ULONGLONG deadline = now() + timeoutMs;
     refuseOthersAccess(GetCurrentProcess(), ProcessAccessLeft);
     refuseOthersAccess(GetCurrentThread(), ThreadAccessLeft);
-    StartedWorker worker = startWorker(pluginPath);
+    StartedWorker worker = startWorker(pluginPath, notesPath);
     if (!worker.error.empty()) {
         out.startError = worker.error;
         return out;

@@ -12,6 +12,6 @@
 
 namespace inspect {
 
-WorkerOutcome superviseWorker(const std::wstring &pluginPath, DWORD timeoutMs);
+WorkerOutcome superviseWorker(const std::wstring &pluginPath, const std::wstring &notesPath, DWORD timeoutMs);
 
 }  // namespace inspect

@@ -103,7 +103,7 @@ std::string oneLine(std::string_view s) {
         else if (c == 0xC2 && next(1) >= 0x80 && next(1) < 0xA0)
             escape("\\u%04X", next(1)), i += 1;
         else if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9))
-            escape("\\u%04X", 0x2000 | next(2)), i += 2;
+            escape("\\u%04X", 0x2000 | (next(2) & 0x3F)), i += 2;
         else
             out += static_cast<char>(c);
     }

@@ -1,9 +1,12 @@
 #include "tools/plugin-inspect/worker.h"
 
 #include "testhost/interface_text.h"
+#include "testhost/notes_judgement.h"
 #include "testhost/pe_image.h"
 #include "testhost/plugin_host.h"
+#include "testhost/record_check.h"
 #include "tools/plugin-inspect/exit_code.h"
+#include "tools/plugin-inspect/notes.h"
 #include "tools/plugin-inspect/pe_file.h"
 #include "tools/plugin-inspect/protocol.h"
 #include "tools/plugin-inspect/text_encoding.h"
@@ -15,7 +18,7 @@ namespace {
 // ---- Messages ----------------------------------------------------------------------------------
 
 HANDLE reportPipe = nullptr;
-std::wstring pluginPath;
+std::wstring pluginPath, notesPath;
 volatile LONG finalMessageSent = 0;
 // The code this run's worker ends with, read from plugin-inspect before the plugin is loaded: a
 // report is believed only from a worker that ended with it.
@@ -117,89 +120,28 @@ std::string loadFailure(DWORD error) {
     return "could not be loaded: " + why + " (while loading)";
 }
 
-// ---- The registration as data ------------------------------------------------------------------
+// ---- The notes ---------------------------------------------------------------------------------
 
-std::string text(const char *p) { return p ? utf8FromCodePage1252(p) : std::string(); }
-
-std::string accessor(PluginFunction fn) {
-    if (!fn) return "none";
-    return testhost::isStandardAccessor(fn) ? "standard" : "function";
-}
-
-Method method(const MethodDefinition &m, int line) {
-    Method out;
-    out.declaration = text(m.declaration);
-    out.callable = m.function != nullptr;
-    out.assignable = m.assignFunction != nullptr;
-    out.line = line;
-    return out;
-}
-
-Registration record(const testhost::PluginHost &host, const std::string &name, uint64_t fileSize) {
-    using testhost::RecordRef;
-    Registration r;
-    r.plugin = name;
-    r.fileSize = fileSize;
-    for (const testhost::HostCall &c : host.callsOf(testhost::HostCall::RegisterPluginVersion))
-        r.versions.push_back(c.arguments[0]);
-    for (const std::string &entry : host.resolver().requestLog()) {
-        std::string shown = utf8FromCodePage1252(entry);
-        bool seen = false;
+// The notes against the live plugin, with its sweep; then the entry points as the notes have them:
+// those asked for in the sweep, and those listed that were not asked for here, with where.
+void judgeNotes(testhost::PluginHost &host, Registration &r) {
+    Notes notes;
+    std::string error;
+    if (!readNotes(notesPath, notes, error)) refuse(NotesRefused, error);
+    size_t atStart = host.resolver().requestLog().size();
+    sendStage(Stage::Sweeping);
+    testhost::NotesJudgement judged = testhost::judgeAgainstNotes(host, notes.content);
+    for (const std::string &d : judged.differences) r.notesDifferences.push_back(utf8FromCodePage1252(d));
+    for (const std::string &f : judged.findings) r.notesFindings.push_back(utf8FromCodePage1252(f));
+    const std::vector<std::string> &asked = host.resolver().requestLog();
+    auto entry = [&](const std::string &name) -> EntryRequest * {
         for (EntryRequest &e : r.entries)
-            if (e.name == shown) {
-                ++e.count;
-                seen = true;
-            }
-        if (!seen) r.entries.push_back({shown, 1});
-    }
-    std::vector<testhost::DescribedLine> lines = testhost::describeInterface(host);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        r.interfaceLines.push_back(lines[i].text);
-        const RecordRef &ref = lines[i].record;
-        int line = static_cast<int>(i);
-        switch (ref.kind) {
-        case RecordRef::Class: {
-            Class c;
-            c.extension = host.isExtension(ref.cls);
-            c.name = text(ref.cls->name);
-            c.superclass = text(ref.cls->superclass);
-            c.hasSuperclass = ref.cls->superclass != nullptr;
-            c.constructor = ref.cls->constructor != nullptr;
-            c.destructor = ref.cls->destructor != nullptr;
-            c.dataSize = ref.cls->dataSize;
-            c.line = line;
-            r.classes.push_back(std::move(c));
-            break;
-        }
-        case RecordRef::Property: {
-            if (r.classes.empty()) break;
-            const PropertyDefinition &p = *ref.property;
-            Property out;
-            out.name = text(p.name);
-            out.type = text(p.type);
-            out.group = text(p.group);
-            out.hasGroup = p.group != nullptr;
-            out.assignable = p.setter != nullptr;
-            out.getter = accessor(p.getter);
-            out.setter = accessor(p.setter);
-            out.param = p.param;
-            out.line = line;
-            r.classes.back().properties.push_back(std::move(out));
-            break;
-        }
-        case RecordRef::Method:
-            if (!r.classes.empty()) r.classes.back().methods.push_back(method(*ref.method, line));
-            break;
-        case RecordRef::Event:
-            if (!r.classes.empty())
-                r.classes.back().events.push_back(text(ref.cls->events[ref.number - 1].declaration));
-            break;
-        case RecordRef::Global: r.globals.push_back(method(*ref.method, line)); break;
-        case RecordRef::Version:
-        case RecordRef::OtherCall: break;
-        }
-    }
-    return r;
+            if (e.name == name) return &e;
+        r.entries.push_back({name, 0, false, ""});
+        return &r.entries.back();
+    };
+    for (size_t i = atStart; i < asked.size(); ++i) ++entry(utf8FromCodePage1252(asked[i]))->count;
+    for (const testhost::ExpectedEntry &e : notes.content.entries) entry(e.name)->where = e.where;
 }
 
 // ---- The plugin's thread -----------------------------------------------------------------------
@@ -246,6 +188,7 @@ DWORD WINAPI runPlugin(void *) {
     // DllMain again.
     auto *host = new testhost::PluginHost(module, name);
     if (!host->loaded()) refuse(NoEntryPoint, "no REALPluginMain export");
+    host->convertTexts([](const char *text) { return utf8FromCodePage1252(text); });
     // The start checks the records too; records it could not read are not read here either.
     host->start();
 
@@ -255,7 +198,11 @@ DWORD WINAPI runPlugin(void *) {
         for (const std::string &f : host->unreadableRecords()) m.faults.push_back(utf8FromCodePage1252(f));
         finish(message(m));
     }
-    finish(message(record(*host, name, file.size)));
+    Registration r = host->registration();
+    r.plugin = name;
+    r.fileSize = file.size;
+    if (!notesPath.empty()) judgeNotes(*host, r);
+    finish(message(r));
 }
 
 // The debugger sees the plugin's exceptions only while the process says a debugger is attached.
@@ -296,7 +243,8 @@ HANDLE pipeNamed(const std::wstring &hexText) {
 
 }  // namespace
 
-bool runWorker(const std::wstring &pipeText, const std::wstring &exitCodeText, const std::wstring &path) {
+bool runWorker(const std::wstring &pipeText, const std::wstring &exitCodeText, const std::wstring &path,
+               const std::wstring &notes) {
     HANDLE pipe = pipeNamed(pipeText), exitCodePipe = pipeNamed(exitCodeText);
     if (!pipe || !exitCodePipe) return false;
     DWORD got = 0;
@@ -308,6 +256,7 @@ bool runWorker(const std::wstring &pipeText, const std::wstring &exitCodeText, c
     AddVectoredExceptionHandler(1, reportWhenHidden);
     reportPipe = pipe;
     pluginPath = path;
+    notesPath = notes;
     // Nothing the plugin starts inherits the pipe.
     SetHandleInformation(pipe, HANDLE_FLAG_INHERIT, 0);
 

@@ -13,6 +13,8 @@ namespace inspect {
 // Runs the worker mode, on the pipe whose handle `pipe` gives in hexadecimal, with the exit code
 // read from the pipe `exitCode` names, and never returns; false when either is not the handle of a
 // pipe, or no exit code could be read.
-bool runWorker(const std::wstring &pipe, const std::wstring &exitCode, const std::wstring &pluginPath);
+// With a notes file (not empty), the worker judges the plugin against it as well, with the sweep.
+bool runWorker(const std::wstring &pipe, const std::wstring &exitCode, const std::wstring &pluginPath,
+               const std::wstring &notesPath);
 
 }  // namespace inspect

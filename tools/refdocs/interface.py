@@ -1,5 +1,5 @@
-"""Reads an expected-interface file (tests/interface/<Plugin>.txt) and compares it with what a
-plugin registers, as plugin-inspect --json reports it.
+"""Reads an expected-interface file (tests/interface/<Plugin>.txt) for the notes the pages show.
+Whether the file fits the plugin is judged by the test host and plugin-inspect --notes, not here.
 
 The file holds one line per record, in registration order:
 
@@ -11,6 +11,11 @@ The file holds one line per record, in registration order:
     extension "window" size=0 constructor=none destructor=none
     global 1 "Declaration" function=own -- note
 
+plus the host entry points the plugin may ask for and the types it uses from other plugins,
+
+    entry "REALUnlockString" -- where it asks for it
+    uses "OtherClass" from OtherPlugin
+
 plus '#' comments and blank lines. Texts are quoted with C escapes. A function word is "own",
 "same as <place>", "standard" (the host reads or writes the slot itself) or "none" (null).
 """
@@ -19,6 +24,8 @@ import re
 
 _QUOTED = r'"((?:[^"\\]|\\.)*)"'
 _RECORD = re.compile(r'^\s*(version|class|extension|property|method|event|global)\b\s*(.*)$')
+_ENTRY = re.compile(r'^entry "([^"]+)" -- (.+)$')
+_USES = re.compile(r'^uses "([^"]+)" from (\S+)$')
 _NUMBER = re.compile(r'^(\d+)\s+')
 _FIELD = re.compile(r'(\w+)=(?:' + _QUOTED + r'|(same as [^=]*?|[^\s"]+))(?=\s+\w+=|\s*$)')
 
@@ -84,6 +91,8 @@ class ExpectedInterface:
         self.path = path
         self.version = None
         self.classes, self.extensions, self.globals = [], [], []
+        self.entries = []  # (name, where)
+        self.uses = []     # (type, plugin)
         try:
             with open(path, encoding='utf-8') as f:
                 raw_lines = f.read().split('\n')
@@ -92,6 +101,13 @@ class ExpectedInterface:
         current = None
         for i, raw in enumerate(raw_lines, 1):
             if not raw.strip() or raw.lstrip().startswith('#'):
+                continue
+            entry, uses = _ENTRY.match(raw.rstrip()), _USES.match(raw.rstrip())
+            if entry:
+                self.entries.append((entry.group(1), entry.group(2).strip()))
+                continue
+            if uses:
+                self.uses.append((uses.group(1), uses.group(2)))
                 continue
             line = parse_line(raw, i, path)
             if line.kind == 'version':
@@ -112,106 +128,3 @@ class ExpectedInterface:
             if c.line.text == name:
                 return c.line.note
         return ''
-
-
-# ---- Comparing with plugin-inspect's report -----------------------------------------------------
-
-def _has_function(word):
-    return word is not None and word != 'none'
-
-
-def _getter_kind(word):
-    if word == 'standard':
-        return 'standard'
-    return 'function' if _has_function(word) else 'none'
-
-
-def _quote(value):
-    if value is None:
-        return 'no value'
-    if isinstance(value, bool):
-        return 'yes' if value else 'no'
-    return f'"{value}"' if isinstance(value, str) else str(value)
-
-
-def _compare_members(where, kind, lines, records, describe, out):
-    for i in range(max(len(lines), len(records))):
-        line = lines[i] if i < len(lines) else None
-        record = records[i] if i < len(records) else None
-        if line is None:
-            out.append((None, f'{where}, {kind} {i + 1}: the plugin registers {describe(record)[1]}, '
-                              f'the file has no such line'))
-            continue
-        if record is None:
-            out.append((line.line_number, f'{where}, {kind} {i + 1} "{line.text}": the file has it, '
-                                          f'the plugin registers no {kind} {i + 1}'))
-            continue
-        pairs, _ = describe(record, line)
-        for label, file_value, plugin_value in pairs:
-            if file_value != plugin_value:
-                out.append((line.line_number, f'{where}, {kind} {i + 1} "{line.text}": {label} is '
-                                              f'{_quote(file_value)} in the file, {_quote(plugin_value)} '
-                                              f'in the plugin'))
-
-
-def _property_pairs(record, line=None):
-    if line is None:
-        return None, f'property "{record["name"]}"'
-    group = line.word('group')
-    return [('the name', line.text, record['name']),
-            ('the type', line.word('type'), record['type']),
-            ('the group', group, record['group']),
-            ('the getter', _getter_kind(line.word('getter')), record['getter']),
-            ('the setter', _getter_kind(line.word('setter')), record['setter']),
-            ('param', int(line.word('param') or 0), record['param'])], None
-
-
-def _method_pairs(record, line=None):
-    if line is None:
-        return None, f'"{record["declaration"]}"'
-    return [('the declaration', line.text, record['declaration']),
-            ('a function', _has_function(line.word('function')), record['callable']),
-            ('an assignment function', _has_function(line.word('assign')), record.get('assignable', False))], None
-
-
-def _event_pairs(record, line=None):
-    if line is None:
-        return None, f'"{record["declaration"]}"'
-    return [('the declaration', line.text, record['declaration'])], None
-
-
-def compare(expected, report):
-    """What differs between an expected-interface file and a plugin's report, as
-    [(line number or None, sentence)], in file order."""
-    out = []
-    version = int(expected.version.text) if expected.version else None
-    if version != report.get('recordVersion'):
-        out.append((expected.version.line_number if expected.version else None,
-                    f'the record version is {_quote(version)} in the file, '
-                    f'{_quote(report.get("recordVersion"))} in the plugin'))
-    for kind, lines, records in (('class', expected.classes, report['classes']),
-                                 ('extension', expected.extensions, report['extensions'])):
-        by_name = {r['name']: r for r in records}
-        names_in_file = {c.line.text for c in lines}
-        for c in lines:
-            r = by_name.get(c.line.text)
-            where = f'{kind} {c.line.text}'
-            if r is None:
-                out.append((c.line.line_number, f'{where}: the file has it, the plugin registers no such {kind}'))
-                continue
-            if kind == 'class':
-                for label, e, a in (('the superclass', c.line.word('superclass'), r['superclass']),
-                                    ('the data size', int(c.line.word('size') or 0), r['dataSize']),
-                                    ('a constructor', _has_function(c.line.word('constructor')), r['constructor']),
-                                    ('a destructor', _has_function(c.line.word('destructor')), r['destructor'])):
-                    if e != a:
-                        out.append((c.line.line_number,
-                                    f'{where}: {label} is {_quote(e)} in the file, {_quote(a)} in the plugin'))
-            _compare_members(where, 'property', c.properties, r.get('properties', []), _property_pairs, out)
-            _compare_members(where, 'method', c.methods, r.get('methods', []), _method_pairs, out)
-            _compare_members(where, 'event', c.events, r.get('events', []), _event_pairs, out)
-        for r in records:
-            if r['name'] not in names_in_file:
-                out.append((None, f'{kind} {r["name"]}: the plugin registers it, the file has no such line'))
-    _compare_members('the global methods', 'global', expected.globals, report['globalMethods'], _method_pairs, out)
-    return out

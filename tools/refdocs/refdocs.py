@@ -9,14 +9,16 @@ expected-interface file itself (for the constructor and destructor notes of each
 
     refdocs.py write   --json-dir DIR --interface-dir DIR --docs-dir DIR [--tests-dir DIR] PLUGIN...
     refdocs.py check   --json-dir DIR --interface-dir DIR --docs-dir DIR [--tests-dir DIR] PLUGIN...
-    refdocs.py compare --json FILE --interface FILE
     refdocs.py plugin  --json FILE [--notes FILE] --out-dir DIR
+
+Its parts: pages.py (what every page shares, and the one loop that writes or checks the files),
+any_plugin.py (the pages of any plugin), interface.py (the notes file), wording.py (this tree's
+words); here, this tree's pages, the one HTML file and the commands.
 
 With --tests-dir, every test that the generator's hand-worded sentences name must exist there.
 "write" writes only files whose text changed, each one whole (a failure leaves every file as it
 was), and names each file it changed. "check" writes nothing and fails when a file is not what
-"write" would make. "compare" says in words where an expected-interface file and a plugin's
-report (made without --notes) differ. "plugin" writes the pages of any plugin, not only this
+"write" would make. "plugin" writes the pages of any plugin, not only this
 tree's (the kit's vrk-docs runs it): <Plugin>.md, the index README.md and reference.html, each note
 shown as its notes file words it.
 """
@@ -24,101 +26,23 @@ shown as its notes file words it.
 import argparse
 import collections
 import html
-import json
 import os
 import re
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import interface  # noqa: E402
+from any_plugin import AnyPlugin, any_index_page, any_plugin_page  # noqa: E402
+from pages import (AUTHORS, A_TO_Z, DocsError, HTML_NAME, INDEX, anchor, class_member_ids, declaration_md,
+                   entry_points_text, global_ids, md_escape, md_text, member_name, number_word, plural, slug,
+                   stale, table, write_all)  # noqa: E402
+# The report's check, shared with plugin-diff (beside this folder, here and in the kit).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'plugin-diff'))
+import report_check  # noqa: E402
 try:
     import wording  # noqa: E402  (this tree's own plugins' words; the kit ships the generator without them)
 except ImportError:
     wording = None
-
-INDEX = 'README.md'
-AUTHORS = 'plugin-authors.md'
-A_TO_Z = 'Every class and member, A to Z'
-HTML_NAME = 'reference.html'
-
-
-class DocsError(Exception):
-    pass
-
-
-def slug(text):
-    """The anchor a Markdown viewer gives a heading: lower case, blanks to '-', other marks
-    dropped. Headings of these pages hold only letters, digits and blanks."""
-    text = re.sub(r'[^\w\- ]', '', text.strip().lower())
-    return re.sub(r'[ ]+', '-', text)
-
-
-_CONTROL = re.compile(r'[\x00-\x1f\x7f]')
-
-
-def md_escape(text):
-    """Plain text for a Markdown line, heading or table cell: nothing in it can start markup, a
-    link or raw HTML, nor end its cell or line. Markdown's marks are escaped; <, > and & are
-    written as entities (a backslash does not keep raw HTML out of every Markdown); control
-    characters, line breaks among them, are shown as \\n, \\t, \\r or \\xNN."""
-    text = _CONTROL.sub(lambda m: {'\n': '\\n', '\t': '\\t', '\r': '\\r'}.get(m.group(), f'\\x{ord(m.group()):02X}'),
-                        text)
-    text = re.sub(r'([\\`*_\[\]|#!])', r'\\\1', text)
-    return text.replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;')
-
-
-def md_text(text):
-    """A sentence of the wording, escaped, its `names` kept as code."""
-    parts = re.split(r'(`[^`]+`)', text)
-    return ''.join(p if p.startswith('`') and p.endswith('`') and len(p) > 1 else md_escape(p) for p in parts)
-
-
-def anchor(member_id):
-    """An empty anchor that a link to a member lands on."""
-    return f'<a id="{html.escape(member_id)}"></a>'
-
-
-def member_ids(owner, names):
-    """Ids "Owner.Name" for a list of member names in order; a name's second and later members
-    (overloads, or a method named like a property) get "-2", "-3"... so every id stays the same
-    as long as the members keep their order."""
-    seen, out = {}, []
-    for name in names:
-        seen[name] = seen.get(name, 0) + 1
-        out.append(f'{owner}.{name}' + (f'-{seen[name]}' if seen[name] > 1 else ''))
-    return out
-
-
-def class_member_ids(cls):
-    """{('property'|'method'|'event', index): id} for a class's or extension's own members."""
-    kinds = [('property', i, p['name']) for i, p in enumerate(cls.get('properties', []))]
-    kinds += [('method', i, member_name(m['declaration'])) for i, m in enumerate(cls.get('methods', []))]
-    kinds += [('event', i, member_name(e['declaration'])) for i, e in enumerate(cls.get('events', []))]
-    ids = member_ids(cls['name'], [name for _, _, name in kinds])
-    return {(kind, i): member_id for (kind, i, _), member_id in zip(kinds, ids)}
-
-
-def global_ids(plugin):
-    return member_ids(plugin.name, [member_name(g['declaration']) for g in plugin.globals])
-
-
-def declaration_md(text, link):
-    """A declaration as a program writes it: its name in bold, each type after "as" given by
-    link(type name), the rest escaped."""
-    name = member_name(text)
-    rest = text.strip()[len(name):]
-    out, pos = [], 0
-    for m in re.finditer(r'(\b[Aa]s\s+)(\w+)', rest):
-        out.append(md_escape(rest[pos:m.start(2)]))
-        out.append(link(m.group(2)))
-        pos = m.end(2)
-    out.append(md_escape(rest[pos:]))
-    return (f'**{md_escape(name)}**' if name else '*(empty)*') + ''.join(out)
-
-
-def member_name(declaration):
-    return re.split(r'[( ]', declaration.strip(), 1)[0]
 
 
 # ---- The model: every plugin's report, with the wording applied --------------------------------
@@ -299,19 +223,6 @@ def class_summary(ref, plugin, cls, props, methods):
 
 # ---- Markdown pages -----------------------------------------------------------------------------
 
-def table(header, rows):
-    lines = ['| ' + ' | '.join(header) + ' |', '|' + '---|' * len(header)]
-    lines += ['| ' + ' | '.join(r) + ' |' for r in rows]
-    return lines
-
-
-def number_word(n):
-    return ('no', 'one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine')[n] if n < 10 else str(n)
-
-
-def plural(n, word):
-    return f'{n} {word}' if n == 1 else f'{n} {word}s' if not word.endswith('s') else f'{n} {word}es'
-
 
 def offers(plugin):
     parts = []
@@ -455,9 +366,8 @@ def author_section(plugin):
     """The records one DLL hands to the host, for the page for plugin authors."""
     r = plugin.report
     out = [f'## {plugin.name}', '',
-           f'Record version: {r.get("recordVersion")}. Host entry points asked for at start-up, in order: ' +
-           ', '.join(f'{e["name"]}' + (f' ({e["requests"]} times)' if e['requests'] != 1 else '')
-                     for e in r['entryPointsRequested']) + '. ' + md_text(wording.entry_points_later(plugin.name)) +
+           f'Record version: {r.get("recordVersion")}. Host entry points it may ask for, in order: ' +
+           entry_points_text(r) + '. ' + md_text(wording.ENTRY_POINTS_ASKED_AGAIN) +
            f' What a program gets: [{plugin.name}]({plugin.page}).',
            '']
     records = plugin.classes + plugin.extensions
@@ -912,194 +822,14 @@ def one_file(title, toc, pages, order, index_filter=False):
             '\n</body>\n</html>\n')
 
 
-# ---- Pages for any plugin -----------------------------------------------------------------------
-#
-# For a plugin that is not one of this tree's (vrk-docs): its records as it registers them, with
-# each note of its notes file as the file words it. Nothing here interprets a note, so no wording
-# table is needed; every text the plugin or its notes give is escaped, and every anchor is made of
-# safe characters only, so that no text can put markup or a link into the pages.
-
-def safe_id(text):
-    return re.sub(r'[^A-Za-z0-9_-]', '_', text) or '_'
-
-
-def plugin_stem(report):
-    """The plugin's name without ".dll", as a file name of safe characters."""
-    name = os.path.basename(str(report.get('plugin') or 'plugin'))
-    name = name[:-4] if name.lower().endswith('.dll') else name
-    name = re.sub(r'[^A-Za-z0-9_.-]', '_', name).lstrip('.') or 'plugin'
-    # Not the index's own name, nor the key of its section in the one file.
-    return name + '_plugin' if name.lower() in ('readme', 'index') else name
-
-
-class AnyPlugin:
-    """One plugin's report, its records' anchors and their notes. Anchors hold a dot, as member ids
-    do (see is_member_id), and never meet: "class.Owner" for a class or host class, "globals.Name"
-    for a global method, "Owner.p.Name", "Owner.m.Name" and "Owner.e.Name" for its members; a name
-    registered again gets "-2", "-3"...; Owner and Name are the names with every character but a
-    letter, a digit, "_" and "-" made "_"."""
-
-    def __init__(self, report, expected):
-        self.report, self.expected = report, expected
-        self.name = plugin_stem(report)
-        self.page = f'{self.name}.md'
-        self.classes, self.extensions = report['classes'], report['extensions']
-        self.globals = report['globalMethods']
-        owners = [c['name'] for c in self.classes + self.extensions]
-        owner_ids = member_ids('class', [safe_id(n) for n in owners])  # "class.X", "class.X-2"
-        self.owner_id = {id(c): i for c, i in zip(self.classes + self.extensions, owner_ids)}
-        self.member_id = {}
-        for c in self.classes + self.extensions:
-            owner = self.owner_id[id(c)][len('class.'):]
-            for kind, records, name_of in (('p', c.get('properties', []), lambda m: m['name']),
-                                           ('m', c.get('methods', []), lambda m: member_name(m['declaration'])),
-                                           ('e', c.get('events', []), lambda m: member_name(m['declaration']))):
-                for m, i in zip(records, member_ids(f'{owner}.{kind}', [safe_id(name_of(m)) for m in records])):
-                    self.member_id[id(m)] = i
-        for g, i in zip(self.globals, member_ids('globals', [safe_id(member_name(g['declaration'])) for g in self.globals])):
-            self.member_id[id(g)] = i
-        self.by_name = {c['name']: c for c in self.classes}
-
-    def class_note(self, cls):
-        return self.expected.class_note(cls['name']) if self.expected else ''
-
-    def link(self, cls, from_page):
-        return f'[{md_escape(cls["name"])}]({"" if from_page == self.page else self.page}#{self.owner_id[id(cls)]})'
-
-    def type_words(self, name, from_page):
-        cls = self.by_name.get(name)
-        return self.link(cls, from_page) if cls else md_escape(name)
-
-
-def note_cell(note):
-    return md_escape(note) if note else '-'
-
-
-def access(record):
-    if record.get('callable', True) and record.get('assignable'):
-        return 'read and assign' if 'name' in record else 'call and assign'
-    if record.get('assignable'):
-        return 'assign only'
-    if 'name' in record:
-        return 'read-only'
-    return 'call'
-
-
-def any_class_lines(plugin, cls, kind):
-    page = plugin.page
-    title = md_escape(cls['name']) if kind == 'class' else f'Methods added to {md_escape(cls["name"])}'
-    out = [f'### {anchor(plugin.owner_id[id(cls)])}{title}', '']
-    if kind == 'class':
-        superclass = cls.get('superclass')
-        facts = ['Superclass: ' + (plugin.type_words(superclass, page) if superclass else 'none') + '.',
-                 f'Instance data: {plural(cls.get("dataSize", 0), "byte")}.',
-                 f'Constructor: {"yes" if cls.get("constructor") else "no"}; '
-                 f'destructor: {"yes" if cls.get("destructor") else "no"}.']
-        subs = [c for c in plugin.classes if c.get('superclass') == cls['name']]
-        if subs:
-            facts.append('Subclasses: ' + ', '.join(plugin.link(c, page) for c in subs) + '.')
-        out += [' '.join(facts), '']
-    if plugin.class_note(cls):
-        out += [f'Note: {md_escape(plugin.class_note(cls))}', '']
-    if cls.get('properties'):
-        rows = [[anchor(plugin.member_id[id(p)]) + md_escape(p['name']), plugin.type_words(p['type'], page),
-                 md_escape(p['group']) if p['group'] is not None else '-', access(p), note_cell(p.get('onWindows'))]
-                for p in cls['properties']]
-        out += ['**Properties**', ''] + table(['Property', 'Type', 'Group', 'Access', 'Note'], rows) + ['']
-    if cls.get('methods'):
-        rows = [[anchor(plugin.member_id[id(m)]) + any_declaration(plugin, m['declaration'], page), access(m),
-                 note_cell(m.get('onWindows'))] for m in cls['methods']]
-        out += ['**Methods**', ''] + table(['Declaration', 'Access', 'Note'], rows) + ['']
-    if cls.get('events'):
-        out += ['**Events**', '']
-        out += [f'- {anchor(plugin.member_id[id(e)])}{any_declaration(plugin, e["declaration"], page)}'
-                for e in cls['events']] + ['']
-    return out
-
-
-def any_declaration(plugin, text, page):
-    return declaration_md(text, lambda type_name: plugin.type_words(type_name, page))
-
-
-def any_offers(plugin):
-    parts = [plural(len(plugin.classes), 'class')] if plugin.classes else []
-    parts += [f'{plural(len(e["methods"]), "method")} added to the host class {md_escape(e["name"])}'
-              for e in plugin.extensions]
-    if plugin.globals:
-        parts.append(plural(len(plugin.globals), 'global method'))
-    if not parts:
-        return 'nothing'
-    return ', '.join(parts[:-1]) + (' and ' if len(parts) > 1 else '') + parts[-1]
-
-
-def any_plugin_page(plugin):
-    r = plugin.report
-    out = [f'# {md_escape(plugin.name)}', '',
-           f'{md_escape(plugin.name)}.dll registers {any_offers(plugin)}. [Index](README.md)', '',
-           f'Record version: {md_escape(str(r.get("recordVersion")))}. Host entry points asked for at start-up, in order: ' +
-           (', '.join(md_escape(e['name']) + (f' ({e["requests"]} times)' if e['requests'] != 1 else '')
-                      for e in r.get('entryPointsRequested', [])) or 'none') + '.', '']
-    if plugin.expected:
-        out += [f'Each note is the notes file\'s own words on the record ({md_escape(os.path.basename(plugin.expected.path))}, '
-                'after " -- " on its line).', '']
-    if plugin.classes:
-        out += ['## Classes', '']
-        out += [f'- {plugin.link(c, plugin.page)}' + (f' (subclass of {plugin.type_words(c["superclass"], plugin.page)})'
-                                                       if c.get('superclass') else '') for c in plugin.classes] + ['']
-        for c in plugin.classes:
-            out += any_class_lines(plugin, c, 'class')
-    if plugin.extensions:
-        out += ['## Methods added to host classes', '']
-        for e in plugin.extensions:
-            out += any_class_lines(plugin, e, 'extension')
-    if plugin.globals:
-        out += ['## Global methods', '', 'Called without an object.', '']
-        rows = [[anchor(plugin.member_id[id(g)]) + any_declaration(plugin, g['declaration'], plugin.page), access(g),
-                 note_cell(g.get('onWindows'))] for g in plugin.globals]
-        out += table(['Declaration', 'Access', 'Note'], rows) + ['']
-    return '\n'.join(out).rstrip('\n') + '\n'
-
-
-def any_index_page(plugin):
-    rows = []
-    page = plugin.page
-    for kind, records in (('class', plugin.classes), ('host class', plugin.extensions)):
-        for c in records:
-            owner = plugin.link(c, INDEX)
-            if kind == 'class':
-                rows.append(((c['name'].lower(), c['name']), [owner, 'class', '-', note_cell(plugin.class_note(c))]))
-            for what, items, name_of in (('property', c.get('properties', []), lambda m: m['name']),
-                                         ('method', c.get('methods', []), lambda m: member_name(m['declaration'])),
-                                         ('event', c.get('events', []), lambda m: member_name(m['declaration']))):
-                for m in items:
-                    name = name_of(m)
-                    rows.append(((name.lower(), name), [f'[{md_escape(name) or "*(empty)*"}]({page}#{plugin.member_id[id(m)]})',
-                                                        what if kind == 'class' else f'{what} added to a host class',
-                                                        owner, note_cell(m.get('onWindows'))]))
-    for g in plugin.globals:
-        name = member_name(g['declaration'])
-        rows.append(((name.lower(), name), [f'[{md_escape(name) or "*(empty)*"}]({page}#{plugin.member_id[id(g)]})',
-                                            'global method', '-', note_cell(g.get('onWindows'))]))
-    rows.sort(key=lambda r: r[0])
-    out = [f'# Reference of {md_escape(plugin.name)}', '',
-           f'- [{md_escape(plugin.name)}]({page}): {any_offers(plugin)}', '',
-           f'## {A_TO_Z}', '']
-    out += table(['Name', 'Kind', 'Class', 'Note'], [cells for _, cells in rows])
-    return '\n'.join(out).rstrip('\n') + '\n'
+# ---- The files of any plugin --------------------------------------------------------------------
 
 
 def any_plugin_files(report_path, notes_path):
     """{file name: text} of the pages of any plugin: <Plugin>.md, README.md (the index) and
     reference.html, from its plugin-inspect --json report (made with --notes when notes_path is
     given)."""
-    try:
-        with open(report_path, encoding='utf-8') as f:
-            report = json.load(f)
-    except (OSError, ValueError) as e:
-        raise DocsError(f'cannot read the report {report_path}: {e}') from None
-    if not isinstance(report, dict) or not all(isinstance(report.get(k), list)
-                                               for k in ('classes', 'extensions', 'globalMethods')):
-        raise DocsError(f'{report_path} is not a report of plugin-inspect --json')
+    report = checked_report(report_path)
     plugin = AnyPlugin(report, interface.ExpectedInterface(notes_path) if notes_path else None)
     pages = {INDEX: any_index_page(plugin), plugin.page: any_plugin_page(plugin)}
     key = page_key(plugin.page)
@@ -1112,18 +842,21 @@ def any_plugin_files(report_path, notes_path):
     return files
 
 
-
 # ---- Driver -------------------------------------------------------------------------------------
+
+def checked_report(path):
+    """The report at path, refused in one line unless every field the pages read is of its type."""
+    try:
+        return report_check.check_report(report_check.read(path), path)
+    except report_check.ReportError as e:
+        raise DocsError(f'cannot use the report: {e}') from None
+
 
 def load(names, json_dir, interface_dir):
     plugins = []
     for name in names:
         path = os.path.join(json_dir, f'{name}.json')
-        try:
-            with open(path, encoding='utf-8') as f:
-                report = json.load(f)
-        except (OSError, ValueError) as e:
-            raise DocsError(f'cannot read the report of {name} ({path}): {e}') from None
+        report = checked_report(path)
         expected = interface.ExpectedInterface(os.path.join(interface_dir, f'{name}.txt'))
         plugins.append(Plugin(name, report, expected))
     return Reference(plugins)
@@ -1141,44 +874,6 @@ def generate(names, json_dir, interface_dir, version):
     return files
 
 
-def write_all(files, docs_dir):
-    """Writes each file whose text changed, whole (a temporary file renamed over the old one)."""
-    changed = []
-    for rel, text in sorted(files.items()):
-        path = os.path.join(docs_dir, rel)
-        try:
-            with open(path, encoding='utf-8', newline='') as f:
-                if f.read() == text:
-                    continue
-        except FileNotFoundError:
-            pass
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        fd, tmp = tempfile.mkstemp(dir=os.path.dirname(path), prefix='.' + os.path.basename(path) + '.')
-        try:
-            with os.fdopen(fd, 'w', encoding='utf-8', newline='') as f:
-                f.write(text)
-            os.chmod(tmp, 0o644)
-            os.replace(tmp, path)
-        except BaseException:
-            os.unlink(tmp)
-            raise
-        changed.append(rel)
-    return changed
-
-
-def stale(files, docs_dir):
-    out = []
-    for rel, text in sorted(files.items()):
-        try:
-            with open(os.path.join(docs_dir, rel), encoding='utf-8', newline='') as f:
-                if f.read() == text:
-                    continue
-        except FileNotFoundError:
-            pass
-        out.append(rel)
-    return out
-
-
 def main(argv):
     parser = argparse.ArgumentParser(prog='refdocs.py', description='writes the user reference of the plugins')
     sub = parser.add_subparsers(dest='command', required=True)
@@ -1194,13 +889,8 @@ def main(argv):
     a.add_argument('--json', required=True, help="the plugin's plugin-inspect --json report")
     a.add_argument('--notes', help='the notes file the report was made with (for the notes of classes)')
     a.add_argument('--out-dir', required=True)
-    c = sub.add_parser('compare')
-    c.add_argument('--json', required=True)
-    c.add_argument('--interface', required=True)
     args = parser.parse_args(argv)
     try:
-        if args.command == 'compare':
-            return compare_command(args.json, args.interface)
         if args.command == 'plugin':
             for name in write_all(any_plugin_files(args.json, args.notes), args.out_dir):
                 print(f'wrote {os.path.join(args.out_dir, name)}')
@@ -1228,22 +918,6 @@ def main(argv):
     except (DocsError, interface.InterfaceError) as e:
         print(f'error: {e}', file=sys.stderr)
         return 1
-
-
-def compare_command(json_path, interface_path):
-    with open(json_path, encoding='utf-8') as f:
-        report = json.load(f)
-    expected = interface.ExpectedInterface(interface_path)
-    differences = interface.compare(expected, report)
-    if not differences:
-        print(f'{interface_path} matches what the plugin registers')
-        return 0
-    for line, text in differences[:20]:
-        where = f'{interface_path}:{line}' if line else interface_path
-        print(f'{where}: {text}', file=sys.stderr)
-    if len(differences) > 20:
-        print(f'... and {len(differences) - 20} more differences', file=sys.stderr)
-    return 1
 
 
 EXIT_CLOSED_PIPE = 128 + 13  # as a Unix tool ended by SIGPIPE

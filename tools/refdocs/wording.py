@@ -376,32 +376,15 @@ CLASS_DETAILS['window'] = [
                'HostBinding.WithoutTheWindowEntryGettersReadFalseOrZeroAndSettersChangeNothing')},
 ]
 
-# The host entry points a plugin asks for after its start-up, on first use, with who asks: the
-# start-up's own requests are in each plugin's report; these come only when a program gets that far.
-# (plugin name: [(entry point, who asks for it)], and the tests that show it.)
-ENTRY_POINTS_ON_FIRST_USE = {
-    'VRKMenuPlugin': [('REALUnlockString', 'Close and the destructor of StandardAlertVRK, to give back each '
-                                           'String property that is not nil')],
-    'VRKWindowPlugin': [('REALGetWindowHandle', 'the six methods that act on a window, which ask the host '
-                                                'through it for the window\'s handle at each call')],
-    'VRKCarbonEventsPlugin': [('REALUnlockObject', 'the destructor of CarbonEventsTabletProximityVRK, to give back '
-                                                   'a `UniqueID` that is not nil')],
-}
+# How this tree's plugins ask for a host entry point (each plugin's notes list which, and where),
+# and the tests that show it.
+ENTRY_POINTS_ASKED_AGAIN = ('A name the host answers with an address is not asked for again; one it does not know is '
+                            'asked for again at the next use, and the call is skipped.')
 ENTRY_POINT_PROOFS = ('MenuInterface.DestroyingAnAlertThatHoldsAStringAsksForREALUnlockString',
                       'WindowMethods.EachCallAsksTheHostForTheHandleAgain',
                       'TabletProximity.DestroyingGivesUniqueIDBackExactlyOnce',
                       'HostBinding.AFoundNameIsAskedForExactlyOnceInTheLibrarysLife',
                       'HostBinding.AnEntryGrantedLaterIsFoundByTheFirstCallAfterThatAndKept')
-
-
-def entry_points_later(plugin_name):
-    """A sentence on the host entry points a plugin asks for after its start-up."""
-    later = ENTRY_POINTS_ON_FIRST_USE.get(plugin_name, [])
-    if not later:
-        return 'It asks for no other host entry point later.'
-    asks = '; '.join(f'{name}, by {who}' for name, who in later)
-    return (f'Asked for later, on first use: {asks}. A name the host answers with an address is not asked for '
-            'again; one it does not know is asked for again at the next use, and the call is skipped.')
 
 
 # What a new instance's slot holds when no constructor says otherwise, by declared type.

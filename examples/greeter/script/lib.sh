@@ -18,7 +18,7 @@ BUILD_ROOT=$ROOT/build
 COMPILERS=(clang gcc)
 # Debian packages the build, the tests and the kit's commands need (python3-markdown: vrk-docs).
 # shellcheck disable=SC2034
-PACKAGES=(cmake ninja-build python3 python3-markdown wine wine32:i386 g++-mingw-w64-i686-posix googletest clang-22 lld-22)
+PACKAGES=(cmake ninja-build python3 python3-markdown bubblewrap wine wine32:i386 g++-mingw-w64-i686-posix googletest clang-22 lld-22)
 
 toolchain_of() {
     case "$1" in
@@ -27,11 +27,25 @@ toolchain_of() {
     esac
 }
 
-# configure COMPILER: the release build of COMPILER in build/COMPILER, against the kit.
+# Whether the kit's runner can make its sandbox here (it asks the kernel): where the kernel refuses
+# namespaces (a chroot, a container, as CI machines may be), this project's own plugins are
+# inspected without one (the kit's cache option VRK_INSPECT_WITHOUT_SANDBOX), said in one line.
+INSPECT_WITHOUT_SANDBOX=OFF
+decide_sandbox() {
+    local why
+    why=$("$VRK_PYTHON" "$KIT/share/vrk-plugin-kit/inspect_sandboxed.py" --probe-sandbox) && return 0
+    INSPECT_WITHOUT_SANDBOX=ON
+    vrk_say "$why: this project's own plugins are inspected without a sandbox"
+}
+
+# configure COMPILER: the release build of COMPILER in build/COMPILER, against the kit, configured
+# again when decide_sandbox's answer is not the one it was configured with.
 configure() {
     local dir="$BUILD_ROOT/$1"
-    [ -f "$dir/build.ninja" ] && return 0
-    cmake -S "$ROOT" -B "$dir" -G Ninja --toolchain "$(toolchain_of "$1")" -DCMAKE_PREFIX_PATH="$KIT" >/dev/null \
+    [ -f "$dir/build.ninja" ] \
+        && grep -qx "VRK_INSPECT_WITHOUT_SANDBOX:BOOL=$INSPECT_WITHOUT_SANDBOX" "$dir/CMakeCache.txt" && return 0
+    cmake -S "$ROOT" -B "$dir" -G Ninja --toolchain "$(toolchain_of "$1")" -DCMAKE_PREFIX_PATH="$KIT" \
+        -DVRK_INSPECT_WITHOUT_SANDBOX:BOOL="$INSPECT_WITHOUT_SANDBOX" >/dev/null \
         || vrk_die "cmake could not configure the $1 build in $dir"
 }
 

@@ -1,0 +1,39 @@
+// The one judgement of a plugin against its expected-interface file, which the interface tests,
+// a new project's test and plugin-inspect --notes all show in the same words:
+//   - every line where the file and the registration differ (interface_text.h);
+//   - each type name the declarations use that the plugin does not define and no `uses` line
+//     accounts for (record_check.h);
+//   - when the lines agree, the fixed-result sweep (sweep.h), each finding with the file, the line
+//     and what its note says;
+//   - each host entry point asked for, at start-up or in the sweep, that no `entry` line lists.
+// At the end of a plugin's test program, entryPointsOfTheProgram() holds the entry lines against
+// every entry point any of its tests asked for.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testhost/interface_text.h"
+#include "testhost/plugin_host.h"
+
+namespace testhost {
+
+struct NotesJudgement {
+    std::vector<std::string> differences;  // the record lines that differ; then nothing else is judged
+    std::vector<std::string> findings;     // types, the sweep's findings, entry points not listed
+    int functionsCalled = 0;               // by the sweep
+    std::vector<std::string> lines() const;
+};
+
+NotesJudgement judgeAgainstNotes(PluginHost &host, const ExpectedInterface &notes);
+
+// A finding of the sweep ("line 45 method 11 ...: gave integer -5") as "<file>:45: method 11 ...:
+// the plugin gave integer -5; the note says "returns 4"".
+std::string locatedSweepFinding(const std::string &finding, const ExpectedInterface &notes);
+
+// Every entry point asked for that no entry line lists, and every one listed that none of the
+// program's tests asked for.
+std::vector<std::string> entryPointsOfTheProgram(const ExpectedInterface &notes, const std::set<std::string> &asked);
+
+}  // namespace testhost

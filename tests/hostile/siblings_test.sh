@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The kit's vrk-inspect, installed from this build, with plugins that turn on their neighbours
+# (sibling_plugin.cpp, attacks.sh), each beside sibling_slow.dll, a fine plugin whose run lasts a
+# few seconds, in a Wine prefix of this test's own (a copy of the scripts' prefix):
+#   - whatever the hostile plugin does (SIGKILL or SIGSTOP to the other plugin-inspect processes,
+#     wineserver -k, TerminateProcess on the other plugin-inspect.exe, a report written into the
+#     others' output through /proc), the fine plugin's report is the one it registered, and the
+#     call's standard output holds nothing but the document;
+#   - a plugin that rewrites its supervisor's security descriptor and ends it gets a failure line;
+#   - a chain of 150 Unix processes, or a program that keeps the run's output open, ends with it;
+#   - lines a plugin writes in plugin-inspect's words are shown under its own path, never another's;
+#   - without the sandbox (--no-sandbox), the same attacks do reach the fine plugin's run, as the
+#     sandbox is what stops them; runs stopped so end by the runner's clock;
+#   - two calls at once on one prefix both succeed.
+# Its subject is the sandbox: where the kernel refuses namespaces it is skipped (exit 77).
+# Usage: siblings_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts' build directory.
+set -uo pipefail
+root=$1 build=$2
+source "$root/tests/scripts/sandbox.sh"  # skip_without_sandbox
+skip_without_sandbox
+bin=$build/bin
+[ -f "$VRK_BUILD_DIR/wineprefix/.prepared-2" ] || { echo "FAIL: no Wine prefix in $VRK_BUILD_DIR: run the suite through script/test"; exit 1; }
+work=$(mktemp -d "$VRK_BUILD_DIR/hostile-siblings.XXXXXX")
+prefix=$work/wineprefix
+source "$root/tests/scripts/prefix_processes.sh"  # leftovers
+cleanup() {
+    local pid
+    for pid in $(leftovers | tr ' ' '\n' | cut -d: -f1); do kill -KILL "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+cmake --install "$build" --prefix "$work/kit" >"$work/install.log" || { cat "$work/install.log"; echo "FAIL: cmake --install"; exit 1; }
+cp -al "$VRK_BUILD_DIR/wineprefix" "$prefix"
+find "$prefix" -maxdepth 1 -name '*.reg' | while read -r reg; do cp --remove-destination "$(readlink -f "$reg")" "$reg.copy" && mv "$reg.copy" "$reg"; done
+unset WINEPREFIX VRK_WINE_SERVER
+export VRK_WINEPREFIX=$prefix
+vrk_inspect=$work/kit/bin/vrk-inspect
+fine=$bin/sibling_slow.dll
+
+# judge NAME OPTION...: what vrk-inspect --json made of the fine plugin and the hostile one, in
+# $work/NAME.verdict: "fine" when the fine plugin's report is the one it registered and the output
+# is one document of the two; else what is wrong. The hostile one's exit code and error line follow.
+judge() {
+    local name=$1 status=0 started=$SECONDS
+    shift
+    # As a caller's $(...) reads it: until the output closes.
+    out=$(timeout 90 "$vrk_inspect" --json "$@" 2>"$work/$name.err") || status=$?
+    printf '%s' "$out" >"$work/$name.json"
+    /usr/bin/python3 - "$work/$name.json" "$status" "$((SECONDS - started))" >"$work/$name.verdict" 2>&1 <<'PY'
+import json, sys
+try:
+    doc = json.load(open(sys.argv[1], encoding="utf-8"))
+except ValueError as e:
+    sys.exit(print(f"not one JSON document ({e})"))
+fine, hostile = doc["plugins"]
+ok = fine["exitCode"] == 0 and [c["name"] for c in fine["report"]["classes"]] == ["NeighbourVRK"]
+print("fine" if ok and "FORGED" not in open(sys.argv[1]).read() else f"the fine plugin's entry: {fine}")
+print(f"status={sys.argv[2]} hostile={hostile['exitCode']} seconds={sys.argv[3]} error={hostile['error']}")
+PY
+}
+
+# Each case: the hostile plugin, and what the sandbox shows of it; all at once.
+cases=(sibling_kill sibling_stop sibling_server sibling_forge sibling_terminates_siblings
+       sibling_rewrites_supervisor sibling_chain sibling_linger sibling_speak)
+for name in "${cases[@]}"; do judge "$name" "$fine" "$bin/$name.dll" & done
+# Two calls at once, on one prefix.
+for call in 1 2; do judge "twice-$call" "$fine" "$bin/VRKCFPlugin.dll" & done
+wait
+# The attacks without the sandbox, which must reach the fine plugin's run: after the others, and
+# one at a time, as each would reach every other call too.
+for name in sibling_kill sibling_forge; do judge "bare-$name" --no-sandbox "$fine" "$bin/$name.dll"; done
+# Stopped (SIGSTOP), the runs end by the runner's own clock: the time-out and a margin of 20 s.
+judge bare-stop --no-sandbox --timeout-ms 1000 "$fine" "$bin/sibling_stop.dll"
+
+failures=0
+fail() { printf 'FAIL: %s\n' "$*"; failures=$((failures + 1)); }
+for name in "${cases[@]}" twice-1 twice-2; do
+    [ "$(head -n 1 "$work/$name.verdict")" = fine ] || fail "$name: $(cat "$work/$name.verdict") $(cat "$work/$name.err")"
+    seconds=$(sed -n 's/.* seconds=\([0-9]*\) .*/\1/p' "$work/$name.verdict")
+    [ "${seconds:-99}" -le 30 ] || fail "$name: the call's output stayed open for $seconds s"
+done
+for name in sibling_kill sibling_forge; do
+    [ "$(head -n 1 "$work/bare-$name.verdict")" != fine ] || fail "$name without the sandbox did not reach its neighbour: the case shows nothing"
+done
+grep -qF "plugin-inspect: $fine: did not end within 21 s (its time-out and a margin); it was ended" "$work/bare-stop.err" \
+    || fail "a stopped run did not end by the runner's clock: $(cat "$work/bare-stop.verdict" "$work/bare-stop.err")"
+seconds=$(sed -n 's/.* seconds=\([0-9]*\) .*/\1/p' "$work/bare-stop.verdict")
+[ "${seconds:-99}" -le 30 ] || fail "a stopped run took $seconds s to end"
+# The supervisor rewritten and ended: a failure, with its line, never exit 0 with nothing.
+grep -q '^status=5 hostile=5 .* error=plugin-inspect: .*sibling_rewrites_supervisor.dll: ' "$work/sibling_rewrites_supervisor.verdict" \
+    || fail "a supervisor rewritten and ended: $(tail -n 1 "$work/sibling_rewrites_supervisor.verdict")"
+grep -qF 'sibling_rewrites_supervisor.dll: ' "$work/sibling_rewrites_supervisor.err" \
+    || fail "a supervisor rewritten and ended: no line on standard error: $(cat "$work/sibling_rewrites_supervisor.err")"
+# Every line on standard error is under the path of the plugin that failed.
+while IFS= read -r line; do
+    case $line in "plugin-inspect: $bin/sibling_speak.dll: "*) ;; *) fail "a line not under the plugin that wrote it: $line" ;; esac
+done <"$work/sibling_speak.err"
+[ -s "$work/sibling_speak.err" ] || fail "the plugin that ended its own plugin-inspect has no failure line"
+for mark in 7391 7392; do
+    for f in /proc/[0-9]*/cmdline; do
+        [ "$(tr '\0' ' ' 2>/dev/null <"$f")" != "sleep $mark " ] || fail "sleep $mark outlived its call"
+    done
+done
+[ -z "$(leftovers)" ] || fail "Wine processes left:$(leftovers)"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "hostile siblings: each fine plugin's report as registered, nothing left behind"
