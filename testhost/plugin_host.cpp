@@ -403,6 +403,26 @@ const MethodDefinition &PluginHost::globalMethod(const std::string &text) {
     lookupFailed((ambiguous ? "more than one global method is named " : "no global method ") + text);
 }
 
+ValueKind PluginHost::checkDeclaredCall(const MethodDefinition &m, const CallShape &shape) {
+    std::string text = m.declaration ? m.declaration : "";
+    Declaration declared = parseDeclaration(text);
+    std::string mismatch = mismatchOf(text, declared, shape);
+    if (mismatch.empty() && !m.function) mismatch = "the method " + text + " has no function to call";
+    if (!mismatch.empty()) {
+        noteProblem(mismatch);
+        throw DeclarationMismatch(mismatch);
+    }
+    return kindOfType(declared.result);
+}
+
+bool booleanResult(uint8_t al) {
+    if (al > 1)
+        if (PluginHost *host = PluginHost::active())
+            host->noteProblem("a Boolean result of " + std::to_string(al) +
+                              " in AL, where the host reads only 0 and 1");
+    return al != 0;
+}
+
 std::vector<HostCall> PluginHost::callsOf(HostCall::Kind kind) const {
     std::vector<HostCall> out;
     for (const HostCall &c : calls_)

@@ -38,6 +38,7 @@
 #include "host/entry_points.h"
 #include "host/host_resolver.h"
 #include "host/records.h"
+#include "testhost/declared_call.h"
 #include "testhost/host_memory.h"
 #include "testhost/registration.h"
 
@@ -175,6 +176,15 @@ class PluginHost {
     // Whether the latest time the plugin handed this record over, it was as an extension.
     bool isExtension(const ClassDefinition *record) const;
 
+    // ---- Calls by declaration (declared_call.h) ----------------------------------------------------
+    // Calls a method (of a class or extension, on `self`) or a global method, named as method() and
+    // globalMethod() name them, with values checked against its declaration and the result read
+    // as the declared type. A mismatch throws DeclarationMismatch and is noted as a problem.
+    template <typename Result = void, typename... Args>
+    Result callMethod(const std::string &className, const std::string &method, HostObject self, Args... args);
+    template <typename Result = void, typename... Args>
+    Result callGlobal(const std::string &method, Args... args);
+
     // ---- Entry points beyond the built-in list ------------------------------------------------
     // From now on the resolver answers `name` (any name, a built-in one too) with an entry point
     // that records each call, as HostCall::Provided with the name and the argument words, and
@@ -255,7 +265,11 @@ class PluginHost {
     VRK_HOST_ENTRY_POINTS(TESTHOST_ENTRY_HANDLER)
 #undef TESTHOST_ENTRY_HANDLER
 
+    friend bool booleanResult(uint8_t al);
     void noteProblem(std::string text) { problems_.push_back(std::move(text)); }
+    // The declared result's kind of `m`, once `shape` fits its declaration; otherwise the mismatch
+    // is noted and thrown.
+    ValueKind checkDeclaredCall(const MethodDefinition &m, const CallShape &shape);
     // After takeLowAddresses(): a problem when `address` lies below 2 GB.
     void noteIfLow(const void *address, const char *what);
     void record(HostCall::Kind kind, const std::string &name, std::vector<uint32_t> words);
@@ -316,7 +330,7 @@ void appendWords(std::vector<uint32_t> &words, const T &value) {
         static_assert(sizeof(T) % 4 == 0 && std::is_trivially_copyable_v<T>, "arguments are whole 32-bit words");
         uint32_t w[sizeof(T) / 4];
         std::memcpy(w, &value, sizeof w);
-        words.insert(words.end(), w, w + sizeof(T) / 4);
+        for (uint32_t word : w) words.push_back(word);  // (insert() draws a false -Wnonnull from GCC 12)
     }
 }
 
@@ -357,6 +371,20 @@ void PluginHost::provide(const std::string &name, Function function) {
     takeProvidedSlot(name, std::move(stored), Entries::trampolines());
 }
 
+template <typename Result, typename... Args>
+Result PluginHost::callMethod(const std::string &className, const std::string &name, HostObject self, Args... args) {
+    const MethodDefinition &m = method(className, name);
+    ValueKind declared = checkDeclaredCall(m, detail::shapeOf<Result, Args...>());
+    return detail::callAsDeclared<Result>(m.function, declared, self, detail::wire(args)...);
+}
+
+template <typename Result, typename... Args>
+Result PluginHost::callGlobal(const std::string &name, Args... args) {
+    const MethodDefinition &m = globalMethod(name);
+    ValueKind declared = checkDeclaredCall(m, detail::shapeOf<Result, Args...>());
+    return detail::callAsDeclared<Result>(m.function, declared, detail::wire(args)...);
+}
+
 // ---- Calling plugin functions in the host's calling shapes ---------------------------------------
 // Every argument is one 32-bit word except a double (two). The plugin functions are cdecl: the
 // caller removes the arguments.
@@ -366,10 +394,11 @@ Result call(PluginFunction fn, Args... args) {
     return reinterpret_cast<Result (*)(Args...)>(fn)(args...);
 }
 
-// A Boolean result as the host reads it: the 8 bits of AL, which must be 0 or 1.
+// A Boolean result as the host reads it: the 8 bits of AL, which must be 0 or 1 (anything else is
+// a problem of the active host, read as true).
 template <typename... Args>
-uint8_t callBoolean(PluginFunction fn, Args... args) {
-    return call<uint8_t>(fn, args...);
+bool callBoolean(PluginFunction fn, Args... args) {
+    return booleanResult(call<uint8_t>(fn, args...));
 }
 
 // The function words of a record, compared as the host sees them.
