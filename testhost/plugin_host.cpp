@@ -462,6 +462,8 @@ HostObject PluginHost::newInstance(const std::string &className) {
     std::vector<ClassDefinition *> lineage = instance->lineage;
     instances_[key] = std::move(instance);
     objectReferences_[key] = 1;
+    heldByTest_[key] = 1;
+    noteStored(key, "made by the test");
     for (ClassDefinition *c : lineage)
         if (c->constructor) call(c->constructor, object);
     return object;
@@ -483,8 +485,21 @@ void PluginHost::destroyInstance(HostObject object) {
     for (auto c = lineage.rbegin(); c != lineage.rend(); ++c)
         if ((*c)->destructor) call((*c)->destructor, object);
     if (!guardsIntact(object)) noteProblem("a plugin function wrote outside the instance's own data");
+    // What the data still holds now goes with the memory.
+    for (ClassDefinition *c : lineage)
+        for (uint32_t at = 0; at + 4 <= c->dataSize; at += 4) {
+            uint32_t word;
+            std::memcpy(&word, dataOf(object, *c) + at, 4);
+            if (referenceCount(word))
+                noteStored(word,
+                           "left in the data of a " + std::string(it->second->cls->name) +
+                               " instance when it was "
+                               "destroyed, at byte " +
+                               std::to_string(at) + " of " + c->name + "'s data");
+        }
     instances_.erase(reinterpret_cast<uintptr_t>(object));
     objectReferences_.erase(reinterpret_cast<uintptr_t>(object));
+    heldByTest_.erase(reinterpret_cast<uintptr_t>(object));
 }
 
 unsigned char *PluginHost::dataOf(HostObject instance, const ClassDefinition &cls) {
@@ -515,7 +530,22 @@ int32_t PluginHost::readSlot(HostObject instance, const ClassDefinition &cls, co
 
 void PluginHost::writeSlot(HostObject instance, const ClassDefinition &cls, const PropertyDefinition &p,
                            uint32_t value) {
-    std::memcpy(dataOf(instance, cls) + p.param, &value, 4);
+    unsigned char *slot = dataOf(instance, cls) + p.param;
+    ValueKind kind = kindOfType(p.type ? p.type : "");
+    if (kind != ValueKind::String && kind != ValueKind::Object) {
+        std::memcpy(slot, &value, 4);
+        return;
+    }
+    uint32_t before;
+    std::memcpy(&before, slot, 4);
+    std::memcpy(slot, &value, 4);
+    if (before == value) return;
+    if (referenceCount(value)) {
+        int &test = heldByTest_[value];
+        if (test > 0) --test;
+        noteStored(value, std::string("written to ") + cls.name + "." + (p.name ? p.name : "?") + " by the test");
+    }
+    if (int *count = referenceCount(before)) --*count;
 }
 
 HostString PluginHost::newString(std::string_view bytes) {
@@ -528,7 +558,9 @@ HostString PluginHost::newString(std::string_view bytes) {
     HostString handle = &s->record;
     noteIfLow(handle, "a host string record");
     noteIfLow(s->buffer.data(), "a host string's characters");
-    strings_[reinterpret_cast<uintptr_t>(handle)] = std::move(s);
+    uintptr_t key = reinterpret_cast<uintptr_t>(handle);
+    strings_[key] = std::move(s);
+    madeNow(key);
     return handle;
 }
 
@@ -537,6 +569,7 @@ HostObject PluginHost::newObject() {
     auto object = reinterpret_cast<HostObject>(plainObjects_.back().data());
     noteIfLow(object, "a host object");
     objectReferences_[reinterpret_cast<uintptr_t>(object)] = 1;
+    madeNow(reinterpret_cast<uintptr_t>(object));
     return object;
 }
 
@@ -560,6 +593,76 @@ HostObject PluginHost::newWindowWithoutHandle() {
     HostObject object = newObject();
     windows_[reinterpret_cast<uintptr_t>(object)] = -1;
     return object;
+}
+
+// ---- References followed -------------------------------------------------------------------------
+
+// A string or object just made: the test's, or the plugin's when a provided entry point makes it.
+void PluginHost::madeNow(uintptr_t value) {
+    if (runningEntry_) {
+        noteStored(value, "made by " + *runningEntry_ + " for the plugin");
+    } else {
+        heldByTest_[value] = 1;
+        noteStored(value, "made by the test");
+    }
+}
+
+int *PluginHost::referenceCount(uintptr_t value) {
+    if (value == 0) return nullptr;
+    auto string = strings_.find(value);
+    if (string != strings_.end()) return &string->second->references;
+    auto object = objectReferences_.find(value);
+    return object == objectReferences_.end() ? nullptr : &object->second;
+}
+
+std::string PluginHost::describeReference(uintptr_t value) const {
+    auto string = strings_.find(value);
+    if (string != strings_.end())
+        return "the string \"" + std::string(string->second->record.buffer + 1, string->second->record.length) + "\"";
+    auto instance = instances_.find(value);
+    if (instance != instances_.end()) return "a " + std::string(instance->second->cls->name) + " instance";
+    return windows_.count(value) ? "a window object" : "a host object";
+}
+
+void PluginHost::noteStored(uintptr_t value, std::string where) { lastStored_[value] = std::move(where); }
+
+void PluginHost::noteReturnedToTest(uintptr_t value, const char *declaration) {
+    if (!referenceCount(value)) return;
+    ++heldByTest_[value];
+    noteStored(value, "returned to the test by " + std::string(declaration ? declaration : "?"));
+}
+
+std::vector<std::string> PluginHost::unheldReferences() const {
+    std::map<uintptr_t, int> held = heldByTest_;
+    for (const auto &[key, instance] : instances_)
+        for (const ClassDefinition *c : instance->lineage)
+            for (uint32_t at = 0; at + 4 <= c->dataSize; at += 4) {
+                uint32_t word;
+                std::memcpy(&word, instance->bytes.data() + c->dataOffset + at, 4);
+                ++held[word];
+            }
+    std::vector<std::string> out;
+    auto check = [&](uintptr_t value, int references) {
+        int unheld = references - held[value];
+        if (unheld <= 0) return;
+        auto where = lastStored_.find(value);
+        out.push_back(describeReference(value) + " has " + std::to_string(unheld) +
+                      (unheld == 1 ? " reference" : " references") +
+                      " that no instance, slot or test holds; last stored: " +
+                      (where == lastStored_.end() ? std::string("nowhere the host saw") : where->second));
+    };
+    for (const auto &[value, string] : strings_) check(value, string->references);
+    for (const auto &[value, references] : objectReferences_) check(value, references);
+    return out;
+}
+
+void PluginHost::holdInTest(uintptr_t value) {
+    ++heldByTest_[value];
+    noteStored(value, "taken by the test");
+}
+
+void PluginHost::checkReferences() {
+    for (std::string &lost : unheldReferences()) noteProblem(std::move(lost));
 }
 
 }  // namespace testhost

@@ -218,7 +218,9 @@ class PluginHost {
     bool guardsIntact(HostObject instance) const;
 
     // Reads and writes a StandardAccessor property as the host does: `param` bytes into the data
-    // of the class that declares it. Booleans are read by their first byte.
+    // of the class that declares it. Booleans are read by their first byte. A write to a String or
+    // object slot follows references (see below): the slot takes over the test's reference to the
+    // new value, and the reference it held before is given back.
     int32_t readSlot(HostObject instance, const ClassDefinition &cls, const PropertyDefinition &p);
     void writeSlot(HostObject instance, const ClassDefinition &cls, const PropertyDefinition &p, uint32_t value);
 
@@ -230,6 +232,23 @@ class PluginHost {
     // References still held on a string or object the host made.
     int references(HostString s) const;
     int references(HostObject o) const;
+
+    // ---- References followed ------------------------------------------------------------------
+    // Every reference to a string or object the host made has a holder: the test (what newString,
+    // newObject, newWindow and newInstance make, and a String or object that callMethod or
+    // callGlobal gives back), the plugin (what a provided entry point makes while it runs, until
+    // the plugin hands it on), or the data of a live instance (any 32-bit word of it that holds
+    // the reference). writeSlot gives the slot the test's reference to the new value (the test holds
+    // one fewer, the count is unchanged) and gives back the one the slot held before. A reference held by none of them
+    // (counted beyond what the test and the live instances' data hold) is lost: each such string
+    // or object, named with where it was last stored. checkReferences() notes each among the
+    // problems; StartedPlugin runs it at the end of every test.
+    std::vector<std::string> unheldReferences() const;
+    void checkReferences();
+    // The test takes one more reference as its own: for a test that shows a reference lost on
+    // purpose (by a host that offers no REALUnlockString, say), once it has shown it.
+    void holdInTest(HostString s) { holdInTest(reinterpret_cast<uintptr_t>(s)); }
+    void holdInTest(HostObject o) { holdInTest(reinterpret_cast<uintptr_t>(o)); }
 
     // A host window object that maps to a native window handle, or to -1 (no handle).
     HostObject newWindow(HWND handle);
@@ -267,9 +286,23 @@ class PluginHost {
 
     friend bool booleanResult(uint8_t al);
     void noteProblem(std::string text) { problems_.push_back(std::move(text)); }
+    // The reference count of a string or object the host made; null for anything else.
+    int *referenceCount(uintptr_t value);
+    void madeNow(uintptr_t value);
+    void holdInTest(uintptr_t value);
+    std::string describeReference(uintptr_t value) const;
+    void noteStored(uintptr_t value, std::string where);
+    // A String or object result of a declared call: the test holds it from now on.
+    void noteReturnedToTest(uintptr_t value, const char *declaration);
     // The declared result's kind of `m`, once `shape` fits its declaration; otherwise the mismatch
     // is noted and thrown.
     ValueKind checkDeclaredCall(const MethodDefinition &m, const CallShape &shape);
+    template <typename Result>
+    Result keptByTest(Result result, const MethodDefinition &m) {
+        if constexpr (std::is_same_v<Result, HostString> || std::is_same_v<Result, HostObject>)
+            if (result) noteReturnedToTest(reinterpret_cast<uintptr_t>(result), m.declaration);
+        return result;
+    }
     // After takeLowAddresses(): a problem when `address` lies below 2 GB.
     void noteIfLow(const void *address, const char *what);
     void record(HostCall::Kind kind, const std::string &name, std::vector<uint32_t> words);
@@ -313,6 +346,9 @@ class PluginHost {
     std::map<std::string, size_t> providedByName_;                      // the latest of each name
     std::map<void *const *, std::vector<size_t>> providedBySignature_;  // by trampoline table, by slot
     std::vector<std::string> problems_;
+    std::map<uintptr_t, int> heldByTest_;          // references the test holds, by string or object
+    std::map<uintptr_t, std::string> lastStored_;  // where each string or object was last stored
+    const std::string *runningEntry_ = nullptr;    // the provided entry point running now, if any
 };
 
 // ---- Provided entry points ---------------------------------------------------------------------
@@ -350,7 +386,15 @@ struct PluginHost::ProvidedEntries<Result(Args...)> {
         std::vector<uint32_t> words;
         (detail::appendWords(words, args), ...);
         host->recordProvided(entry, std::move(words));
-        return (*static_cast<Function *>(host->provided_[entry].function.get()))(args...);
+        const std::string *outer = std::exchange(host->runningEntry_, &host->provided_[entry].name);
+        if constexpr (std::is_void_v<Result>) {
+            (*static_cast<Function *>(host->provided_[entry].function.get()))(args...);
+            host->runningEntry_ = outer;
+        } else {
+            Result result = (*static_cast<Function *>(host->provided_[entry].function.get()))(args...);
+            host->runningEntry_ = outer;
+            return result;
+        }
     }
 
     template <size_t... Slot>
@@ -375,14 +419,20 @@ template <typename Result, typename... Args>
 Result PluginHost::callMethod(const std::string &className, const std::string &name, HostObject self, Args... args) {
     const MethodDefinition &m = method(className, name);
     ValueKind declared = checkDeclaredCall(m, detail::shapeOf<Result, Args...>());
-    return detail::callAsDeclared<Result>(m.function, declared, self, detail::wire(args)...);
+    if constexpr (std::is_void_v<Result>)
+        detail::callAsDeclared<void>(m.function, declared, self, detail::wire(args)...);
+    else
+        return keptByTest(detail::callAsDeclared<Result>(m.function, declared, self, detail::wire(args)...), m);
 }
 
 template <typename Result, typename... Args>
 Result PluginHost::callGlobal(const std::string &name, Args... args) {
     const MethodDefinition &m = globalMethod(name);
     ValueKind declared = checkDeclaredCall(m, detail::shapeOf<Result, Args...>());
-    return detail::callAsDeclared<Result>(m.function, declared, detail::wire(args)...);
+    if constexpr (std::is_void_v<Result>)
+        detail::callAsDeclared<void>(m.function, declared, detail::wire(args)...);
+    else
+        return keptByTest(detail::callAsDeclared<Result>(m.function, declared, detail::wire(args)...), m);
 }
 
 // ---- Calling plugin functions in the host's calling shapes ---------------------------------------

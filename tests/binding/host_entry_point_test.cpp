@@ -102,6 +102,18 @@ TEST_F(HostEntryPoints, AMismatchIsNotCalledAndIsThrownAndNotedWithBothTexts) {
     EXPECT_EQ(host.problems().size(), 3u);
 }
 
+// A String an entry point makes for the plugin is the plugin's until it hands it on: returned to
+// the test, it is the test's; dropped, it is lost.
+TEST_F(HostEntryPoints, AStringAnEntryMadeForThePluginIsLostWhenNoOneTakesIt) {
+    HostString kept = host.callGlobal<HostString>("MakeText", 2);
+    EXPECT_TRUE(host.unheldReferences().empty());
+    host.callGlobal("MakeText", 3);  // the result dropped
+    EXPECT_EQ(host.unheldReferences(),
+              std::vector<std::string>{"the string \"she\" has 1 reference that no instance, slot or test holds; "
+                                       "last stored: made by HostMakeText for the plugin"});
+    EXPECT_EQ(host.references(kept), 1);
+}
+
 // While the host has no such entry the call is skipped and gives the result type's zero, or the
 // value the line names; each call asks again, and the first call after the entry is granted finds it.
 TEST(HostEntryPointsWithheld, ACallGivesZeroOrTheNamedValueAndTheNextCallAsksAgain) {

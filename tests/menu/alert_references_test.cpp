@@ -2,6 +2,8 @@
 // order, and leave the alert usable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <windows.h>
 
 #include "tests/menu/alert_fixture.h"
@@ -92,6 +94,15 @@ TEST_F(AlertReferences, CloseClearsTheSlotsEvenWhenTheHostCannotTakeStringsBack)
     EXPECT_TRUE(host.calls().empty());
     for (const char *name : stringProperties) EXPECT_EQ(getString(name), nullptr) << name;
     for (HostString s : held) EXPECT_EQ(host.references(s), 1) << "released without REALUnlockString";
+    // Each is lost: no slot holds it any more, and the test gave its reference to the slot.
+    std::vector<std::string> lost = host.unheldReferences();
+    ASSERT_EQ(lost.size(), held.size());
+    EXPECT_NE(std::find(lost.begin(),
+                        lost.end(),
+                        "the string \"Error\" has 1 reference that no instance, slot or test holds; last stored: "
+                        "written to StandardAlertVRK.Error by the test"),
+              lost.end());
+    for (HostString s : held) host.holdInTest(s);
 }
 
 TEST_F(AlertReferences, RunAfterCloseShowsCrLfAloneWithTheOtherSettingsKept) {

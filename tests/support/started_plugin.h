@@ -1,5 +1,5 @@
 // A plugin loaded into the test host and started, for a test that works with its records. Every
-// test ends by reporting whatever the host found wrong.
+// test ends by reporting whatever the host found wrong, every reference lost included.
 //
 //     class WindowMethods : public testsupport::StartedPlugin {
 //     protected:
@@ -27,6 +27,7 @@ class StartedPlugin : public ::testing::Test {
         host.start();
     }
     void TearDown() override {
+        host.checkReferences();
         for (const std::string &p : host.problems()) ADD_FAILURE() << "host: " << p;
     }
 

@@ -153,4 +153,79 @@ TEST(HostMemory, OnceTheLowAddressesAreTakenEverythingAPluginIsGivenLiesAbove2Gb
     EXPECT_TRUE(host.problems().empty()) << host.problems()[0];
 }
 
+// ---- References followed ------------------------------------------------------------------------
+
+uint32_t word(const void *reference) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(reference)); }
+
+// The fixture's class holds a string in "Text" and an object in "Owner"; its destructor gives both
+// back and clears the slots.
+class References : public ::testing::Test {
+  protected:
+    explicit References(const char *dll = Fixture) : host(dll) {}
+    void SetUp() override {
+        ASSERT_TRUE(host.loaded()) << host.loadError();
+        host.start();
+        instance = host.newInstance("MisbehavingVRK");
+    }
+    void write(const char *property, const void *value) {
+        host.writeSlot(
+            instance, host.classNamed("MisbehavingVRK"), host.property("MisbehavingVRK", property), word(value));
+    }
+    PluginHost host;
+    HostObject instance = nullptr;
+};
+
+TEST_F(References, AWriteGivesTheSlotTheTestsReferenceAndGivesBackTheOneItHeld) {
+    HostString first = host.newString("first"), second = host.newString("second");
+    HostObject owner = host.newObject();
+    write("Text", first);
+    write("Owner", owner);
+    EXPECT_EQ(host.references(first), 1);
+    write("Text", second);
+    EXPECT_EQ(host.references(first), 0) << "the slot's reference to the first string is given back";
+    write("Text", second);
+    EXPECT_EQ(host.references(second), 1) << "writing what the slot holds changes nothing";
+    EXPECT_TRUE(host.unheldReferences().empty());
+    host.destroyInstance(instance);
+    EXPECT_EQ(host.references(second), 0);
+    EXPECT_EQ(host.references(owner), 0);
+    EXPECT_TRUE(host.unheldReferences().empty()) << host.unheldReferences()[0];
+    EXPECT_TRUE(host.problems().empty()) << host.problems()[0];
+}
+
+TEST_F(References, WhatTheTestMadeAndKeptIsNoLoss) {
+    host.newString("kept");
+    host.newObject();
+    EXPECT_TRUE(host.unheldReferences().empty());
+}
+
+// Without REALUnlockString the destructor clears the slot and the string is held by no one.
+TEST_F(References, AReferenceNoOneHoldsIsNamedWithWhereItWasLastStored) {
+    host.resolver().withhold("REALUnlockString");
+    write("Text", host.newString("lost"));
+    host.destroyInstance(instance);
+    EXPECT_EQ(host.unheldReferences(),
+              std::vector<std::string>{"the string \"lost\" has 1 reference that no instance, slot or test holds; "
+                                       "last stored: written to MisbehavingVRK.Text by the test"});
+    host.checkReferences();
+    EXPECT_EQ(host.problems(), host.unheldReferences());
+}
+
+// The faulty build gives the string back without clearing its slot; without the entry to give it
+// back, it stays in the data the instance leaves behind.
+class ReferencesLeftInData : public References {
+  protected:
+    ReferencesLeftInData() : References("misbehaving_string_released_twice.dll") {}
+};
+
+TEST_F(ReferencesLeftInData, AReferenceLeftInADestroyedInstanceSaysWhere) {
+    host.resolver().withhold("REALUnlockString");
+    write("Text", host.newString("left"));
+    host.destroyInstance(instance);
+    EXPECT_EQ(host.unheldReferences(),
+              std::vector<std::string>{"the string \"left\" has 1 reference that no instance, slot or test holds; "
+                                       "last stored: left in the data of a MisbehavingVRK instance when it was "
+                                       "destroyed, at byte 0 of MisbehavingVRK's data"});
+}
+
 }  // namespace
