@@ -84,7 +84,9 @@ def problems_of(image, import_libraries):
         if dll.lower().startswith(RUNTIME_DLL_PREFIXES):
             found.append(f"imports the runtime DLL {dll}: a plugin links no C or C++ runtime")
         elif dll.lower() not in allowed:
-            found.append(f"imports {dll}, which is not among its import libraries ({' '.join(import_libraries) or 'none'})")
+            library = dll.lower().removesuffix(".dll")
+            found.append(f"imports {dll}, which is not among its import libraries ({' '.join(import_libraries) or 'none'}):"
+                         f" name it in vrk_add_plugin(... IMPORT_LIBRARIES {library})")
     if not image.dll_characteristics & DLLCHARACTERISTICS_NO_SEH:
         found.append("does not declare NO_SEH (link with -Wl,--no-seh)")
     return found

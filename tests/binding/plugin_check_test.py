@@ -64,7 +64,10 @@ class PluginCheck(unittest.TestCase):
         cases = [
             (os.path.join(BIN_DIR, "broken_no_entry.dll"), [], "exports ['NotTheEntryPoint'], not REALPluginMain alone"),
             (os.path.join(BIN_DIR, "VRKMenuPlugin.dll"), ["user32"],
-             "imports KERNEL32.dll, which is not among its import libraries (user32)"),
+             "imports KERNEL32.dll, which is not among its import libraries (user32): "
+             "name it in vrk_add_plugin(... IMPORT_LIBRARIES kernel32)"),
+            (os.path.join(BIN_DIR, "broken_two_exports.dll"), [],
+             "exports ['Extra', 'REALPluginMain'], not REALPluginMain alone"),
             (os.path.join(BIN_DIR, "hostile_missing_import.dll"), ["kernel32"], "imports absent_dependency.dll"),
             (patched_copy(self.directory, "VRKWindowPlugin.dll", import_from_msvcrt), ["user32"],
              "imports the runtime DLL msvcrt.dll"),
