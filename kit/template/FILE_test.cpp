@@ -1,5 +1,5 @@
 // The @NAME@ plugin in the test host: what it registers, against its interface file; the sweep of
-// its fixed-result functions; a call and a property read.
+// its fixed-result functions; a call by declaration and a property read.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +15,9 @@ protected:
         ASSERT_TRUE(host.loaded()) << host.loadError();
         host.start();
     }
+    // Whatever the host found wrong, every reference that no instance, slot or test holds included.
     void TearDown() override {
+        host.checkReferences();
         for (const std::string &problem : host.problems()) ADD_FAILURE() << "host: " << problem;
     }
 
@@ -36,14 +38,14 @@ TEST_F(@NAME@Plugin, RegistersWhatItsInterfaceFileSays) {
 
 // "Increment" adds 1 to Count, which the host reads from the instance's slot.
 TEST_F(@NAME@Plugin, IncrementAddsOneToCount) {
-    const ClassDefinition &cls = host.classNamed("@NAME@");
-    const PropertyDefinition &count = host.property("@NAME@", "Count");
-    const MethodDefinition &increment = host.method("@NAME@", "Increment");
-    HostObject instance = host.newInstance("@NAME@");
+    const ClassDefinition &cls = host.classNamed("@CLASS@");
+    const PropertyDefinition &count = host.property("@CLASS@", "Count");
+    HostObject instance = host.newInstance("@CLASS@");
     EXPECT_EQ(host.readSlot(instance, cls, count), 0);
 
-    testhost::call(increment.function, instance);
-    testhost::call(increment.function, instance);
+    // Called by its declaration: the values passed are checked against "Increment" first.
+    host.callMethod("@CLASS@", "Increment", instance);
+    host.callMethod("@CLASS@", "Increment", instance);
 
     EXPECT_EQ(host.readSlot(instance, cls, count), 2);
     EXPECT_TRUE(host.guardsIntact(instance));

@@ -1,4 +1,4 @@
-// The @NAME@ plugin: one class, "@NAME@", whose instances count, and one global method.
+// The @NAME@ plugin: one class, "@CLASS@", whose instances count, and one global method.
 //
 // Every table is written in the binding's row vocabulary (host/rows.h): one list macro per table,
 // one row per record in registration order, expanded once for the functions its rows own and once
@@ -14,20 +14,20 @@ VRK_HOST_WRAPPER(PluginRegisterMethod)
 // Writable: the host writes dataOffset into the record when it takes it.
 extern ClassDefinition @STEM@Class;
 
-// ==== @NAME@ ======================================================================================
+// ==== @CLASS@ ======================================================================================
 
 // Plugin data: Count, an Integer, at 0.
-constexpr uint32_t @NAME@Count = 0;
+constexpr uint32_t @CLASS@Count = 0;
 
 extern "C" {
-// ---- @NAME@ method 1: "Increment" -----------------------------------------------------------------
-static void @STEM@_method_1(HostObject instance) { field<int32_t>(instance, @STEM@Class, @NAME@Count) += 1; }
+// ---- @CLASS@ method 1: "Increment" -----------------------------------------------------------------
+static void @STEM@_method_1(HostObject instance) { field<int32_t>(instance, @STEM@Class, @CLASS@Count) += 1; }
 }
 
 // clang-format off
-// @NAME@ properties, methods and events, in registration order.
+// @CLASS@ properties, methods and events, in registration order.
 #define @MACRO@_PROPERTIES(PROPERTY, cls) \
-    PROPERTY(cls, 1, standard, standard, @NAME@Count, NoGroup, "Count", "Integer")
+    PROPERTY(cls, 1, standard, standard, @CLASS@Count, NoGroup, "Count", "Integer")
 #define @MACRO@_METHODS(METHOD, cls) \
     METHOD(cls, 1, written, none, "Increment")
 #define @MACRO@_EVENTS(EVENT, cls) \
@@ -44,7 +44,7 @@ static const EventDefinition @STEM@Events[] = {@MACRO@_EVENTS(VRK_EVENT_RECORD, 
 // No constructor: Count starts at 0, as the host zero-fills the plugin data.
 ClassDefinition @STEM@Class = {
     .version = RecordVersion,
-    .name = "@NAME@",
+    .name = "@CLASS@",
     .dataSize = 4,
     .properties = @STEM@Properties,
     .propertyCount = countOf(@STEM@Properties),
