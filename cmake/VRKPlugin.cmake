@@ -171,6 +171,11 @@ macro(vrk_add_googletest)
         set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
         set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
         add_subdirectory(${VRK_GOOGLETEST_DIR} ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
+        # GoogleTest's warnings are its own: none while its sources build (a newer compiler than it
+        # was written for warns in its headers), and its headers reach every test as system headers.
+        target_compile_options(gtest PRIVATE -w)
+        set_target_properties(gtest PROPERTIES INTERFACE_SYSTEM_INCLUDE_DIRECTORIES
+                              "$<TARGET_PROPERTY:gtest,INTERFACE_INCLUDE_DIRECTORIES>")
         add_library(vrk_test_main STATIC EXCLUDE_FROM_ALL ${VRK_KIT_SOURCE_DIR}/tests/support/test_main.cpp)
         target_include_directories(vrk_test_main PUBLIC ${VRK_KIT_SOURCE_DIR})
         target_compile_options(vrk_test_main PRIVATE -Wall -Wextra -Werror)

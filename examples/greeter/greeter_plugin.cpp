@@ -14,12 +14,10 @@
 VRK_HOST_WRAPPER(PluginRegisterClass)
 VRK_HOST_WRAPPER(PluginRegisterMethod)
 
-// "HostLogMessage" is not among the binding's entry points: its wrapper is declared here and made
-// like theirs. A null answer is not kept, so a host that gains the entry later is heard.
-namespace host {
-void HostLogMessage(const char *text);
-}
-VRK_DEFINE_HOST_WRAPPER(HostLogMessage, const char *, void, )
+// "HostLogMessage" is not among the binding's entry points: declared here in one line, it gets a
+// cached wrapper like theirs. A null answer is not kept, so a host that gains the entry later is
+// heard.
+VRK_HOST_ENTRY_POINT(HostLogMessage, void, const char *)
 
 // Writable: the host writes dataOffset into the record when it takes it.
 extern ClassDefinition greeterClass;

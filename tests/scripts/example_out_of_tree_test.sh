@@ -11,21 +11,8 @@
 # Usage: example_out_of_tree_test.sh SOURCE_DIR BINARY_DIR COMPILER [CMAKE OPTION...]
 set -uo pipefail
 root=$1 build=$2 compiler=$3
-# The scripts' Wine prefix (script/test exports it; a CTest run by hand may not have).
-export WINEPREFIX=${WINEPREFIX:-$VRK_BUILD_DIR/wineprefix}
 shift 3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-# Where the kernel refuses namespaces, this tree's example is inspected without a sandbox, its CTest
-# inspection too (the kit's VRK_INSPECT_WITHOUT_SANDBOX, as the example's script/test sets it).
-source "$root/tests/scripts/sandbox.sh"  # SANDBOX_OPTIONS
-without_sandbox=OFF
-[ "$VRK_SANDBOX" = works ] || without_sandbox=ON
-case $compiler in clang) toolchain=clang-i686.cmake ;; gcc) toolchain=mingw-i686.cmake ;; *) fail "no compiler $compiler" ;; esac
-
-cmake --install "$build" --prefix "$work/kit" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
-kit=$work/kit
+source "$root/tests/scripts/example_kit.sh"  # work, kit, toolchain, without_sandbox, SANDBOX_OPTIONS, fail
 
 "$kit/bin/vrk-new-plugin" Greeter "$work/made" >/dev/null || fail "vrk-new-plugin Greeter"
 example=$root/examples/greeter
