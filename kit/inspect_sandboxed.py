@@ -483,20 +483,22 @@ def inspect_all(args, runner):
     return runs
 
 
-def diff(argv):
-    """--diff OLD NEW [--json]: the kit's plugin-diff, each DLL inspected by this program."""
+def diff(argv, name):
+    """--diff OLD NEW [--json]: the kit's plugin-diff, each DLL inspected by this program; its
+    messages go by this command's name."""
     inspect = [sys.executable, "-B", os.path.abspath(__file__), "--bare"]
     if "--no-sandbox" in argv:
         argv = [a for a in argv if a != "--no-sandbox"]
         inspect.append("--no-sandbox")
     command = [sys.executable, "-B", os.path.join(HERE, "plugin-diff", "plugin_diff.py"),
                "--inspect-command", shlex.join(inspect)] + argv
-    return subprocess.run(command, stdin=subprocess.DEVNULL).returncode
+    environment = dict(os.environ, VRK_DIFF_COMMAND_NAME=f"{name} --diff")
+    return subprocess.run(command, stdin=subprocess.DEVNULL, env=environment).returncode
 
 
 def main(argv, name):
     if argv[:1] == ["--diff"] or argv[:2] == ["--no-sandbox", "--diff"]:
-        return diff(argv[:argv.index("--diff")] + argv[argv.index("--diff") + 1:])
+        return diff(argv[:argv.index("--diff")] + argv[argv.index("--diff") + 1:], name)
     if argv == ["--probe-sandbox"]:
         return probe_sandbox()
     parser = make_parser(name)

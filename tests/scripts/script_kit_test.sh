@@ -33,7 +33,7 @@ diff <(listing "$work/kit") <(listing "$work/unzipped/$name") || fail "the zip's
 diff -r "$work/kit" "$work/unzipped/$name" >/dev/null || fail "the zip's contents differ from the installed kit"
 
 for file in bin/vrk-new-plugin bin/vrk-inspect bin/vrk-docs bin/plugin-inspect.exe README.md \
-            docs/plugin-authors.md docs/notes-format.md share/vrk-plugin-kit/plugin-diff/plugin_diff.py \
+            docs/plugin-authors.md docs/notes-format.md docs/plugin-inspect-exit-codes.md share/vrk-plugin-kit/plugin-diff/plugin_diff.py \
             lib/cmake/VRKPluginKit/VRKPluginKitConfig.cmake lib/cmake/VRKPluginKit/VRKPluginKitConfigVersion.cmake \
             lib/cmake/VRKPluginKit/VRKPluginKitTargets-clang.cmake lib/cmake/VRKPluginKit/VRKPluginKitTargets-gcc.cmake \
             lib/vrk-plugin-kit/clang/libvrk_testhost.a lib/vrk-plugin-kit/gcc/libvrk_testhost.a \

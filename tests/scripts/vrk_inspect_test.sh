@@ -171,6 +171,11 @@ status=0
 "${vrk_inspect[@]}" --diff "$bin/VRKMenuPlugin.dll" "$work/renamed.json" --json >"$work/diff.json" 2>&1 || status=$?
 [ "$status" = 12 ] || fail "--diff with a method renamed: exit $status, not 12 (a breaking change): $(cat "$work/diff.json")"
 grep -qF '"Runs"' "$work/diff.json" || fail "--diff --json does not name the renamed method"
+# A usage error goes by the command's own name.
+status=0
+"${vrk_inspect[@]}" --diff "$work/menu.json" >/dev/null 2>"$work/diff-usage.txt" || status=$?
+{ [ "$status" = 2 ] && head -n 1 "$work/diff-usage.txt" | grep -q '^vrk-inspect --diff: ' && grep -q '^usage: vrk-inspect --diff ' "$work/diff-usage.txt"; } \
+    || fail "--diff with one operand: exit $status: $(cat "$work/diff-usage.txt")"
 left_behind "--diff"
 
 # ---- The run's exit code is not the same word every time ---------------------------------------

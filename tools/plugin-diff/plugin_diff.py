@@ -507,7 +507,8 @@ class Parser(argparse.ArgumentParser):
 
 
 def make_parser():
-    parser = Parser(prog="plugin-diff", description="What a new version of a plugin changes for the programs that "
+    # The name its messages go by: plugin-diff, or the command that runs it (vrk-inspect --diff).
+    parser = Parser(prog=os.environ.get("VRK_DIFF_COMMAND_NAME") or "plugin-diff", description="What a new version of a plugin changes for the programs that "
                     "use it. Exit status: 1 an error, 2 a usage error, 4 a change, 8 a breaking change (with 4).")
     parser.add_argument("old", metavar="OLD", help="the old version: a plugin DLL or its plugin-inspect --json report")
     parser.add_argument("new", metavar="NEW", help="the new version, the same way")
@@ -524,10 +525,10 @@ def main(argv):
         old = load(args.old, args.inspect_command)
         new = load(args.new, args.inspect_command)
     except UsageError as e:
-        print(f"plugin-diff: {one_line(str(e))}\n{make_parser().format_usage()}", end="", file=sys.stderr)
+        print(f"{make_parser().prog}: {one_line(str(e))}\n{make_parser().format_usage()}", end="", file=sys.stderr)
         return EXIT_USAGE
     except InputError as e:
-        print(f"plugin-diff: {one_line(str(e))}", file=sys.stderr)
+        print(f"{make_parser().prog}: {one_line(str(e))}", file=sys.stderr)
         return EXIT_ERROR
     changes = compare(old, new)
     write = json_output if args.json else text_output

@@ -1,4 +1,5 @@
-// The codes plugin-inspect ends with (tools/plugin-inspect/README.md lists them for its users).
+// The codes plugin-inspect ends with (tools/plugin-inspect/exit-codes.md lists them for its users;
+// the kit ships it as docs/plugin-inspect-exit-codes.md).
 #pragma once
 
 namespace inspect {

@@ -148,7 +148,7 @@ void usage(Options &, const std::wstring &) {
           "  REALPluginMain against a recording host and prints what it registered, as UTF-8.\n" +
           lines +
           "  --                the next argument is the plugin, even if it starts with '-'\n"
-          "exit codes: tools/plugin-inspect/README.md lists them\n");
+          "exit codes: docs/plugin-inspect-exit-codes.md in the kit lists them\n");
     finish(Printed);
 }
 
