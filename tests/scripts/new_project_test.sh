@@ -5,7 +5,8 @@
 # script/bootstrap and script/test build it and pass its tests with both compilers. Then one
 # VRK_HOST_ENTRY_POINT line, a global method that calls it, its entry line in the notes and a test
 # that provides it: the project still passes with both compilers, and vrk-inspect --notes names
-# the entry point.
+# the entry point. The guide the kit ships quotes the binding's stem rule and its C++ fragments
+# compile against the kit's headers; its two commands are the ones run here.
 # Usage: new_project_test.sh SOURCE_DIR BUILD_ROOT
 set -uo pipefail
 root=$1 build_root=$2
@@ -27,6 +28,15 @@ for said in '.name = "ShelfBookVRK",' 'static void shelfBook_method_1(HostObject
     grep -qF -- "$said" "$plugin" || fail "library_plugin.cpp does not say '$said'"
 done
 grep -qxF 'class "ShelfBookVRK" size=4 constructor=none destructor=none' "$notes" || fail "the notes do not name the class ShelfBookVRK"
+
+# The guide quotes the stem rule of host/rows.h, word for word.
+rule=$(sed -n '/^\/\/ The stem is the registered name/,/stem of its group/p' "$kit/include/host/rows.h" | sed 's|^// ||' | tr '\n' ' ' | sed 's/ Every plugin function.*//; s/ *$//')
+grep -qF -- "> $rule" "$kit/docs/plugin-authors.md" || fail "the guide does not quote host/rows.h's stem rule: $rule"
+
+# Every C++ fragment of the guide compiles against the kit's headers.
+/usr/bin/python3 "$root/tests/docs/guide_fragments_test.py" "$kit/docs/plugin-authors.md" "$kit/include" \
+    /usr/src/googletest/googletest/include i686-w64-mingw32-g++-posix >"$work/fragments.log" 2>&1 \
+    || { cat "$work/fragments.log"; fail "a C++ fragment of the guide does not compile"; }
 
 # Its own scripts, as made: a script that lost its mode, or notes that disagree with the plugin,
 # fail here.
