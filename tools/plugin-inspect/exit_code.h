@@ -1,5 +1,5 @@
-// The codes plugin-inspect ends with (tools/plugin-inspect/exit-codes.md lists them for its users;
-// the kit ships it as docs/plugin-inspect-exit-codes.md).
+// The codes plugin-inspect ends with (docs/plugin-inspect-exit-codes.md lists them for its users,
+// in this tree and in the kit alike).
 #pragma once
 
 namespace inspect {
