@@ -5,8 +5,8 @@
 # script/bootstrap and script/test build it and pass its tests with both compilers. Then one
 # VRK_HOST_ENTRY_POINT line, a global method that calls it, its entry line in the notes and a test
 # that provides it: the project still passes with both compilers, and vrk-inspect --notes names
-# the entry point. The guide the kit ships quotes the binding's stem rule and its C++ fragments
-# compile against the kit's headers; its two commands are the ones run here.
+# the entry point. The guide the kit ships quotes the binding's stem rule, its C++ fragments
+# compile against the kit's headers, and every command of it and of the kit's README runs.
 # Usage: new_project_test.sh SOURCE_DIR BUILD_ROOT
 set -uo pipefail
 root=$1 build_root=$2
@@ -88,4 +88,43 @@ dll=$project/build/clang/bin/LibraryPlugin.dll
 VRK_WINEPREFIX=$project/build/wineprefix "$kit/bin/vrk-inspect" "${SANDBOX_OPTIONS[@]}" --notes "$notes" "$dll" >"$work/report.txt" 2>&1 \
     || { cat "$work/report.txt"; fail "vrk-inspect --notes on the project's DLL: exit $?"; }
 grep -qF HostMakeText "$work/report.txt" || fail "the report does not name HostMakeText: $(cat "$work/report.txt")"
-echo "vrk-new-plugin Library --class ShelfBookVRK: built and tested as made and with HostMakeText, both compilers"
+# The guide's commands, as its reader runs them: every shell line of the kit's README and guide,
+# in order and each once, with their placeholders filled in (a scratch folder for /tmp/hello, this project's DLL
+# and notes, a folder for the pages, the kit) and, where the kernel refuses namespaces, the
+# inspecting commands told to run without a sandbox.
+/usr/bin/python3 - "$kit/README.md" "$kit/docs/plugin-authors.md" >"$work/guide-commands" <<'PY' || fail "could not read the guide's commands"
+import re, sys
+commands = []
+for path in sys.argv[1:]:
+    text = open(path, encoding="utf-8").read()
+    for block in re.findall(r"^```(?:sh)?\n(.*?)^```", text, re.M | re.S):
+        for line in block.splitlines():
+            command = line.split("  #")[0].strip()
+            # Both start with the same quick start: it runs once.
+            if re.match(r"(bin/|cd |cmake |script/)", command) and command not in commands:
+                commands.append(command)
+print("\n".join(commands))
+PY
+[ "$(wc -l <"$work/guide-commands")" -ge 6 ] || fail "the guide's commands were not found: $(cat "$work/guide-commands")"
+export VRK_WINEPREFIX=$project/build/wineprefix
+: >"$work/guide.log"
+while IFS= read -r command; do
+    command=${command//KIT/"$kit"}
+    command=${command//\/tmp\/hello/"$work/hello"}
+    command=${command//PLUGIN.dll.../"$dll"}
+    command=${command//PLUGIN.dll/"$dll"}
+    command=${command//OLD.dll/"$dll"}
+    command=${command//NEW.dll/"$dll"}
+    command=${command//--notes FILE/"--notes $notes"}
+    command=${command//OUTDIR/"$work/pages"}
+    command=${command//bin\/vrk-inspect /"bin/vrk-inspect ${SANDBOX_OPTIONS[*]} "}
+    command=${command//bin\/vrk-docs /"bin/vrk-docs ${SANDBOX_OPTIONS[*]} "}
+    case $command in bin/*) command="$kit/$command" ;; esac
+    printf '$ %s\n' "$command" >>"$work/guide.log"
+    # The lines run in one shell, as a reader types them: a cd holds for the lines after it.
+    printf '%s\n' "$command"
+done <"$work/guide-commands" >"$work/guide.sh"
+(cd "$work" && bash -e "$work/guide.sh") >>"$work/guide.log" 2>&1 || { tail -n 40 "$work/guide.log"; fail "a command of the guide failed"; }
+[ -f "$work/pages/reference.html" ] || fail "the guide's vrk-docs wrote no reference.html"
+[ -f "$work/hello/build/CMakeCache.txt" ] || fail "the guide's cmake line configured nothing"
+echo "vrk-new-plugin Library --class ShelfBookVRK: built and tested as made and with HostMakeText, both compilers; the guide's commands run"
