@@ -10,13 +10,10 @@
 #                              It never deletes a prefix: one it has not finished is set up again.
 #   vrk_wine_environment PREFIX  only the environment of the above (WINEPREFIX and the rest)
 #   vrk_make_wine_prefix       sets up the prefix WINEPREFIX names, and marks it done
-#   vrk_kit_wine_prefix        the prefix of the kit's commands: VRK_WINEPREFIX, or one in the
-#                              user's cache
 #   vrk_start_wine_server      one persistent Wine server for the run, unless one is up already
 #   vrk_stop_wine_server       stops the server, if this script started it, and ends its session
 #   vrk_end_wine_session PREFIX  ends the server of PREFIX and every Wine process still left in it
 #   vrk_wine_processes_of PREFIX the Wine processes (and servers) of PREFIX, one id a line
-#   vrk_windows_path TEXT      an absolute Unix path as Wine's programs reach it (Z:\...)
 #
 # A script that starts the server stops it on every way out: it traps EXIT (and INT, TERM, HUP) and
 # calls vrk_stop_wine_server there.
@@ -91,10 +88,6 @@ vrk_prepare_wine() {
     [ -f "$WINEPREFIX/$VRK_WINE_PREFIX_MARKER" ] || vrk_make_wine_prefix
 }
 
-vrk_kit_wine_prefix() {
-    printf '%s\n' "${VRK_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/vrk-plugin-kit/wineprefix}"
-}
-
 # The server is started with its output away from ours: Wine's daemons inherit the output of the
 # first program that starts them, and whoever reads that output (CTest, a CI log) would wait for
 # them.
@@ -137,10 +130,4 @@ vrk_end_wine_session() {
         kill -KILL $left 2>/dev/null || true
         sleep 0.1
     done
-}
-
-# An absolute Unix path as Wine's programs reach it: through drive Z:, which is the Unix root. Any
-# other text stays as it is.
-vrk_windows_path() {
-    case $1 in /*) local p="Z:$1"; printf '%s\n' "${p//\//\\}" ;; *) printf '%s\n' "$1" ;; esac
 }

@@ -25,6 +25,7 @@ import unicodedata
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import report_check  # noqa: E402  (beside this file, here and in the kit)
+import tool_output  # noqa: E402  (the same)
 from collections import namedtuple
 
 EXIT_ERROR = 1      # an input could not be read or made into a report; or the output not written
@@ -536,26 +537,5 @@ def main(argv):
     return exit_status(changes)
 
 
-EXIT_CLOSED_PIPE = 128 + 13  # as a Unix tool ended by SIGPIPE
-
-
-def run(argv):
-    """main, with its output flushed before the exit status is final: a closed pipe ends the tool
-    quietly, any other failure to write (a full disk or device) is one line and EXIT_ERROR. Either
-    way standard output then points at /dev/null, so that Python's own flush at exit has nothing
-    left to fail on."""
-    try:
-        status = main(argv)
-        sys.stdout.flush()
-        return status
-    except BrokenPipeError:
-        status = EXIT_CLOSED_PIPE
-    except OSError as e:
-        print(f"plugin-diff: {e.filename or 'standard output'}: {e.strerror}", file=sys.stderr)
-        status = EXIT_ERROR
-    os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
-    return status
-
-
 if __name__ == "__main__":
-    sys.exit(run(sys.argv[1:]))
+    sys.exit(tool_output.run(main, sys.argv[1:], "plugin-diff: ", EXIT_ERROR))

@@ -36,9 +36,10 @@ from any_plugin import AnyPlugin, any_index_page, any_plugin_page  # noqa: E402
 from pages import (AUTHORS, A_TO_Z, DocsError, HTML_NAME, INDEX, anchor, class_member_ids, declaration_md,
                    entry_points_text, global_ids, md_escape, md_text, member_name, number_word, plural, slug,
                    stale, table, write_all)  # noqa: E402
-# The report's check, shared with plugin-diff (beside this folder, here and in the kit).
+# The report's check and the way out, shared with plugin-diff (beside this folder, here and in the kit).
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'plugin-diff'))
 import report_check  # noqa: E402
+import tool_output  # noqa: E402
 try:
     import wording  # noqa: E402  (this tree's own plugins' words; the kit ships the generator without them)
 except ImportError:
@@ -920,26 +921,5 @@ def main(argv):
         return 1
 
 
-EXIT_CLOSED_PIPE = 128 + 13  # as a Unix tool ended by SIGPIPE
-
-
-def run(argv):
-    """main, with its output flushed before the exit status is final: a closed pipe ends the tool
-    quietly; a file or standard output that cannot be written (a full disk or device) is one line
-    and exit 1. Either way standard output then points at /dev/null, so that Python's own flush at
-    exit has nothing left to fail on."""
-    try:
-        status = main(argv)
-        sys.stdout.flush()
-        return status
-    except BrokenPipeError:
-        status = EXIT_CLOSED_PIPE
-    except OSError as e:
-        print(f'error: {e.filename or "standard output"}: {e.strerror}', file=sys.stderr)
-        status = 1
-    os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
-    return status
-
-
 if __name__ == '__main__':
-    sys.exit(run(sys.argv[1:]))
+    sys.exit(tool_output.run(main, sys.argv[1:], 'error: ', 1))
