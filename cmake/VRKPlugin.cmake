@@ -227,6 +227,6 @@ function(vrk_add_plugin_inspection name)
         list(APPEND arguments --no-sandbox)
     endif()
     add_test(NAME ${name}
-             COMMAND ${Python3_EXECUTABLE} ${VRK_INSPECT_SANDBOXED} --bare --test-prefix "--exe=${VRK_PLUGIN_INSPECT}"
+             COMMAND /usr/bin/python3 -E -s ${VRK_INSPECT_SANDBOXED} --bare --test-prefix "--exe=${VRK_PLUGIN_INSPECT}"
                      ${arguments} -- $<TARGET_FILE:${INSPECT_PLUGIN}>)
 endfunction()

@@ -1,22 +1,28 @@
-#!/usr/bin/python3
+#!/usr/bin/python3 -Es
 """Runs plugin-inspect.exe under Wine on each plugin named, each run in a sandbox of its own, and
 alone writes the caller's standard output and standard error.
 
 kit/bin/vrk-inspect, script/inspect, vrk-docs, script/docs, the inspections of `--diff` and the
 CTest inspection of vrk_add_plugin_inspection all run plugins through this program.
 
-Each run is a bubblewrap sandbox (bwrap): new PID, IPC, network, mount and user namespaces; the
-system read-only; a private /tmp and /dev/shm; the Wine prefix as a throw-away overlay, so its own
-Wine server; no file of the caller's but the plugin, the notes file and plugin-inspect itself, and
-no pipe but the two this program reads. It ends with this program, with its run's clock, or with
-an interrupt, and every process in it ends with it.
+Each plugin is inspected in a sandbox of its own (bubblewrap): namespaces of its own, no
+capabilities, an unprivileged id, a system-call filter, and bounds on its scratch space, files,
+memory, processes and time (--print-sandbox lists them all; where no cgroup can be had, a
+sandbox's memory is bounded per process and by its number of processes, not as one total). It can
+reach its own report, its own bounded scratch space, and read-only the system files the policy
+lists: nothing of the caller's but the files named (the plugin, its notes file and the plugins
+beside it that the notes' uses lines name). A plugin written to deceive can still forge its own
+report, since it runs in plugin-inspect's worker, but it cannot reach another plugin's run, the
+caller, this program or any other file. --no-sandbox runs plugin-inspect directly under Wine,
+where a plugin can reach all of those: use it only for plugins you trust.
 
-What a report can be trusted for: a plugin written to deceive can still change its own report
-(it runs in plugin-inspect's worker, whose memory and pipes are its own), but it cannot reach
-another plugin's run, the caller, this program or any file outside its sandbox.
+What each sandbox is made of is one table, sandbox_policy.py (`--print-sandbox` prints it); how a
+finished run is judged is one pure function, run_verdict.py. The system-call filter is
+syscall_filter.py's.
 """
 import argparse
 import concurrent.futures
+import ctypes
 import json
 import os
 import selectors
@@ -24,29 +30,29 @@ import shlex
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
+from dataclasses import fields
 
-# plugin-inspect's exit codes (tools/plugin-inspect/exit_code.h), by name.
-EXIT = {
-    "printed": 0,
-    "not_run": 1,             # this program's own: no sandbox, no Wine prefix, nothing run
-    "usage_error": 2,
-    "not_loadable": 3,
-    "no_entry_point": 4,
-    "plugin_failed": 5,
-    "timed_out": 6,
-    "records_inconsistent": 7,
-    "notes_refused": 8,
-    "report_unwritten": 9,
-}
-PLUGIN_INSPECT_CODES = {code for name, code in EXIT.items() if name != "not_run"}
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sandbox_policy  # noqa: E402
+from run_verdict import EXIT, Ending, Limits, verdict  # noqa: E402
+from sandbox_policy import Bounds, DirectPolicy, RunFiles, SandboxPolicy, windows_path  # noqa: E402
+
 SIGNAL_EXITS = {signal.SIGINT: 130, signal.SIGTERM: 143, signal.SIGHUP: 129}
 
 # What a run may print: plugin-inspect refuses a report over 64 MiB, whose JSON text can be larger.
+# Each run's output waits in a temporary file (in memory up to SPOOLED_BYTES), so that the runner's
+# memory stays small whatever the number of runs at once; the reports are read one at a time.
 STDOUT_LIMIT = 256 << 20
+SPOOLED_BYTES = 1 << 20
 STDERR_LIMIT = 64 << 10
 STDERR_LINES = 200
+# Files are copied into each sandbox: past plugin-inspect's own bounds (MaxNotesBytes in
+# tools/plugin-inspect/notes.h, the plugin's in pe_file.cpp) a file is refused here, in its words.
+NOTES_LIMIT = 16 << 20
+PLUGIN_LIMIT = 256 << 20
 # What a run is allowed beyond plugin-inspect's own time-out: Wine's start, and the worker's end.
 WALL_CLOCK_MARGIN_S = 20
 DEFAULT_TIMEOUT_MS = 10000
@@ -54,14 +60,29 @@ MAX_TIMEOUT_MS = 3600000
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 LIB_SH = os.path.join(HERE, "lib.sh")
+BASH = "/bin/bash"
+PYTHON = [sys.executable, "-E", "-s", "-B"]
 PREFIX_MARKER = ".prepared-2"   # VRK_WINE_PREFIX_MARKER in lib.sh
-# The folders a sandbox gets afresh: a file the caller names in them is bound in by itself.
-PRIVATE_FOLDERS = ("/tmp/", "/dev/shm/", "/run/", "/var/tmp/")
+PR_SET_CHILD_SUBREAPER = 36
 
-TRUST = ("Each plugin is inspected in a sandbox of its own (bubblewrap): a plugin written to deceive can still "
-         "change its own report, since it runs in plugin-inspect's worker, but it cannot reach another plugin's "
-         "run, the caller, this program or any file outside its sandbox. --no-sandbox runs plugin-inspect "
-         "directly under Wine, where a plugin can reach all of those: use it only for plugins you trust.")
+# What a report can be trusted for and what a plugin can reach: said once, here. The guide, the
+# READMEs, the launchers' headers and this file's docstring quote it word for word, and a test
+# (tests/docs/promise_test.py) holds each of them to it.
+PROMISE = ("Each plugin is inspected in a sandbox of its own (bubblewrap): namespaces of its own, no "
+           "capabilities, an unprivileged id, a system-call filter, and bounds on its scratch space, files, "
+           "memory, processes and time (--print-sandbox lists them all; " + sandbox_policy.MISSING_BOUND + "). "
+           "It can reach its own report, its own bounded scratch space, and read-only the system files the "
+           "policy lists: nothing of the caller's but the files named (the plugin, its notes file and the "
+           "plugins beside it that the notes' uses lines name). A plugin written to deceive can still forge "
+           "its own report, since it runs in plugin-inspect's worker, but it cannot reach another plugin's "
+           "run, the caller, this program or any other file. --no-sandbox runs plugin-inspect directly under "
+           "Wine, where a plugin can reach all of those: use it only for plugins you trust.")
+
+# The environment variables this program reads; nothing else of the environment changes what it runs.
+VARIABLES = ("VRK_WINEPREFIX (the Wine prefix; default: $XDG_CACHE_HOME/vrk-plugin-kit/wineprefix, or "
+             "$HOME/.cache/... where XDG_CACHE_HOME is unset), WINEPREFIX (the prefix, with the launchers' "
+             "--test-prefix), VRK_COMMAND_NAME (the name its messages go by), TMPDIR (where outputs wait while "
+             "the runs go on)")
 
 
 class Refusal(Exception):
@@ -102,80 +123,139 @@ def one_line(text):
     return "".join(out)
 
 
-def windows_path(path):
-    """An absolute Unix path as Wine's programs reach it: through drive Z:, the Unix root."""
-    return "Z:" + path.replace("/", "\\")
+def uses_plugins(notes):
+    """The plugins a notes file's uses lines name (`uses "TYPE" from PLUGIN`), in order, once each."""
+    found = []
+    with open(notes, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            line = line.rstrip("\r\n")
+            if line.startswith('uses "') and '" from ' in line[6:]:
+                plugin = line[6:].split('" from ', 1)[1]
+                if plugin and "/" not in plugin and plugin not in found:
+                    found.append(plugin)
+    return found
+
+
+def size_of(path):
+    try:
+        return os.stat(path).st_size if os.path.isfile(path) else 0
+    except OSError:
+        return 0
+
+
+def oversized(files):
+    """(exit code, lines) for a plugin or notes file too large to copy into a sandbox, as
+    plugin-inspect refuses it (the notes named as plugin-inspect would see them); None where both fit."""
+    plugin, notes = files.plugin, files.notes
+    if notes and size_of(notes) > NOTES_LIMIT:
+        return EXIT["notes_refused"], [f"{windows_path(files.inside(notes))} is larger than the "
+                                       f"{NOTES_LIMIT >> 20} MiB a notes file may be"]
+    if plugin and size_of(plugin) > PLUGIN_LIMIT:
+        return EXIT["not_loadable"], [f"not a PE32 DLL (larger than {PLUGIN_LIMIT >> 20} MiB)"]
+    return None
+
+
+def run_files(exe, plugin, notes):
+    """What a run sees of the caller's files: plugin-inspect, the plugin, its notes, and each plugin
+    the notes' uses lines name that lies beside it."""
+    beside = ()
+    if plugin and notes:
+        folder = os.path.dirname(plugin)
+        beside = tuple(path for path in (os.path.join(folder, name + ".dll") for name in uses_plugins(notes))
+                       if os.path.isfile(path) and path != plugin and size_of(path) <= PLUGIN_LIMIT)
+    return RunFiles(exe, plugin, notes, beside)
 
 
 # ---- One run --------------------------------------------------------------------------------------
 
 class Run:
-    """What one plugin-inspect run gave: its exit code, its output, its lines on standard error."""
+    """What one plugin-inspect run gave: its exit code, its output (a file), its lines on standard
+    error; `inside` maps the paths plugin-inspect saw to the caller's."""
 
     def __init__(self, plugin):
         self.plugin = plugin
         self.code = None
-        self.stdout = b""
+        self.stdout = tempfile.SpooledTemporaryFile(SPOOLED_BYTES)
+        self.peak_bytes = None   # the sandbox's peak memory, where a cgroup counted it
+        self.printed = 0
         self.lines = []
+        self.inside = {}
 
-    def fail(self, code, line):
-        self.code, self.stdout, self.lines = code, b"", [line]
+    def output(self):
+        self.stdout.seek(0)
+        return self.stdout.read()
+
+    def fail(self, code, lines):
+        self.code, self.lines = code, lines
+        self.stdout.seek(0)
+        self.stdout.truncate()
+        self.printed = 0
 
 
 class Runner:
-    def __init__(self, exe, prefix, sandboxed):
-        self.exe, self.prefix, self.sandboxed = exe, prefix, sandboxed
+    def __init__(self, exe, prefix, policy, limits):
+        self.exe, self.prefix, self.policy, self.limits = exe, prefix, policy, limits
         self.live = set()
         self.lock = threading.Lock()
+        # One run at a time opens its files and starts: each run hands bwrap a descriptor per file.
+        self.starting = threading.Lock()
         self.stopping = False
+        self.count = 0
+        self.cgroups = []   # removed once every process of the call has ended
 
-    def environment(self):
-        """All a run's environment holds (lib.sh's vrk_wine_environment, quiet)."""
-        return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": os.environ.get("HOME", "/"),
-                "LANG": "C.UTF-8", "WINEPREFIX": self.prefix, "WINEARCH": "win32", "WINEDEBUG": "-all",
-                "WINEDLLOVERRIDES": "mscoree,mshtml="}
-
-    def sandbox(self, files):
-        """The bwrap command line of a sandbox that sees the system, the prefix and files."""
-        command = ["bwrap", "--unshare-all", "--die-with-parent", "--new-session",
-                   "--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc",
-                   "--tmpfs", "/tmp", "--tmpfs", "/dev/shm", "--tmpfs", "/run", "--tmpfs", "/var/tmp",
-                   "--overlay-src", self.prefix, "--tmp-overlay", self.prefix]
-        for path in files:
-            if path.startswith(PRIVATE_FOLDERS) and os.path.exists(path):
-                command += ["--ro-bind", path, path]
-        command += ["--clearenv"]
-        for name, value in self.environment().items():
-            command += ["--setenv", name, value]
-        return command + ["--chdir", "/", "--"]
-
-    def command(self, options, plugin, notes):
-        files = [self.exe] + ([plugin] if plugin else []) + ([notes] if notes else [])
-        inspect = ["wine", self.exe] + options + (["--", windows_path(plugin)] if plugin else [])
-        return (self.sandbox(files) if self.sandboxed else []) + inspect
+    def start(self, options, files, cgroup):
+        with self.starting:
+            launch = self.policy.launch(files, self.prefix, options, cgroup)
+            try:
+                return launch, subprocess.Popen(
+                    launch.argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    start_new_session=True, env=launch.env, cwd="/", pass_fds=launch.fds,
+                    user=launch.user, group=launch.group, extra_groups=[] if launch.group is not None else None)
+            finally:
+                for fd in launch.fds:
+                    os.close(fd)
 
     def run(self, options, plugin, notes, seconds):
         result = Run(plugin)
+        files = run_files(self.exe, plugin, notes)
+        result.inside = {windows_path(files.inside(p)): p for p in
+                         ([plugin] if plugin else []) + ([notes] if notes else []) + list(files.beside)}
+
+        def arguments(path_of):
+            return options(path_of) + (["--", path_of(plugin)] if plugin else [])
+        refused = oversized(files)
+        if refused:
+            result.fail(*refused)
+            return result
+        with self.lock:
+            self.count += 1
+            cgroup = self.policy.cgroup(f"vrk-inspect-{os.getpid()}-{self.count}")
         try:
-            process = subprocess.Popen(self.command(options, plugin, notes), stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
-                                       env=None if self.sandboxed else self.environment(), cwd="/")
+            return self.run_in(result, arguments, files, cgroup, seconds)
+        finally:
+            if cgroup:
+                result.peak_bytes = cgroup.peak_bytes()
+                self.cgroups.append(cgroup)
+
+    def run_in(self, result, arguments, files, cgroup, seconds):
+        try:
+            _, process = self.start(arguments, files, cgroup)
         except OSError as e:
-            result.fail(EXIT["plugin_failed"], f"cannot start plugin-inspect: {e.strerror}")
+            result.fail(EXIT["plugin_failed"], [f"cannot start plugin-inspect: {e.strerror}"])
             return result
         with self.lock:
             self.live.add(process)
             if self.stopping:
                 self.kill(process)
+        deadline = time.monotonic() + seconds
         try:
-            deadline = time.monotonic() + seconds
-            outcome = self.read(process, deadline)
-            if not outcome[2]:
+            how, stderr = self.read(process, deadline, result)
+            if how == "exited":
                 # The pipes close as the sandbox's processes end, a moment before bwrap itself.
                 try:
                     process.wait(timeout=max(0.1, min(5.0, deadline - time.monotonic())))
                 except subprocess.TimeoutExpired:
-                    pass
+                    how = "clock"
         finally:
             # Whatever the run started ends with it: the sandbox whole, or the run's session.
             self.kill(process)
@@ -184,46 +264,30 @@ class Runner:
             process.wait()
             with self.lock:
                 self.live.discard(process)
-        stdout, stderr, why = outcome
-        result.stdout = stdout
-        result.lines = stderr.decode("utf-8", "replace").split("\n")[:STDERR_LINES]
-        result.lines = [line.rstrip("\r") for line in result.lines if line.strip()]
-        result.code = process.returncode
-        if why == "clock":
-            result.fail(EXIT["timed_out"], f"did not end within {seconds} s (its time-out and a margin); "
-                                           "it was ended, with every process it started")
-        elif why == "too much":
-            result.fail(EXIT["plugin_failed"], "printed more than plugin-inspect ever prints; it was ended")
-        elif self.sandboxed and result.code == 1 and result.lines[:1] and result.lines[0].startswith("bwrap: "):
-            result.fail(EXIT["not_run"], f"the sandbox could not be made ({result.lines[0]})")
-        elif result.code < 0:
-            result.fail(EXIT["plugin_failed"], f"plugin-inspect was ended by signal {-result.code}")
-        elif result.code not in PLUGIN_INSPECT_CODES:
-            result.fail(EXIT["plugin_failed"], f"plugin-inspect ended with exit code {result.code}, "
-                                               "which it never gives (ended from outside?)")
-        elif result.code == 0 and not stdout and plugin:
-            result.fail(EXIT["plugin_failed"], "ended with exit code 0 but printed no report (ended from outside?)")
-        elif result.code != 0 and not result.lines:
-            result.fail(result.code, f"plugin-inspect ended with exit code {result.code} without saying why "
-                                     "(ended from outside?)")
+        lines = stderr.decode("utf-8", "replace").split("\n")[:STDERR_LINES]
+        ending = Ending(how, process.returncode, result.printed > 0,
+                        [line.rstrip("\r") for line in lines if line.strip()], result.plugin is not None,
+                        self.policy.sandboxed, bool(cgroup and cgroup.out_of_memory()))
+        code, lines = verdict(ending, self.limits)
+        if (code, lines) != (process.returncode, ending.lines):
+            result.fail(code, lines)
+        else:
+            result.code, result.lines = code, lines
         return result
 
     @staticmethod
-    def read(process, deadline):
-        """Both pipes until they close, each bounded, until the deadline: (stdout, stderr, why)."""
-        chunks = {process.stdout: [], process.stderr: []}
-        limits = {process.stdout: STDOUT_LIMIT, process.stderr: STDERR_LIMIT}
-        sizes = {process.stdout: 0, process.stderr: 0}
-        why = None
+    def read(process, deadline, result):
+        """Both pipes until they close or the deadline, standard output into the run's file, each
+        bounded: (how it ended, standard error)."""
+        stderr, stderr_size = [], 0
         with selectors.DefaultSelector() as selector:
-            for pipe in chunks:
+            for pipe in (process.stdout, process.stderr):
                 selector.register(pipe, selectors.EVENT_READ)
             ended_at = None
             while selector.get_map():
                 now = time.monotonic()
                 if now >= deadline:
-                    why = "clock"
-                    break
+                    return "clock", b"".join(stderr)
                 # Without a sandbox a Wine program of the run may keep a pipe open after it ended.
                 if ended_at is None and os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT):
                     ended_at = now
@@ -233,17 +297,15 @@ class Runner:
                     data = os.read(key.fd, 1 << 16)
                     if not data:
                         selector.unregister(key.fileobj)
-                        continue
-                    sizes[key.fileobj] += len(data)
-                    if sizes[key.fileobj] > limits[key.fileobj]:
-                        if key.fileobj is process.stdout:
-                            why = "too much"
-                            break
-                        continue   # standard error beyond its bound is dropped
-                    chunks[key.fileobj].append(data)
-                if why:
-                    break
-        return b"".join(chunks[process.stdout]), b"".join(chunks[process.stderr]), why
+                    elif key.fileobj is process.stdout:
+                        result.printed += len(data)
+                        if result.printed > STDOUT_LIMIT:
+                            return "too much", b"".join(stderr)
+                        result.stdout.write(data)
+                    elif stderr_size < STDERR_LIMIT:
+                        stderr.append(data[:STDERR_LIMIT - stderr_size])   # beyond its bound, dropped
+                        stderr_size += len(stderr[-1])
+        return "exited", b"".join(stderr)
 
     @staticmethod
     def kill(process):
@@ -266,8 +328,9 @@ class Runner:
 
 def lib_sh(function, *args):
     """Runs one of lib.sh's functions, its output on standard error."""
-    return subprocess.run(["bash", "-c", 'source "$1"; shift; "$@"', "bash", LIB_SH, function, *args],
-                          stdin=subprocess.DEVNULL, stdout=sys.stderr.fileno()).returncode
+    return subprocess.run([BASH, "-c", 'source "$1"; shift; "$@"', "bash", LIB_SH, function, *args],
+                          stdin=subprocess.DEVNULL, stdout=sys.stderr.fileno(),
+                          env=sandbox_policy.direct_environment(args[0] if args else "")).returncode
 
 
 def prepare_prefix(prefix):
@@ -276,30 +339,54 @@ def prepare_prefix(prefix):
             raise Refusal(f"could not prepare the Wine prefix {prefix}")
 
 
-def sandbox_refusal():
-    """Why no sandbox can be made here (bwrap missing, or the kernel refusing its namespaces), in
-    one line; None where one can."""
+def make_policy(no_sandbox, bounds):
+    """The policy of a call: the sandbox's (with its system-call filter) or the direct one."""
+    if no_sandbox:
+        return DirectPolicy(bounds)
+    if not os.path.exists(sandbox_policy.BWRAP):
+        raise Refusal(f"bwrap is not installed at {sandbox_policy.BWRAP} (Debian's bubblewrap installs it)")
+    import syscall_filter
     try:
-        done = subprocess.run(["bwrap", "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/", "--", "true"],
-                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    except OSError:
-        return "bwrap is not installed (Debian's bubblewrap installs it)"
-    if done.returncode != 0:
-        said = done.stderr.decode("utf-8", "replace").strip().splitlines()
-        return "the kernel refused the sandbox's namespaces" + (f" ({one_line(said[0])})" if said else "")
-    return None
+        program = syscall_filter.filter_program()
+    except syscall_filter.FilterUnavailable as e:
+        raise Refusal(f"no system-call filter: {one_line(str(e))}")
+    return SandboxPolicy(bounds, program)
 
 
-def check_sandbox():
+def sandbox_refusal(bounds):
+    """Why no sandbox of the whole policy can be made here (bwrap or the filter missing, the kernel
+    refusing a namespace, a bound that cannot be set), in one line; None where one can."""
+    try:
+        policy = make_policy(False, bounds)
+        launch = policy.launch_inside(RunFiles(None), None, ["/usr/bin/true"])
+    except Refusal as e:
+        return str(e)
+    try:
+        done = subprocess.run(launch.argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              env=launch.env, cwd="/", pass_fds=launch.fds, user=launch.user, group=launch.group,
+                              extra_groups=[] if launch.group is not None else None)
+    except OSError as e:
+        return f"bwrap could not be started ({e.strerror})"
+    finally:
+        for fd in launch.fds:
+            os.close(fd)
+    said = done.stderr.decode("utf-8", "replace").strip().splitlines()
+    if done.returncode == 0:
+        return None
+    return "the kernel refused the sandbox" + (f" ({one_line(said[0])})" if said else f" (exit {done.returncode})")
+
+
+def check_sandbox(bounds):
     """Refuses, in one line, where no sandbox can be made."""
-    why = sandbox_refusal()
+    why = sandbox_refusal(bounds)
     if why:
         raise Refusal(why + ": run with --no-sandbox to inspect without a sandbox, trusting every plugin named")
 
 
 def probe_sandbox():
-    """--probe-sandbox: 0 where a sandbox can be made here, else 1 with the reason on one line."""
-    why = sandbox_refusal()
+    """--probe-sandbox: 0 where a sandbox of the whole policy can be made here, else 1 with the
+    reason on one line."""
+    why = sandbox_refusal(Bounds())
     if why:
         write(sys.stdout, why + "\n")
     return EXIT["not_run"] if why else EXIT["printed"]
@@ -324,43 +411,44 @@ def descendants():
     return found
 
 
+def end_descendants():
+    """Every process left below this one ends and is reaped: this process is their reaper
+    (PR_SET_CHILD_SUBREAPER), so a program that left its parent, process group or session (or a
+    sandbox's first process, once bwrap is gone) is still found."""
+    for _ in range(100):
+        left = descendants()
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        try:
+            while os.waitpid(-1, os.WNOHANG)[0]:
+                pass
+        except ChildProcessError:
+            pass
+        if not left:
+            break
+        time.sleep(0.02)
+
+
 class WineSession:
     """Without a sandbox: one Wine server for the call, started here with its output away from
-    ours, and the session ended on every way out if it was started here. This process is made the
-    reaper of whatever the runs start (PR_SET_CHILD_SUBREAPER), so that a program that leaves its
-    parent, process group or session is still found and ended at the end of the call."""
+    ours, and the session ended on every way out if it was started here."""
 
-    def __init__(self, runner):
-        self.runner, self.owned = runner, False
+    def __init__(self, prefix):
+        self.prefix, self.owned = prefix, False
 
     def start(self):
-        import ctypes
-        ctypes.CDLL(None).prctl(36, 1, 0, 0, 0)   # PR_SET_CHILD_SUBREAPER
-        env = self.runner.environment()
-        quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, "env": env}
-        self.owned = subprocess.run(["wineserver", "-p"], **quiet).returncode == 0
-        subprocess.run(["wine", "cmd", "/c", "exit"], **quiet)
+        quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL,
+                 "env": sandbox_policy.direct_environment(self.prefix)}
+        self.owned = subprocess.run([sandbox_policy.WINESERVER, "-p"], **quiet).returncode == 0
+        subprocess.run([sandbox_policy.WINE, "cmd", "/c", "exit"], **quiet)
 
     def end(self):
         if self.owned:
             self.owned = False
-            lib_sh("vrk_end_wine_session", self.runner.prefix)
-        if not self.runner.sandboxed:
-            for _ in range(100):
-                left = descendants()
-                if not left:
-                    break
-                for pid in left:
-                    try:
-                        os.kill(pid, signal.SIGKILL)
-                    except OSError:
-                        pass
-                try:
-                    while os.waitpid(-1, os.WNOHANG)[0]:
-                        pass
-                except ChildProcessError:
-                    pass
-                time.sleep(0.02)
+            lib_sh("vrk_end_wine_session", self.prefix)
 
 
 # ---- The call -------------------------------------------------------------------------------------
@@ -370,23 +458,31 @@ FORMATS = ("--text", "--json", "--markdown", "--summary")
 
 
 def make_parser(name):
+    defaults = Bounds()
     parser = Parser(
         prog=name, allow_abbrev=False,
-        usage=f"{name} [--text | --json | --summary] [--notes FILE] [--timeout-ms N] [--] PLUGIN.dll...\n"
+        usage=f"{name} [--text | --json | --summary] [--notes FILE] [--timeout-ms N] [BOUND N]... [--] PLUGIN.dll...\n"
               f"       {name} --diff OLD NEW [--json]\n"
-              f"       {name} --probe-sandbox",
+              f"       {name} --probe-sandbox | --print-sandbox",
         description="Runs the kit's plugin-inspect under Wine on each plugin named and prints one report per "
-                    "plugin, in the order named. " + TRUST,
+                    "plugin, in the order named. " + PROMISE,
         epilog="The exit status is the highest of plugin-inspect's codes over the plugins (plugin-inspect's README "
-               "lists them); 1 when nothing could be run (no sandbox, no Wine prefix), 2 for a command line it "
-               "cannot follow, 128 + N on signal N. An operand that starts with '-' must follow '--'. --probe-sandbox "
-               "alone exits 0 where a sandbox can be made here, else 1 with the reason on one line.")
+               "lists them; a run ended by one of its bounds is 5, with a line naming the bound); 1 when nothing "
+               "could be run (no sandbox, no Wine prefix), 2 for a command line it cannot follow, 128 + N on signal "
+               "N. An operand that starts with '-' must follow '--'. --probe-sandbox alone exits 0 where a sandbox "
+               "of the whole policy can be made here, else 1 with the reason on one line; --print-sandbox prints "
+               f"the policy. A notes file over {NOTES_LIMIT >> 20} MiB is refused (8), as plugin-inspect refuses it. "
+               f"Environment: {VARIABLES}.")
     group = parser.add_mutually_exclusive_group()
     for option in FORMATS:
         group.add_argument(option, dest="format", action="store_const", const=option)
     parser.add_argument("--notes", metavar="FILE", help="describes one plugin, so it takes one plugin")
     parser.add_argument("--timeout-ms", metavar="N", type=int, default=DEFAULT_TIMEOUT_MS)
+    for f in fields(Bounds):
+        parser.add_argument(Bounds.option(f.name), dest=f.name, metavar="N", type=int, default=getattr(defaults, f.name),
+                            help=f"{sandbox_policy.BOUND_WORDS[f.name]} (default {getattr(defaults, f.name)})")
     parser.add_argument("--version", action="store_true", help="plugin-inspect's version")
+    parser.add_argument("--print-sandbox", action="store_true", help="print the sandbox's policy, with the bounds given")
     parser.add_argument("--no-sandbox", action="store_true",
                         help="run plugin-inspect directly under Wine, without a sandbox: for trusted plugins only")
     parser.add_argument("--bare", action="store_true", help=argparse.SUPPRESS)  # one plugin, as plugin-inspect prints
@@ -399,11 +495,12 @@ def make_parser(name):
     return parser
 
 
-def plugin_inspect_options(args):
-    options = [args.format] if args.format else []
-    if args.notes:
-        options += ["--notes", windows_path(os.path.abspath(args.notes))]
-    return options + [f"--timeout-ms={args.timeout_ms}"]
+def plugin_inspect_options(args, notes):
+    """plugin-inspect's arguments but the plugin, as a function of how it reaches a file."""
+    def options(path_of):
+        return ([args.format] if args.format else []) + (["--notes", path_of(notes)] if notes else []) + \
+            [f"--timeout-ms={args.timeout_ms}"]
+    return options
 
 
 def shown_names(plugins):
@@ -412,53 +509,70 @@ def shown_names(plugins):
     return [p if names.count(n) > 1 else n for p, n in zip(plugins, names)]
 
 
-def failure_lines(run, plugin, notes=None):
-    """plugin-inspect's lines about a plugin, each under the path the caller gave (and the notes
-    file's path as the caller gave it)."""
-    own = f"plugin-inspect: {windows_path(os.path.abspath(plugin))}: " if plugin else "plugin-inspect: "
+def failure_lines(run):
+    """plugin-inspect's lines about a plugin, each under the path the caller gave, every path it
+    saw inside as the caller named it."""
     if run.code == 0:
         return []
     lines = []
     for line in run.lines:
-        text = line[len(own):] if line.startswith(own) else line
-        if notes:
-            text = text.replace(windows_path(os.path.abspath(notes)), notes)
-        text = one_line(text)
-        lines.append(f"plugin-inspect: {one_line(plugin)}: {text}" if plugin else text)
+        for inside, given in run.inside.items():
+            own = f"plugin-inspect: {inside}: "
+            line = line[len(own):] if line.startswith(own) else line.replace(inside, given)
+        line = one_line(line)
+        lines.append(f"plugin-inspect: {one_line(run.plugin)}: {line}" if run.plugin else line)
     return lines
 
 
-def document(runs, notes):
-    plugins = []
-    for run in runs:
+def report_text(run):
+    """The run's output, with the plugin's own file name where the sandbox showed it another."""
+    text = run.output()
+    if run.plugin:
+        shown = sandbox_policy.inside_name(os.path.basename(run.plugin)).encode("utf-8")
+        real = os.path.basename(run.plugin).encode("utf-8")
+        if shown != real:
+            text = text.replace(json.dumps(shown.decode()).encode(), json.dumps(real.decode()).encode(), 1) \
+                if text.startswith(b"{") else (real + text[len(shown):] if text.startswith(shown) else text)
+    return text
+
+
+def document_parts(runs):
+    """The --json document of the call, a part at a time: one report in memory at a time."""
+    yield b'{\n  "plugins": [\n'
+    for i, run in enumerate(runs):
+        text = report_text(run)
         try:
-            report = json.loads(run.stdout.decode("utf-8")) if run.stdout else None
+            report = json.loads(text.decode("utf-8")) if text else None
         except ValueError:
             report = None
-        lines = failure_lines(run, run.plugin, notes)
-        plugins.append({"file": run.plugin, "exitCode": run.code, "report": report,
-                        "error": lines[0] if lines else None, "errors": lines})
-    return json.dumps({"plugins": plugins}, indent=2, ensure_ascii=False) + "\n"
+        del text
+        lines = failure_lines(run)
+        entry = {"file": run.plugin, "exitCode": run.code, "report": report,
+                 "error": lines[0] if lines else None, "errors": lines}
+        body = json.dumps(entry, indent=2, ensure_ascii=False)
+        del report, entry
+        yield ("    " + body.replace("\n", "\n    ") + ("," if i + 1 < len(runs) else "") + "\n").encode("utf-8")
+    yield b"  ]\n}\n"
 
 
-def output(args, runs):
-    """What the caller's standard output gets, as bytes."""
+def output_parts(args, runs):
+    """What the caller's standard output gets, as parts of bytes."""
     if args.bare or args.version:
-        return runs[0].stdout
+        yield report_text(runs[0])
+        return
     if args.format == "--json":
-        return document(runs, args.notes).encode("utf-8")
-    parts = []
+        yield from document_parts(runs)
+        return
     names = shown_names(args.plugins)
     for i, run in enumerate(runs):
-        text = run.stdout
+        text = report_text(run)
         if args.format in (None, "--text"):
-            text = ("\n" if i else "") + f"==> {one_line(run.plugin)}\n" + text.decode("utf-8", "replace")
-            text = text.encode("utf-8")
+            yield (("\n" if i else "") + f"==> {one_line(run.plugin)}\n").encode("utf-8")
+            text = text.decode("utf-8", "replace").encode("utf-8")
         elif args.format == "--summary" and names[i] != os.path.basename(run.plugin):
             base = os.path.basename(run.plugin).encode("utf-8")
             text = one_line(names[i]).encode("utf-8") + text[len(base):] if text.startswith(base) else text
-        parts.append(text)
-    return b"".join(parts)
+        yield text
 
 
 def write(stream, data):
@@ -466,9 +580,8 @@ def write(stream, data):
     stream.flush()
 
 
-def inspect_all(args, runner):
-    seconds = min(max(args.timeout_ms, 0), MAX_TIMEOUT_MS) // 1000 + WALL_CLOCK_MARGIN_S
-    options = ["--version"] if args.version else plugin_inspect_options(args)
+def inspect_all(args, runner, seconds):
+    options = (lambda path_of: ["--version"]) if args.version else plugin_inspect_options(args, os.path.abspath(args.notes) if args.notes else None)
     plugins = [os.path.abspath(p) for p in args.plugins] or [None]
     notes = os.path.abspath(args.notes) if args.notes else None
     workers = max(1, min(len(plugins), os.cpu_count() or 4))
@@ -477,23 +590,44 @@ def inspect_all(args, runner):
         # Waited for in short steps, so that a signal's handler runs at once.
         while not all(f.done() for f in futures):
             concurrent.futures.wait(futures, timeout=0.2)
-        runs = [f.result() for f in futures]
-    for run, given in zip(runs, args.plugins):
-        run.plugin = given
-    return runs
+        return [f.result() for f in futures]
 
 
 def diff(argv, name):
     """--diff OLD NEW [--json]: the kit's plugin-diff, each DLL inspected by this program; its
     messages go by this command's name."""
-    inspect = [sys.executable, "-B", os.path.abspath(__file__), "--bare"]
+    inspect = PYTHON + [os.path.abspath(__file__), "--bare"]
     if "--no-sandbox" in argv:
         argv = [a for a in argv if a != "--no-sandbox"]
         inspect.append("--no-sandbox")
-    command = [sys.executable, "-B", os.path.join(HERE, "plugin-diff", "plugin_diff.py"),
-               "--inspect-command", shlex.join(inspect)] + argv
+    command = PYTHON + [os.path.join(HERE, "plugin-diff", "plugin_diff.py"), "--inspect-command", shlex.join(inspect)] + argv
     environment = dict(os.environ, VRK_DIFF_COMMAND_NAME=f"{name} --diff")
     return subprocess.run(command, stdin=subprocess.DEVNULL, env=environment).returncode
+
+
+def default_prefix(args):
+    if args.prefix:
+        return args.prefix
+    if args.test_prefix:
+        if not os.environ.get("WINEPREFIX"):
+            raise Refusal("no WINEPREFIX: the tests' Wine prefix is not known")
+        return os.environ["WINEPREFIX"]
+    cache = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.environ.get("HOME", "/"), ".cache")
+    return os.environ.get("VRK_WINEPREFIX") or os.path.join(cache, "vrk-plugin-kit", "wineprefix")
+
+
+def check_arguments(parser, args):
+    if not args.plugins and not args.version:
+        parser.error("no plugin named")
+    if args.notes and len(args.plugins) != 1:
+        parser.error("--notes describes one plugin: name one plugin with it")
+    if not 1 <= args.timeout_ms <= MAX_TIMEOUT_MS:
+        parser.error(f"--timeout-ms takes 1 to {MAX_TIMEOUT_MS}")
+    if args.bare and len(args.plugins) > 1:
+        parser.error("--bare takes one plugin")
+    for f in fields(Bounds):
+        if getattr(args, f.name) < 1:
+            parser.error(f"{Bounds.option(f.name)} takes a number from 1")
 
 
 def main(argv, name):
@@ -505,56 +639,73 @@ def main(argv, name):
     # Whatever follows "--" is a plugin, even if it starts with "-".
     operands = argv[argv.index("--") + 1:] if "--" in argv else []
     args = parser.parse_intermixed_args(argv[:len(argv) - len(operands) - 1] if "--" in argv else argv)
+    bounds = Bounds(**{f.name: getattr(args, f.name) for f in fields(Bounds)})
+    if args.print_sandbox:
+        policy = DirectPolicy(bounds) if args.no_sandbox else SandboxPolicy(bounds)
+        write(sys.stdout, "".join(line + "\n" for line in policy.describe() + filter_lines(args.no_sandbox)))
+        return EXIT["printed"]
     args.plugins += operands
-    if not args.plugins and not args.version:
-        parser.error("no plugin named")
-    if args.notes and len(args.plugins) != 1:
-        parser.error("--notes describes one plugin: name one plugin with it")
-    if not 1 <= args.timeout_ms <= MAX_TIMEOUT_MS:
-        parser.error(f"--timeout-ms takes 1 to {MAX_TIMEOUT_MS}")
-    if args.bare and len(args.plugins) > 1:
-        parser.error("--bare takes one plugin")
+    check_arguments(parser, args)
+    # Each path as the caller wrote it, for the report and the lines, by the full path it names.
+    given = {os.path.abspath(path): path for path in args.plugins + ([args.notes] if args.notes else [])}
     kit = args.kit or os.path.dirname(os.path.dirname(HERE))
     exe = os.path.abspath(args.exe or os.path.join(kit, "bin", "plugin-inspect.exe"))
-    if args.test_prefix and not os.environ.get("WINEPREFIX"):
-        raise Refusal("no WINEPREFIX: the tests' Wine prefix is not known")
-    prefix = os.path.abspath(args.prefix or (os.environ["WINEPREFIX"] if args.test_prefix else None)
-                             or os.environ.get("VRK_WINEPREFIX") or os.path.join(
-        os.environ.get("XDG_CACHE_HOME") or os.path.join(os.environ.get("HOME", "/"), ".cache"),
-        "vrk-plugin-kit", "wineprefix"))
+    prefix = os.path.abspath(default_prefix(args))
     if not os.path.isfile(exe):
         raise Refusal(f"no plugin-inspect.exe at {exe}")
-    if not args.no_sandbox:
-        check_sandbox()
+    policy = make_policy(args.no_sandbox, bounds)
+    if policy.sandboxed:
+        check_sandbox(bounds)
     prepare_prefix(prefix)
-    runner = Runner(exe, prefix, sandboxed=not args.no_sandbox)
-    session = WineSession(runner)
+    seconds = args.timeout_ms // 1000 + WALL_CLOCK_MARGIN_S
+    limits = Limits(seconds, STDOUT_LIMIT >> 20, bounds.cpu_seconds, bounds.file_mib, bounds.sandbox_memory_mib)
+    runner = Runner(exe, prefix, policy, limits)
+    session = WineSession(prefix)
+    ctypes.CDLL(None).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 
     def interrupted(signum, frame):
         runner.stop()
         session.end()
+        end_descendants()
         os._exit(SIGNAL_EXITS[signum])
 
     for signum in SIGNAL_EXITS:
         signal.signal(signum, interrupted)
     try:
-        if args.no_sandbox:
+        if not policy.sandboxed:
             session.start()
-        runs = inspect_all(args, runner)
+        runs = inspect_all(args, runner, seconds)
     finally:
         session.end()
+        end_descendants()
+        for cgroup in runner.cgroups:
+            cgroup.remove()
     for signum in SIGNAL_EXITS:
         signal.signal(signum, signal.SIG_IGN)
+    for run in runs:
+        run.plugin = given.get(run.plugin, run.plugin)
+        run.inside = {inside: given.get(path, path) for inside, path in run.inside.items()}
     status = max(run.code for run in runs)
     try:
-        write(sys.stdout.buffer, output(args, runs))
+        for part in output_parts(args, runs):
+            write(sys.stdout.buffer, part)
     except OSError:
         status = max(status, EXIT["report_unwritten"])
         runs.append(Run(None))
-        runs[-1].lines = [f"{name}: could not write the report to standard output"]
-    lines = [line for run in runs for line in failure_lines(run, run.plugin, args.notes)]
+        runs[-1].code, runs[-1].lines = EXIT["report_unwritten"], [f"{name}: could not write the report to standard output"]
+    lines = [line for run in runs for line in failure_lines(run)]
     write(sys.stderr.buffer, "".join(line + "\n" for line in lines).encode("utf-8"))
     return status
+
+
+def filter_lines(no_sandbox):
+    if no_sandbox:
+        return []
+    import syscall_filter
+    try:
+        return ["  system calls (x86-64 and i386 tables):"] + ["    " + line for line in syscall_filter.policy_lines()]
+    except syscall_filter.FilterUnavailable as e:
+        return [f"  no system-call filter here: {one_line(str(e))}"]
 
 
 def run_main():

@@ -21,7 +21,8 @@
 
 # The Python the kit's tools run in: Debian's own, which has the Debian packages they use
 # (python3-markdown for vrk-docs), even where another python3 comes first in PATH.
-VRK_PYTHON=${VRK_PYTHON:-/usr/bin/python3}
+# shellcheck disable=SC2034 # read by the scripts that source this file
+VRK_PYTHON=/usr/bin/python3
 # Its bytecode is never written beside the tools: not into a checkout, not into an installed kit.
 export PYTHONDONTWRITEBYTECODE=1
 

@@ -33,7 +33,7 @@ say() { vrk_say "$@"; }
 die() { vrk_die "$@"; }
 
 # Debian packages the project needs, by what they provide.
-PACKAGES=(cmake ninja-build python3 bubblewrap wine wine32:i386 g++-mingw-w64-i686-posix googletest nlohmann-json3-dev
+PACKAGES=(cmake ninja-build python3 bubblewrap python3-seccomp wine wine32:i386 g++-mingw-w64-i686-posix googletest nlohmann-json3-dev
           clang-22 lld-22 python3-markdown chromium chromium-driver python3-selenium
           shellcheck pyflakes3 clang-format-22)
 
@@ -58,7 +58,7 @@ OWN_PLUGINS_INSPECT=()
 decide_sandbox() {
     if [ -n "$VRK_LOCK_TAKEN_HERE" ] || ! [[ ${VRK_SANDBOX:-} =~ ^(works|refused)$ ]]; then
         VRK_SANDBOX=works VRK_SANDBOX_REASON=''
-        if ! VRK_SANDBOX_REASON=$("$PYTHON" "$ROOT/kit/inspect_sandboxed.py" --probe-sandbox); then
+        if ! VRK_SANDBOX_REASON=$("$PYTHON" -E -s "$ROOT/kit/inspect_sandboxed.py" --probe-sandbox); then
             VRK_SANDBOX=refused
             say "$VRK_SANDBOX_REASON: this tree's own plugins are inspected without a sandbox" >&2
         fi

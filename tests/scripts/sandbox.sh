@@ -10,7 +10,7 @@
 
 if ! [[ ${VRK_SANDBOX:-} =~ ^(works|refused)$ ]]; then
     VRK_SANDBOX=works
-    VRK_SANDBOX_REASON=$(/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../../kit/inspect_sandboxed.py" --probe-sandbox) \
+    VRK_SANDBOX_REASON=$(/usr/bin/python3 -E -s "$(dirname "${BASH_SOURCE[0]}")/../../kit/inspect_sandboxed.py" --probe-sandbox) \
         || VRK_SANDBOX=refused
 fi
 # shellcheck disable=SC2034 # read by the sourcing test

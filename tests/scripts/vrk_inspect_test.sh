@@ -133,17 +133,26 @@ status=0
 { [ "$status" = 8 ] && grep -qF 'the plugin gave integer 0; the note says "returns 4"' "$work/contradicted.err"; } \
     || fail "a contradicted returns note: exit $status: $(cat "$work/contradicted.err")"
 
-# ---- A kernel that refuses namespaces: one line, nothing run, unless --no-sandbox --------------
-mkdir "$work/refusing"
-printf '#!/bin/sh\necho "bwrap: No permissions to create a new namespace" >&2\nexit 1\n' >"$work/refusing/bwrap"
-chmod +x "$work/refusing/bwrap"
+# ---- Nothing on PATH changes what runs; a kernel that refuses namespaces: one line, nothing run --
+# A bwrap and a wine earlier on PATH are never run: the runner calls its programs by their paths.
+mkdir "$work/impostors"
+for program in bwrap wine wineserver bash dirname readlink python3; do
+    printf '#!/bin/sh\ntouch "%s/impostor-ran"\nexit 0\n' "$work" >"$work/impostors/$program"
+    chmod +x "$work/impostors/$program"
+done
 status=0
-PATH="$work/refusing:$PATH" "$kit_inspect" --summary "${four[0]}" >"$work/refused.out" 2>"$work/refused.err" || status=$?
+PATH="$work/impostors:$PATH" "$kit_inspect" --summary "${four[0]}" >"$work/impostors.out" 2>&1 || status=$?
+{ [ "$status" = 0 ] && [ ! -e "$work/impostor-ran" ] && grep -q '^VRKCFPlugin.dll ' "$work/impostors.out"; } \
+    || fail "programs earlier on PATH: exit $status$([ -e "$work/impostor-ran" ] && echo ', an impostor ran'): $(cat "$work/impostors.out")"
+# A user namespace of the test's own that allows no more of them, as a container may.
+refusing() { unshare --user --map-root-user sh -c 'echo 0 >/proc/sys/user/max_user_namespaces && exec "$@"' sh "$@"; }
+status=0
+refusing "$kit_inspect" --summary "${four[0]}" >"$work/refused.out" 2>"$work/refused.err" || status=$?
 { [ "$status" = 1 ] && [ ! -s "$work/refused.out" ] && [ "$(wc -l <"$work/refused.err")" = 1 ] &&
-    grep -q '^vrk-inspect: the kernel refused .*--no-sandbox' "$work/refused.err"; } \
+    grep -q '^vrk-inspect: the kernel refused the sandbox (bwrap: .*): run with --no-sandbox' "$work/refused.err"; } \
     || fail "namespaces refused: exit $status: $(cat "$work/refused.err")"
 status=0
-PATH="$work/refusing:$PATH" "$kit_inspect" --no-sandbox --summary "${four[0]}" >"$work/unsandboxed.out" 2>&1 || status=$?
+refusing "$kit_inspect" --no-sandbox --summary "${four[0]}" >"$work/unsandboxed.out" 2>&1 || status=$?
 { [ "$status" = 0 ] && grep -q '^VRKCFPlugin.dll ' "$work/unsandboxed.out"; } || fail "--no-sandbox: exit $status: $(cat "$work/unsandboxed.out")"
 left_behind "--no-sandbox"
 
@@ -190,8 +199,9 @@ for case in "INT 130" "TERM 143" "HUP 129"; do
     # A background job would start with SIGINT ignored, as if no one could press Ctrl-C on it.
     env --default-signal=INT "${vrk_inspect[@]}" --timeout-ms 60000 "$bin/broken_hang.dll" "${four[@]}" >/dev/null 2>"$work/signal.err" &
     run=$!
-    for _ in $(seq 150); do worker_running && break; sleep 0.1; done
-    worker_running || fail "SIG$signal: the hanging plugin never got going"
+    # Room for a loaded machine: the wait ends as soon as the worker is there.
+    for _ in $(seq 600); do worker_below "$run" broken_hang.dll && break; sleep 0.1; done
+    worker_below "$run" broken_hang.dll || fail "SIG$signal: the hanging plugin never got going"
     kill -s "$signal" "$run"
     status=0
     timeout 20 tail --pid="$run" -f /dev/null || fail "SIG$signal: vrk-inspect did not end"

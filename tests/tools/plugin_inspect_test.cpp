@@ -96,6 +96,8 @@ TEST(PluginInspect, BadInputGetsOneLineAndANonZeroExit) {
     ASSERT_GT(real.size(), 2048u);
     writeFile("truncated_plugin.dll", real.substr(0, real.size() / 2));
     writeFile("tiny.dll", "MZ");
+    // One byte past what a notes file may be: refused before it is read, not read whole.
+    writeFile("huge_notes.txt", std::string((16u << 20) + 1, '#'));
 
     struct Case {
         const char *arguments;
@@ -117,6 +119,9 @@ TEST(PluginInspect, BadInputGetsOneLineAndANonZeroExit) {
         {"broken_absurd_count.dll", 7, "class BrokenVRK methods: an absurd count of 2147483647"},
         {"broken_outside_pointer.dll", 7, "class BrokenVRK method 1 declaration does not end inside the plugin"},
         {"--notes no_such_notes.txt VRKWindowPlugin.dll", 8, "cannot read no_such_notes.txt"},
+        {"--notes huge_notes.txt VRKWindowPlugin.dll",
+         8,
+         "huge_notes.txt is larger than the 16 MiB a notes file may be"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -25,6 +25,13 @@ bool ascii(const Text &name) {
 // read through a copy of it under an ASCII name.
 bool readNotes(const std::wstring &path, Notes &notes, std::string &error) {
     notes.fileName = utf8FromWide(path);
+    WIN32_FILE_ATTRIBUTE_DATA facts;
+    if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &facts) &&
+        ((static_cast<unsigned long long>(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow) > MaxNotesBytes) {
+        error =
+            notes.fileName + " is larger than the " + std::to_string(MaxNotesBytes >> 20) + " MiB a notes file may be";
+        return false;
+    }
     if (ascii(path)) {
         notes.content = testhost::readExpectedInterfaceFile(notes.fileName, error);
         notes.content.file = notes.fileName;

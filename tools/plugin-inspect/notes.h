@@ -20,6 +20,9 @@ struct Notes {
 };
 
 // False, with `error` saying why, when the file cannot be read.
+// A notes file is read whole: one larger than this is refused rather than read.
+inline constexpr unsigned long long MaxNotesBytes = 16ull << 20;
+
 bool readNotes(const std::wstring &path, Notes &notes, std::string &error);
 
 // Sets each record's note, from the notes whose lines match the registration's.

@@ -18,7 +18,7 @@ BUILD_ROOT=$ROOT/build
 COMPILERS=(clang gcc)
 # Debian packages the build, the tests and the kit's commands need (python3-markdown: vrk-docs).
 # shellcheck disable=SC2034
-PACKAGES=(cmake ninja-build python3 python3-markdown bubblewrap wine wine32:i386 g++-mingw-w64-i686-posix googletest clang-22 lld-22)
+PACKAGES=(cmake ninja-build python3 python3-markdown bubblewrap python3-seccomp wine wine32:i386 g++-mingw-w64-i686-posix googletest clang-22 lld-22)
 
 toolchain_of() {
     case "$1" in
@@ -33,7 +33,7 @@ toolchain_of() {
 INSPECT_WITHOUT_SANDBOX=OFF
 decide_sandbox() {
     local why
-    why=$("$VRK_PYTHON" "$KIT/share/vrk-plugin-kit/inspect_sandboxed.py" --probe-sandbox) && return 0
+    why=$("$VRK_PYTHON" -E -s "$KIT/share/vrk-plugin-kit/inspect_sandboxed.py" --probe-sandbox) && return 0
     INSPECT_WITHOUT_SANDBOX=ON
     vrk_say "$why: this project's own plugins are inspected without a sandbox"
 }

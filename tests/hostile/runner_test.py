@@ -1,0 +1,96 @@
+"""The runner's reading of a run, with programs that stand in for plugin-inspect: its clock is kept
+while the output is read, each pipe is bounded, and how a run ended reaches the verdict."""
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "kit"))
+import inspect_sandboxed  # noqa: E402
+from run_verdict import Limits  # noqa: E402
+from sandbox_policy import Launch, RunFiles  # noqa: E402
+
+
+class StandIn:
+    """A policy whose run is a shell command instead of plugin-inspect under Wine."""
+    sandboxed = False
+
+    def __init__(self, script):
+        self.script = script
+
+    def launch(self, files, prefix, options, cgroup=None):
+        return Launch(["/bin/sh", "-c", self.script], [], {"PATH": "/usr/bin:/bin"})
+
+    def cgroup(self, name):
+        return None
+
+
+def run(script, seconds=60):
+    runner = inspect_sandboxed.Runner(None, None, StandIn(script), Limits(seconds, 1, 120, 64))
+    started = time.monotonic()
+    result = runner.run(lambda path_of: [], "/plugin.dll", None, seconds)
+    return result, time.monotonic() - started
+
+
+class ReadingTest(unittest.TestCase):
+    def setUp(self):
+        self.saved = inspect_sandboxed.STDOUT_LIMIT, inspect_sandboxed.STDERR_LIMIT
+        inspect_sandboxed.STDOUT_LIMIT, inspect_sandboxed.STDERR_LIMIT = 1 << 20, 4096
+
+    def tearDown(self):
+        inspect_sandboxed.STDOUT_LIMIT, inspect_sandboxed.STDERR_LIMIT = self.saved
+
+    def test_a_run_that_keeps_printing_ends_by_the_clock(self):
+        # The clock is the subject: 2 s, where a clock not kept while reading would wait for ever.
+        result, took = run("while :; do echo x; sleep 0.05; done", seconds=2)
+        self.assertEqual(result.code, 6)
+        self.assertIn("did not end within 2 s", result.lines[0])
+        self.assertLess(took, 60)
+
+    def test_output_past_its_bound_ends_the_run(self):
+        result, _ = run("head -c 3000000 /dev/zero; exec sleep 60")
+        self.assertEqual((result.code, result.lines[0][:22]), (5, "printed more than 1 Mi"))
+        self.assertEqual(result.output(), b"")
+
+    def test_standard_error_is_kept_to_its_bound(self):
+        result, _ = run("head -c 100000 /dev/zero | tr '\\0' 'e' >&2; exit 5")
+        self.assertEqual(result.code, 5)
+        self.assertLessEqual(sum(len(line) for line in result.lines), 4096)
+
+    def test_a_signal_is_said_as_one(self):
+        result, _ = run("kill -SEGV $$")
+        self.assertEqual((result.code, result.lines), (5, ["plugin-inspect was ended by signal 11"]))
+
+    def test_a_report_and_its_code_are_kept(self):
+        result, _ = run("echo report; echo 'plugin-inspect: /plugin.dll: said' >&2; exit 7")
+        self.assertEqual((result.code, result.output(), result.lines),
+                         (7, b"report\n", ["plugin-inspect: /plugin.dll: said"]))
+
+
+class FilesTest(unittest.TestCase):
+    def test_uses_lines_name_the_plugins_beside(self):
+        folder = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"runner-test-{os.getpid()}")
+        os.makedirs(folder)
+        try:
+            for name in ("Main.dll", "Shapes.dll", "Other.dll"):
+                open(os.path.join(folder, name), "w").close()
+            notes = os.path.join(folder, "Main.txt")
+            with open(notes, "w") as f:
+                f.write('version 6\nuses "ShapeVRK" from Shapes\nuses "LineVRK" from Shapes\n'
+                        'uses "GoneVRK" from Gone\nuses "X" from ../Other\n# uses "Y" from Other\n')
+            files = inspect_sandboxed.run_files("/kit/exe", os.path.join(folder, "Main.dll"), notes)
+            self.assertEqual(files.beside, (os.path.join(folder, "Shapes.dll"),))
+        finally:
+            for name in os.listdir(folder):
+                os.remove(os.path.join(folder, name))
+            os.rmdir(folder)
+
+    def test_names_windows_forbids_are_shown_otherwise(self):
+        files = RunFiles("/k/plugin-inspect.exe", '/a"b/My<Plugin>?.dll', "/n/notes: 1.txt")
+        self.assertEqual(files.inside(files.plugin), "/plugin/My_Plugin__.dll")
+        self.assertEqual(files.inside(files.notes), "/notes/notes_ 1.txt")
+        self.assertEqual(inspect_sandboxed.sandbox_policy.inside_name("trailing. "), "trailing._")
+
+
+if __name__ == "__main__":
+    unittest.main()
