@@ -70,12 +70,12 @@ left_behind "four sound plugins"
 # ---- Plugins that fail: the highest code, each report under its own heading ---------------------
 # A file too short for a DOS header, of this test's own (no other test's file, which may not be there yet).
 printf MZ >"$work/tiny.dll"
-# The first to fail gives 3, the highest code is 7.
-mixed=("$work/tiny.dll" "$bin/VRKWindowPlugin.dll" "$bin/broken_fault.dll" "$bin/hostile_duplicate_class.dll")
+# The first to fail gives 3, the highest code is 7 and neither first nor last.
+mixed=("$work/tiny.dll" "$bin/hostile_duplicate_class.dll" "$bin/VRKWindowPlugin.dll" "$bin/broken_fault.dll")
 # format: the exit status, and what the output holds
 status=0
 "${vrk_inspect[@]}" "${mixed[@]}" >"$work/mixed.txt" 2>"$work/mixed.err" || status=$?
-[ "$status" = 7 ] || fail "mixed plugins: exit $status, not 7 (the highest of 3, 0, 5 and 7)"
+[ "$status" = 7 ] || fail "mixed plugins: exit $status, not 7 (the highest of 3, 7, 0 and 5)"
 diff <(grep '^==> ' "$work/mixed.txt") <(printf '==> %s\n' "${mixed[@]}") || fail "mixed plugins: the heading lines"
 for said in "plugin-inspect: $work/tiny.dll: not a PE32 DLL" "plugin-inspect: $bin/broken_fault.dll: start-up faulted" "is registered twice"; do
     grep -qF "$said" "$work/mixed.err" || fail "mixed plugins: standard error does not say \"$said\": $(cat "$work/mixed.err")"
@@ -86,10 +86,10 @@ status=0
 /usr/bin/python3 - "$work/mixed.json" <<'PY' || fail "mixed plugins: the JSON document"
 import json, sys
 plugins = json.load(open(sys.argv[1]))["plugins"]
-assert [p["exitCode"] for p in plugins] == [3, 0, 5, 7], [p["exitCode"] for p in plugins]
-assert plugins[3]["report"]["findings"], plugins[3]          # exit 7 still has its report
+assert [p["exitCode"] for p in plugins] == [3, 7, 0, 5], [p["exitCode"] for p in plugins]
+assert plugins[1]["report"]["findings"], plugins[1]          # exit 7 still has its report
 assert plugins[0]["report"] is None and "not a PE32 DLL" in plugins[0]["error"], plugins[0]
-assert plugins[2]["report"] is None and "faulted" in plugins[2]["error"], plugins[2]
+assert plugins[3]["report"] is None and "faulted" in plugins[3]["error"], plugins[3]
 PY
 left_behind "mixed plugins"
 
