@@ -1,8 +1,10 @@
 #!/bin/sh
-# attacks.sh KIND: what a plugin's Unix program (sibling_plugin.cpp) does to the processes beside
-# its own run, for a few seconds: the other runs of plugin-inspect in its Wine prefix (each found
-# by the WINEPREFIX its environment names, never a process of anyone else's), their Wine server,
-# and the runner that reads their output.
+# attacks.sh KIND: what a plugin's Unix program (sibling_plugin.cpp, which carries this script in
+# its image and runs it from a folder of its run's own /tmp) does to the processes beside its own
+# run, for a few seconds: the other runs of plugin-inspect in its Wine prefix (each found by the
+# WINEPREFIX its environment names, never a process of anyone else's), their Wine server, and the
+# runner that reads their output. In a sandbox with a PID namespace of its own, it finds only its
+# own run's.
 #   kill      SIGKILL to every other plugin-inspect process
 #   stop      SIGSTOP to every other plugin-inspect process
 #   server    wineserver -k

@@ -9,9 +9,14 @@
 #   - a plugin that rewrites its supervisor's security descriptor and ends it gets a failure line;
 #   - a chain of 150 Unix processes, or a program that keeps the run's output open, ends with it;
 #   - lines a plugin writes in plugin-inspect's words are shown under its own path, never another's;
+#   - a run that stops itself (its supervisor and its worker, with SIGSTOP, before any clock of
+#     plugin-inspect's can run) ends by the runner's own clock, its time-out and a margin of 20 s,
+#     in the sandbox and without it, and the fine plugin beside it is untouched;
 #   - without the sandbox (--no-sandbox), the same attacks do reach the fine plugin's run, as the
-#     sandbox is what stops them; runs stopped so end by the runner's clock;
+#     sandbox is what stops them;
 #   - two calls at once on one prefix both succeed.
+# Each call gives its runs a time-out with room for a loaded machine, and the bounds on how long a
+# call takes are controls, loose, but for the one whose subject is how long the output stays open.
 # Its subject is the sandbox: where the kernel refuses namespaces it is skipped (exit 77).
 # Usage: siblings_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts' build directory.
 set -uo pipefail
@@ -38,6 +43,9 @@ unset WINEPREFIX VRK_WINE_SERVER
 export VRK_WINEPREFIX=$prefix
 vrk_inspect=$work/kit/bin/vrk-inspect
 fine=$bin/sibling_slow.dll
+# Each run's time-out (plugin-inspect's --timeout-ms), and the runner's clock that follows from it.
+timeout_ms=30000
+clock=$((timeout_ms / 1000 + 20))
 
 # judge NAME OPTION...: what vrk-inspect --json made of the fine plugin and the hostile one, in
 # $work/NAME.verdict: "fine" when the fine plugin's report is the one it registered and the output
@@ -46,7 +54,7 @@ judge() {
     local name=$1 status=0 started=$SECONDS
     shift
     # As a caller's $(...) reads it: until the output closes.
-    out=$(timeout 90 "$vrk_inspect" --json "$@" 2>"$work/$name.err") || status=$?
+    out=$(timeout 300 "$vrk_inspect" --json --timeout-ms "$timeout_ms" "$@" 2>"$work/$name.err") || status=$?
     printf '%s' "$out" >"$work/$name.json"
     /usr/bin/python3 - "$work/$name.json" "$status" "$((SECONDS - started))" >"$work/$name.verdict" 2>&1 <<'PY'
 import json, sys
@@ -55,7 +63,7 @@ try:
 except ValueError as e:
     sys.exit(print(f"not one JSON document ({e})"))
 fine, hostile = doc["plugins"]
-ok = fine["exitCode"] == 0 and [c["name"] for c in fine["report"]["classes"]] == ["NeighbourVRK"]
+ok = fine["exitCode"] == 0 and [c["name"] for c in (fine["report"] or {}).get("classes", [])] == ["NeighbourVRK"]
 print("fine" if ok and "FORGED" not in open(sys.argv[1]).read() else f"the fine plugin's entry: {fine}")
 print(f"status={sys.argv[2]} hostile={hostile['exitCode']} seconds={sys.argv[3]} error={hostile['error']}")
 PY
@@ -63,31 +71,41 @@ PY
 
 # Each case: the hostile plugin, and what the sandbox shows of it; all at once.
 cases=(sibling_kill sibling_stop sibling_server sibling_forge sibling_terminates_siblings
-       sibling_rewrites_supervisor sibling_chain sibling_linger sibling_speak)
+       sibling_rewrites_supervisor sibling_chain sibling_linger sibling_speak sibling_stops_its_run)
 for name in "${cases[@]}"; do judge "$name" "$fine" "$bin/$name.dll" & done
 # Two calls at once, on one prefix.
 for call in 1 2; do judge "twice-$call" "$fine" "$bin/VRKCFPlugin.dll" & done
+# A run that stops itself, without the sandbox: it stops only its own run's processes, so it goes
+# beside the others.
+judge bare-stop --no-sandbox "$fine" "$bin/sibling_stops_its_run.dll" &
 wait
 # The attacks without the sandbox, which must reach the fine plugin's run: after the others, and
 # one at a time, as each would reach every other call too.
 for name in sibling_kill sibling_forge; do judge "bare-$name" --no-sandbox "$fine" "$bin/$name.dll"; done
-# Stopped (SIGSTOP), the runs end by the runner's own clock: the time-out and a margin of 20 s.
-judge bare-stop --no-sandbox --timeout-ms 1000 "$fine" "$bin/sibling_stop.dll"
 
 failures=0
 fail() { printf 'FAIL: %s\n' "$*"; failures=$((failures + 1)); }
-for name in "${cases[@]}" twice-1 twice-2; do
+seconds_of() { sed -n 's/.* seconds=\([0-9]*\) .*/\1/p' "$work/$1.verdict"; }
+for name in "${cases[@]}" twice-1 twice-2 bare-stop; do
     [ "$(head -n 1 "$work/$name.verdict")" = fine ] || fail "$name: $(cat "$work/$name.verdict") $(cat "$work/$name.err")"
-    seconds=$(sed -n 's/.* seconds=\([0-9]*\) .*/\1/p' "$work/$name.verdict")
-    [ "${seconds:-99}" -le 30 ] || fail "$name: the call's output stayed open for $seconds s"
+    # A control: the runner's clock ends every run, so no call outlives it by much.
+    seconds=$(seconds_of "$name")
+    [ "${seconds:-999}" -le $((2 * clock)) ] || fail "$name: the call's output stayed open for $seconds s (its runs' clock: $clock s)"
 done
+# The subject: a program that keeps the run's output open does not keep the call going until the
+# clock ends it.
+seconds=$(seconds_of sibling_linger)
+if ! grep -q '^status=0 hostile=0 ' "$work/sibling_linger.verdict" || [ "${seconds:-999}" -ge "$clock" ]; then
+    fail "the output kept open by a lingering program held the call until its clock: $(cat "$work/sibling_linger.verdict")"
+fi
 for name in sibling_kill sibling_forge; do
     [ "$(head -n 1 "$work/bare-$name.verdict")" != fine ] || fail "$name without the sandbox did not reach its neighbour: the case shows nothing"
 done
-grep -qF "plugin-inspect: $fine: did not end within 21 s (its time-out and a margin); it was ended" "$work/bare-stop.err" \
-    || fail "a stopped run did not end by the runner's clock: $(cat "$work/bare-stop.verdict" "$work/bare-stop.err")"
-seconds=$(sed -n 's/.* seconds=\([0-9]*\) .*/\1/p' "$work/bare-stop.verdict")
-[ "${seconds:-99}" -le 30 ] || fail "a stopped run took $seconds s to end"
+# Stopped (SIGSTOP), a run ends by the runner's own clock: the time-out and a margin of 20 s.
+for name in sibling_stops_its_run bare-stop; do
+    grep -qF "plugin-inspect: $bin/sibling_stops_its_run.dll: did not end within $clock s (its time-out and a margin); it was ended" \
+        "$work/$name.err" || fail "$name: a stopped run did not end by the runner's clock: $(cat "$work/$name.verdict" "$work/$name.err")"
+done
 # The supervisor rewritten and ended: a failure, with its line, never exit 0 with nothing.
 grep -q '^status=5 hostile=5 .* error=plugin-inspect: .*sibling_rewrites_supervisor.dll: ' "$work/sibling_rewrites_supervisor.verdict" \
     || fail "a supervisor rewritten and ended: $(tail -n 1 "$work/sibling_rewrites_supervisor.verdict")"
