@@ -82,6 +82,9 @@ wait
 # The attacks without the sandbox, which must reach the fine plugin's run: after the others, and
 # one at a time, as each would reach every other call too.
 for name in sibling_kill sibling_forge; do judge "bare-$name" --no-sandbox "$fine" "$bin/$name.dll"; done
+# Without a sandbox the chain's last process lies 150 generations below the runner, which finds and
+# ends it by walking its whole tree of descendants (checked with the marked sleeps below).
+judge bare-sibling_chain --no-sandbox "$fine" "$bin/sibling_chain.dll"
 
 failures=0
 fail() { printf 'FAIL: %s\n' "$*"; failures=$((failures + 1)); }
