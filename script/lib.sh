@@ -33,7 +33,7 @@ say() { vrk_say "$@"; }
 die() { vrk_die "$@"; }
 
 # Debian packages the project needs, by what they provide.
-PACKAGES=(cmake ninja-build python3 bubblewrap wine wine32:i386 g++-mingw-w64-i686-posix googletest nlohmann-json3-dev
+PACKAGES=(cmake ninja-build python3 python3-seccomp bubblewrap wine wine32:i386 g++-mingw-w64-i686-posix googletest nlohmann-json3-dev
           clang-22 lld-22 python3-markdown chromium chromium-driver python3-selenium
           shellcheck pyflakes3 clang-format-22)
 
