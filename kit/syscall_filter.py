@@ -9,8 +9,9 @@ an errno, never by killing the process: Wine and libc see an answer a kernel cou
 A call through another ABI of the machine (x32) is refused with ENOSYS, as a kernel built without
 that ABI answers, so no call slips past the tables by its numbering.
 
-The calls are those of Flatpak's sandbox that Wine and plugin-inspect do without. Allowed on
-purpose, though Flatpak refuses some of them (ALLOWED says why): ptrace, modify_ldt, personality.
+The calls are those of Flatpak's sandbox that Wine and plugin-inspect do without, and modify_ldt,
+which Docker's default profile refuses too. Allowed on purpose (ALLOWED says why): ptrace, which
+Flatpak refuses but the supervisor's debugging needs.
 
     filter_program()   the compiled program (bytes), for bwrap --seccomp FD
     program_file()     the same in an unnamed file of its own, read from its start
@@ -37,11 +38,20 @@ class FilterUnavailable(Exception):
     """No program can be made here; its text is one line."""
 
 
+class Test(NamedTuple):
+    """A test of one argument: (argument & mask) == value, or with equal False, argument != value
+    (libseccomp compares no mask then)."""
+    argument: int
+    value: int
+    mask: int = 0xFFFFFFFF
+    equal: bool = True
+
+
 class Refused(NamedTuple):
     """Calls by libseccomp's names (one missing from an architecture's table is left out there),
-    the errno each gets, and why no inspection needs them. `when` holds argument tests, (argument,
-    mask, value) for (argument & mask) == value: the call is refused when any one holds, or always
-    when there is none; `named` is then how the policy names what is refused."""
+    the errno each gets, and why no inspection needs them. `when` holds tests of the arguments:
+    the call is refused when any one holds, or always when there is none; `named` is then how the
+    policy names what is refused."""
     calls: tuple
     errno: int
     why: str
@@ -50,13 +60,15 @@ class Refused(NamedTuple):
 
 
 # clone's flags that make new namespaces (its first argument on both tables). CLONE_NEWTIME is
-# unshare's and clone3's only: in clone's flags its bit is part of the exit signal.
+# unshare's and clone3's only: in clone's flags its bit belongs to the exit signal.
 NAMESPACE_FLAGS = {"CLONE_NEWNS": 0x00020000, "CLONE_NEWCGROUP": 0x02000000, "CLONE_NEWUTS": 0x04000000,
                    "CLONE_NEWIPC": 0x08000000, "CLONE_NEWUSER": 0x10000000, "CLONE_NEWPID": 0x20000000,
                    "CLONE_NEWNET": 0x40000000}
 # ioctl's requests on a terminal that reach past the sandbox. The request is an int to the kernel,
 # so only its low 32 bits are compared: an x86-64 caller cannot hide it in the high ones.
 TTY_REQUESTS = {"TIOCSTI": 0x5412, "TIOCLINUX": 0x541C}
+# personality's argument that only asks for the current one.
+PERSONALITY_QUERY = 0xFFFFFFFF
 
 TABLE = (
     Refused(("mount", "umount", "umount2", "pivot_root", "chroot"), errno.EPERM,
@@ -65,7 +77,8 @@ TABLE = (
             "the newer mount calls, refused as a kernel without them answers, so a program falls back to mount"),
     Refused(("unshare", "setns"), errno.EPERM, "an inspection stays in the namespaces bwrap made for it"),
     Refused(("clone",), errno.EPERM, "the same for a new process: Wine's threads and processes ask for no namespace",
-            when=tuple((0, flag, flag) for flag in NAMESPACE_FLAGS.values()), named="clone with a CLONE_NEW* flag"),
+            when=tuple(Test(0, flag, mask=flag) for flag in NAMESPACE_FLAGS.values()),
+            named="clone with a CLONE_NEW* flag"),
     Refused(("clone3",), errno.ENOSYS,
             "its flags lie in memory, where a filter cannot read them: ENOSYS makes libc fall back to clone"),
     Refused(("add_key", "keyctl", "request_key"), errno.EPERM,
@@ -73,7 +86,7 @@ TABLE = (
     Refused(("ioctl",), errno.EPERM,
             "typing into the terminal (TIOCSTI) or its console's selection (TIOCLINUX) would reach the caller's "
             "shell; a run's standard input is /dev/null",
-            when=tuple((1, 0xFFFFFFFF, request) for request in TTY_REQUESTS.values()),
+            when=tuple(Test(1, request) for request in TTY_REQUESTS.values()),
             named="ioctl TIOCSTI, ioctl TIOCLINUX"),
     Refused(("perf_event_open",), errno.EPERM, "profiling, a long source of kernel flaws: no inspection profiles"),
     Refused(("bpf",), errno.EPERM, "programs run inside the kernel: no inspection loads one"),
@@ -91,6 +104,15 @@ TABLE = (
     Refused(("io_uring_setup", "io_uring_enter", "io_uring_register"), errno.ENOSYS,
             "a second way into the kernel for every I/O call, a long source of flaws: Wine does its I/O by "
             "system calls; ENOSYS is what a kernel without it answers, so a library falls back"),
+    # Neither is made by this Wine (Debian's has no preloader): a filter that logs them saw no call
+    # from any Wine process in the whole test suite, and the suite passes with both refused.
+    Refused(("modify_ldt",), errno.EPERM,
+            "segment descriptors of the process's own, a long source of kernel flaws: Wine sets a thread's segment "
+            "through set_thread_area and needs the LDT only for 16-bit code, which no plugin is"),
+    Refused(("personality",), errno.EPERM,
+            "another execution domain, or a layout with readable memory executable or no address randomisation "
+            "(Flatpak refuses all but PER_LINUX): Wine asks for none",
+            when=(Test(0, PERSONALITY_QUERY, equal=False),), named="personality but its query"),
     Refused(("uselib", "nfsservctl", "lookup_dcookie", "vm86", "vm86old"), errno.EPERM,
             "obsolete: a.out libraries, the old NFS server's calls, oprofile's cookies, virtual-8086 mode "
             "(this Wine runs no DOS program)"),
@@ -100,8 +122,6 @@ TABLE = (
 ALLOWED = (
     (("ptrace",), "plugin-inspect's supervisor debugs its worker (ReadProcessMemory), which Wine's server does "
                   "through ptrace; the sandbox's own PID namespace holds nothing else to trace"),
-    (("modify_ldt", "personality"), "Wine needs them on i386: modify_ldt for the segment selectors of Windows "
-                                    "code, personality for the memory layout its preloader asks for"),
 )
 
 # A call through an ABI neither table describes: x32's, the x86-64 numbers with bit 30 set.
@@ -135,8 +155,10 @@ def build_filter():
             if not row.when:
                 f.add_rule(seccomp.ERRNO(row.errno), call)
             # Each test a rule of its own: a rule's tests must all hold, the rules are alternatives.
-            for argument, mask, value in row.when:
-                f.add_rule(seccomp.ERRNO(row.errno), call, seccomp.Arg(argument, seccomp.MASKED_EQ, mask, value))
+            for test in row.when:
+                compare = (seccomp.Arg(test.argument, seccomp.MASKED_EQ, test.mask, test.value) if test.equal
+                           else seccomp.Arg(test.argument, seccomp.NE, test.value))
+                f.add_rule(seccomp.ERRNO(row.errno), call, compare)
     return f
 
 

@@ -21,26 +21,9 @@
 # Usage: siblings_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts' build directory.
 set -uo pipefail
 root=$1 build=$2
-source "$root/tests/scripts/sandbox.sh"  # skip_without_sandbox
-skip_without_sandbox
+source "$root/tests/hostile/own_prefix.sh"  # kit_in_own_prefix, leftovers
+kit_in_own_prefix hostile-siblings
 bin=$build/bin
-[ -f "$VRK_BUILD_DIR/wineprefix/.prepared-2" ] || { echo "FAIL: no Wine prefix in $VRK_BUILD_DIR: run the suite through script/test"; exit 1; }
-work=$(mktemp -d "$VRK_BUILD_DIR/hostile-siblings.XXXXXX")
-prefix=$work/wineprefix
-source "$root/tests/scripts/prefix_processes.sh"  # leftovers
-cleanup() {
-    local pid
-    for pid in $(leftovers | tr ' ' '\n' | cut -d: -f1); do kill -KILL "$pid" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-cmake --install "$build" --prefix "$work/kit" >"$work/install.log" || { cat "$work/install.log"; echo "FAIL: cmake --install"; exit 1; }
-cp -al "$VRK_BUILD_DIR/wineprefix" "$prefix"
-find "$prefix" -maxdepth 1 -name '*.reg' | while read -r reg; do cp --remove-destination "$(readlink -f "$reg")" "$reg.copy" && mv "$reg.copy" "$reg"; done
-unset WINEPREFIX VRK_WINE_SERVER
-export VRK_WINEPREFIX=$prefix
 vrk_inspect=$work/kit/bin/vrk-inspect
 fine=$bin/sibling_slow.dll
 # Each run's time-out (plugin-inspect's --timeout-ms), and the runner's clock that follows from it.
