@@ -531,7 +531,8 @@ def report_text(run):
         shown = sandbox_policy.inside_name(os.path.basename(run.plugin)).encode("utf-8")
         real = os.path.basename(run.plugin).encode("utf-8")
         if shown != real:
-            text = text.replace(json.dumps(shown.decode()).encode(), json.dumps(real.decode()).encode(), 1) \
+            text = text.replace(json.dumps(shown.decode(), ensure_ascii=False).encode(),
+                                json.dumps(real.decode(), ensure_ascii=False).encode(), 1) \
                 if text.startswith(b"{") else (real + text[len(shown):] if text.startswith(shown) else text)
     return text
 

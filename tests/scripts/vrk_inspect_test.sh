@@ -156,6 +156,24 @@ refusing "$kit_inspect" --no-sandbox --summary "${four[0]}" >"$work/unsandboxed.
 { [ "$status" = 0 ] && grep -q '^VRKCFPlugin.dll ' "$work/unsandboxed.out"; } || fail "--no-sandbox: exit $status: $(cat "$work/unsandboxed.out")"
 left_behind "--no-sandbox"
 
+# ---- Any Unix path: characters Windows forbids in the folder and the file, a kit at a newline --
+odd="$work/we\"ird<dir"
+mkdir -p "$odd"
+cp "$bin/VRKMenuPlugin.dll" "$odd/Me?nu\"x.dll"
+cp -a "$work/kit" "$work/kit
+here"
+status=0
+"$work/kit
+here/bin/vrk-inspect" "${SANDBOX_OPTIONS[@]}" --json "$odd/Me?nu\"x.dll" >"$work/odd.json" 2>"$work/odd.err" || status=$?
+/usr/bin/python3 - "$work/odd.json" "$odd/Me?nu\"x.dll" <<'PY' || fail "a path Windows cannot name: exit $status: $(cat "$work/odd.err")"
+import json, sys
+entry = json.load(open(sys.argv[1]))["plugins"][0]
+assert entry["exitCode"] == 0 and entry["file"] == sys.argv[2], entry
+assert entry["report"]["plugin"] == 'Me?nu"x.dll', entry["report"]["plugin"]
+PY
+rm -rf "$work/kit
+here"
+
 # ---- Two plugins of one file name: each summary line names its path ---------------------------
 mkdir "$work/other"
 cp "$bin/VRKMenuPlugin.dll" "$work/other/"
