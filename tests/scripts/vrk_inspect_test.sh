@@ -160,19 +160,18 @@ left_behind "--no-sandbox"
 odd="$work/we\"ird<dir"
 mkdir -p "$odd"
 cp "$bin/VRKMenuPlugin.dll" "$odd/Me?nu\"x.dll"
-cp -a "$work/kit" "$work/kit
+moved_kit="$work/kit
 here"
+cp -a "$work/kit" "$moved_kit"
 status=0
-"$work/kit
-here/bin/vrk-inspect" "${SANDBOX_OPTIONS[@]}" --json "$odd/Me?nu\"x.dll" >"$work/odd.json" 2>"$work/odd.err" || status=$?
+"$moved_kit/bin/vrk-inspect" "${SANDBOX_OPTIONS[@]}" --json "$odd/Me?nu\"x.dll" >"$work/odd.json" 2>"$work/odd.err" || status=$?
 /usr/bin/python3 - "$work/odd.json" "$odd/Me?nu\"x.dll" <<'PY' || fail "a path Windows cannot name: exit $status: $(cat "$work/odd.err")"
 import json, sys
 entry = json.load(open(sys.argv[1]))["plugins"][0]
 assert entry["exitCode"] == 0 and entry["file"] == sys.argv[2], entry
 assert entry["report"]["plugin"] == 'Me?nu"x.dll', entry["report"]["plugin"]
 PY
-rm -rf "$work/kit
-here"
+rm -rf "$moved_kit"
 
 # ---- Two plugins of one file name: each summary line names its path ---------------------------
 mkdir "$work/other"
