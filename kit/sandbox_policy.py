@@ -61,7 +61,7 @@ class Bounds:
     """What one sandbox may use; each has an option of the runner's (`option`) to change it."""
     scratch_mib: int = 64      # each of /tmp, /dev/shm and HOME
     prefix_mib: int = 128      # the Wine prefix's copy, drive C: with it
-    memory_mib: int = 1024     # each process's data (RLIMIT_DATA)
+    memory_mib: int = 512      # each process's data (RLIMIT_DATA)
     processes: int = 256       # tasks in the sandbox, threads included (RLIMIT_NPROC)
     file_mib: int = 64         # any one file written (RLIMIT_FSIZE)
     cpu_seconds: int = 120     # each process's processor time (RLIMIT_CPU)
