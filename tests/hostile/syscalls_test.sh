@@ -12,13 +12,9 @@ root=$1 build=$2
 source "$root/tests/hostile/own_prefix.sh"  # kit_in_own_prefix, leftovers
 kit_in_own_prefix hostile-syscalls
 
-status=0
-timeout 90 "$work/kit/bin/vrk-inspect" --json "$build/bin/syscall_plugin.dll" >"$work/report.json" 2>"$work/err" || status=$?
-[ "$status" -eq 0 ] || { echo "FAIL: vrk-inspect exited $status: $(cat "$work/err")"; exit 1; }
-left=$(leftovers)
-[ -z "$left" ] || { echo "FAIL: Wine processes left:$left"; exit 1; }
-
-/usr/bin/python3 -E -s - "$work/kit/share/vrk-plugin-kit" "$work/report.json" <<'PY' || exit 1
+# check_report REPORT WHO: each call of the table, as the plugin named its answer in REPORT.
+check_report() {
+    /usr/bin/python3 -E -s - "$work/kit/share/vrk-plugin-kit" "$1" "$2" <<'PY'
 import errno, json, re, sys
 sys.path.insert(0, sys.argv[1])
 import seccomp
@@ -53,7 +49,31 @@ wrong = [f"{label}: {shown(got[label]) if label in got else 'not made'}, not {sh
          for label, want in expected.items() if got.get(label) != want]
 wrong += [f"{label}: made, but the table has no such call" for label in got if label not in expected]
 for line in wrong:
-    print(f"FAIL: {line}")
+    print(f"FAIL: {sys.argv[3]}: {line}")
 sys.exit(1 if wrong else 0)
 PY
-echo "hostile syscalls: each call of the filter's table refused with its errno, from Wine's i386 process"
+}
+
+# As the test's own user, and as the unprivileged 65534 where the test is root (the caller's id
+# decides the sandbox's host id, and the filter must hold for either).
+users=("$(id -u)")
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+    users+=(65534)
+    chmod 755 "$work"
+else
+    echo "syscalls as 65534: skipped: the test runs as uid $(id -u), or setpriv is missing"
+fi
+failures=0
+for who in "${users[@]}"; do
+    as=()
+    [ "$who" = 65534 ] && as=(setpriv --reuid 65534 --regid 65534 --clear-groups --)
+    status=0
+    timeout 90 "${as[@]}" "$work/kit/bin/vrk-inspect" --json "$build/bin/syscall_plugin.dll" >"$work/report-$who.json" \
+        2>"$work/err" || status=$?
+    [ "$status" -eq 0 ] || { echo "FAIL: as uid $who, vrk-inspect exited $status: $(cat "$work/err")"; exit 1; }
+    left=$(leftovers)
+    [ -z "$left" ] || { echo "FAIL: Wine processes left:$left"; exit 1; }
+    check_report "$work/report-$who.json" "as uid $who" || failures=$((failures + 1))
+done
+[ "$failures" -eq 0 ] || exit 1
+echo "hostile syscalls: each call of the filter's table refused with its errno, from Wine's i386 process, as uid ${users[*]}"

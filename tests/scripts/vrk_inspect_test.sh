@@ -133,17 +133,34 @@ status=0
 { [ "$status" = 8 ] && grep -qF 'the plugin gave integer 0; the note says "returns 4"' "$work/contradicted.err"; } \
     || fail "a contradicted returns note: exit $status: $(cat "$work/contradicted.err")"
 
-# ---- Nothing on PATH changes what runs; a kernel that refuses namespaces: one line, nothing run --
-# A bwrap and a wine earlier on PATH are never run: the runner calls its programs by their paths.
-mkdir "$work/impostors"
+# ---- Nothing in the environment or HOME changes what runs; a kernel that refuses namespaces ------
+# A bwrap, a wine or a python3 earlier on PATH, a sitecustomize on PYTHONPATH and a usercustomize
+# in HOME's user site are never run: the runner calls its programs by their paths, and its Python
+# runs with -E -s. As the test's own user and, where the test is root, as 65534.
+impostors=$work/impostors marks=$work/marks
+mkdir -p "$impostors" "$marks" "$work/home/.local/lib"
+chmod 1777 "$marks"
 for program in bwrap wine wineserver bash dirname readlink python3; do
-    printf '#!/bin/sh\ntouch "%s/impostor-ran"\nexit 0\n' "$work" >"$work/impostors/$program"
-    chmod +x "$work/impostors/$program"
+    printf '#!/bin/sh\ntouch "%s/%s"\nexit 0\n' "$marks" "$program" >"$impostors/$program"
+    chmod +x "$impostors/$program"
 done
-status=0
-PATH="$work/impostors:$PATH" "$kit_inspect" --summary "${four[0]}" >"$work/impostors.out" 2>&1 || status=$?
-{ [ "$status" = 0 ] && [ ! -e "$work/impostor-ran" ] && grep -q '^VRKCFPlugin.dll ' "$work/impostors.out"; } \
-    || fail "programs earlier on PATH: exit $status$([ -e "$work/impostor-ran" ] && echo ', an impostor ran'): $(cat "$work/impostors.out")"
+printf 'open("%s/sitecustomize", "w").close()\n' "$marks" >"$impostors/sitecustomize.py"
+for version in /usr/lib/python3.*/; do
+    version=$(basename "$version")
+    mkdir -p "$work/home/.local/lib/$version/site-packages"
+    printf 'open("%s/usercustomize", "w").close()\n' "$marks" >"$work/home/.local/lib/$version/site-packages/usercustomize.py"
+done
+impostor_users=("$(id -u)")
+[ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && impostor_users+=(65534) && chmod -R a+rX "$work"
+for who in "${impostor_users[@]}"; do
+    as=()
+    [ "$who" = 65534 ] && as=(setpriv --reuid 65534 --regid 65534 --clear-groups --)
+    status=0
+    PATH="$impostors:$PATH" PYTHONPATH="$impostors" HOME="$work/home" "${as[@]}" "$kit_inspect" --summary "${four[0]}" \
+        >"$work/impostors.out" 2>&1 || status=$?
+    { [ "$status" = 0 ] && [ -z "$(ls -A "$marks")" ] && grep -q '^VRKCFPlugin.dll ' "$work/impostors.out"; } \
+        || fail "as uid $who, with impostors on PATH, PYTHONPATH and in HOME: exit $status, ran: $(ls -A "$marks"): $(cat "$work/impostors.out")"
+done
 # A user namespace of the test's own that allows no more of them, as a container may.
 refusing() { unshare --user --map-root-user sh -c 'echo 0 >/proc/sys/user/max_user_namespaces && exec "$@"' sh "$@"; }
 status=0
