@@ -36,6 +36,7 @@ import time
 from dataclasses import fields
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sandbox_cgroup  # noqa: E402
 import sandbox_policy  # noqa: E402
 from run_verdict import EXIT, Ending, Limits, verdict  # noqa: E402
 from sandbox_policy import Bounds, DirectPolicy, RunFiles, SandboxPolicy, windows_path  # noqa: E402
@@ -64,6 +65,8 @@ BASH = "/bin/bash"
 PYTHON = [sys.executable, "-E", "-s", "-B"]
 PREFIX_MARKER = ".prepared-2"   # VRK_WINE_PREFIX_MARKER in lib.sh
 PR_SET_CHILD_SUBREAPER = 36
+# Each sandbox's cgroup is named CGROUP_PREFIX-PID-N, PID this program's.
+CGROUP_PREFIX = "vrk-inspect"
 
 # What a report can be trusted for and what a plugin can reach: said once, here. The guide, the
 # READMEs, the launchers' headers and this file's docstring quote it word for word, and a test
@@ -229,7 +232,7 @@ class Runner:
             return result
         with self.lock:
             self.count += 1
-            cgroup = self.policy.cgroup(f"vrk-inspect-{os.getpid()}-{self.count}")
+            cgroup = self.policy.cgroup(f"{CGROUP_PREFIX}-{os.getpid()}-{self.count}")
         try:
             return self.run_in(result, arguments, files, cgroup, seconds)
         finally:
@@ -660,6 +663,8 @@ def main(argv, name):
     prepare_prefix(prefix)
     seconds = args.timeout_ms // 1000 + WALL_CLOCK_MARGIN_S
     limits = Limits(seconds, STDOUT_LIMIT >> 20, bounds.cpu_seconds, bounds.file_mib, bounds.sandbox_memory_mib)
+    if policy.sandboxed:
+        sandbox_cgroup.remove_stale(CGROUP_PREFIX)
     runner = Runner(exe, prefix, policy, limits)
     session = WineSession(prefix)
     ctypes.CDLL(None).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)

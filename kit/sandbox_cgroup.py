@@ -73,6 +73,31 @@ class Cgroup:
                 pass
 
 
+def parents():
+    """The folders this process's sandbox cgroups are made in."""
+    paths = own_paths()
+    if "" in paths and os.path.isfile(os.path.join(ROOT, "cgroup.controllers")):
+        return [ROOT + paths[""]]
+    return [os.path.join(ROOT, kind) + paths[kind] for kind in ("memory", "pids") if kind in paths]
+
+
+def remove_stale(prefix):
+    """Removes the cgroups named PREFIX-PID-... whose runner PID has ended (one killed outright
+    leaves its folders behind); a cgroup that still holds a process is left as it is."""
+    for parent in parents():
+        try:
+            names = os.listdir(parent)
+        except OSError:
+            continue
+        for name in names:
+            pid = name[len(prefix) + 1:].split("-", 1)[0] if name.startswith(prefix + "-") else ""
+            if pid.isdigit() and not os.path.exists(f"/proc/{pid}"):
+                try:
+                    os.rmdir(os.path.join(parent, name))
+                except OSError:
+                    pass
+
+
 def make(name, memory_bytes, processes, owner):
     """A new cgroup `name` with those bounds, its cgroup.procs given to `owner` (a host uid and gid,
     or None), or None where none can be made here."""

@@ -347,7 +347,7 @@ class SandboxPolicy:
                   "  environment: " + " ".join(f"{k}={v}" for k, v in ENVIRONMENT.items()),
                   "  limits inside (prlimit): " + " ".join(self.limits()),
                   "  bounds (each an option):"] + self.bounds.lines()
-        probe = self.cgroup(f"vrk-inspect-probe-{os.getpid()}")
+        probe = self.cgroup(f"vrk-inspect-{os.getpid()}-probe")
         if probe:
             probe.remove()
             lines.append(f"  cgroup v{probe.version} per sandbox: {self.bounds.sandbox_memory_mib} MiB of memory, "
