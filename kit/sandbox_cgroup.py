@@ -3,7 +3,9 @@ own cgroup, in the cgroup v2 hierarchy or in v1's memory and pids hierarchies. T
 process joins it before it starts bubblewrap, so every process of the sandbox and every page it
 writes to a tmpfs is counted in it. Where none can be made (no hierarchy, none writable, or v2
 without both controllers delegated) the runner says so and goes on without one."""
+import errno
 import os
+import time
 
 ROOT = "/sys/fs/cgroup"
 
@@ -66,11 +68,19 @@ class Cgroup:
         return read_number(os.path.join(self.memory_folder(), name))
 
     def remove(self):
+        """Removes its folders, waiting a moment for the last processes of a sandbox killed just now
+        to leave them (a folder still busy then is left to the next call's remove_stale)."""
         for folder in self.folders:
-            try:
-                os.rmdir(folder)
-            except OSError:
-                pass
+            for _ in range(50):
+                try:
+                    os.rmdir(folder)
+                    break
+                except FileNotFoundError:
+                    break
+                except OSError as e:
+                    if e.errno != errno.EBUSY:
+                        break
+                    time.sleep(0.02)
 
 
 def parents():
