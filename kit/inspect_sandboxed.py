@@ -39,7 +39,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sandbox_cgroup  # noqa: E402
 import sandbox_policy  # noqa: E402
 from run_verdict import EXIT, Ending, Limits, verdict  # noqa: E402
-from sandbox_policy import Bounds, DirectPolicy, RunFiles, SandboxPolicy, windows_path  # noqa: E402
+from sandbox_policy import Bounds, DirectPolicy, RunFiles, SandboxPolicy  # noqa: E402
 
 SIGNAL_EXITS = {signal.SIGINT: 130, signal.SIGTERM: 143, signal.SIGHUP: 129}
 
@@ -146,12 +146,12 @@ def size_of(path):
         return 0
 
 
-def oversized(files):
+def oversized(files, seen_as):
     """(exit code, lines) for a plugin or notes file too large to copy into a sandbox, as
     plugin-inspect refuses it (the notes named as plugin-inspect would see them); None where both fit."""
     plugin, notes = files.plugin, files.notes
     if notes and size_of(notes) > NOTES_LIMIT:
-        return EXIT["notes_refused"], [f"{windows_path(files.inside(notes))} is larger than the "
+        return EXIT["notes_refused"], [f"{seen_as(files, notes)} is larger than the "
                                        f"{NOTES_LIMIT >> 20} MiB a notes file may be"]
     if plugin and size_of(plugin) > PLUGIN_LIMIT:
         return EXIT["not_loadable"], [f"not a PE32 DLL (larger than {PLUGIN_LIMIT >> 20} MiB)"]
@@ -221,12 +221,12 @@ class Runner:
     def run(self, options, plugin, notes, seconds):
         result = Run(plugin)
         files = run_files(self.exe, plugin, notes)
-        result.inside = {windows_path(files.inside(p)): p for p in
+        result.inside = {self.policy.seen_as(files, p): p for p in
                          ([plugin] if plugin else []) + ([notes] if notes else []) + list(files.beside)}
 
         def arguments(path_of):
             return options(path_of) + (["--", path_of(plugin)] if plugin else [])
-        refused = oversized(files)
+        refused = oversized(files, self.policy.seen_as)
         if refused:
             result.fail(*refused)
             return result

@@ -304,9 +304,13 @@ class SandboxPolicy:
     def launch(self, files, prefix, options, cgroup=None):
         """The Launch of plugin-inspect on `files`; options(path_of) gives plugin-inspect's arguments,
         path_of naming a host file as plugin-inspect reaches it inside."""
-        def path_of(path):
-            return windows_path(EXE_INSIDE if path == files.exe else files.inside(path))
-        return self.launch_inside(files, prefix, [WINE, EXE_INSIDE] + options(path_of), cgroup)
+        return self.launch_inside(files, prefix, [WINE, EXE_INSIDE] + options(lambda path: self.seen_as(files, path)),
+                                  cgroup)
+
+    @staticmethod
+    def seen_as(files, path):
+        """A host file of the run as plugin-inspect names it, inside."""
+        return windows_path(EXE_INSIDE if path == files.exe else files.inside(path))
 
     def cgroup(self, name):
         """A cgroup of the bounds for one sandbox, owned by the id it starts under; None where none
@@ -366,6 +370,11 @@ class DirectPolicy:
 
     def launch(self, files, prefix, options, cgroup=None):
         return Launch([WINE, files.exe] + options(windows_path), [], direct_environment(prefix))
+
+    @staticmethod
+    def seen_as(files, path):
+        """A host file as plugin-inspect names it: Wine is handed the path as it is."""
+        return windows_path(path)
 
     def cgroup(self, name):
         return None

@@ -24,6 +24,10 @@ class StandIn:
     def cgroup(self, name):
         return None
 
+    @staticmethod
+    def seen_as(files, path):
+        return path
+
 
 def run(script, seconds=60):
     runner = inspect_sandboxed.Runner(None, None, StandIn(script), Limits(seconds, 1, 120, 64))

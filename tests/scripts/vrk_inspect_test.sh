@@ -136,7 +136,8 @@ status=0
 # ---- Nothing in the environment or HOME changes what runs; a kernel that refuses namespaces ------
 # A bwrap, a wine or a python3 earlier on PATH, a sitecustomize on PYTHONPATH and a usercustomize
 # in HOME's user site are never run: the runner calls its programs by their paths, and its Python
-# runs with -E -s. As the test's own user and, where the test is root, as 65534.
+# runs with -E -s. As the test's own user and, where the test is root and a sandbox can be made,
+# as 65534 (without a sandbox Wine would refuse 65534 a prefix that is root's).
 impostors=$work/impostors marks=$work/marks
 mkdir -p "$impostors" "$marks" "$work/home/.local/lib"
 chmod 1777 "$marks"
@@ -151,18 +152,25 @@ for version in /usr/lib/python3.*/; do
     printf 'open("%s/usercustomize", "w").close()\n' "$marks" >"$work/home/.local/lib/$version/site-packages/usercustomize.py"
 done
 impostor_users=("$(id -u)")
-[ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && impostor_users+=(65534) && chmod -R a+rX "$work"
+if [ "$(id -u)" = 0 ] && [ "$VRK_SANDBOX" = works ] && command -v setpriv >/dev/null; then
+    impostor_users+=(65534)
+    chmod -R a+rX "$work"
+fi
 for who in "${impostor_users[@]}"; do
     as=()
     [ "$who" = 65534 ] && as=(setpriv --reuid 65534 --regid 65534 --clear-groups --)
     status=0
-    PATH="$impostors:$PATH" PYTHONPATH="$impostors" HOME="$work/home" "${as[@]}" "$kit_inspect" --summary "${four[0]}" \
+    PATH="$impostors:$PATH" PYTHONPATH="$impostors" HOME="$work/home" "${as[@]}" "${vrk_inspect[@]}" --summary "${four[0]}" \
         >"$work/impostors.out" 2>&1 || status=$?
     { [ "$status" = 0 ] && [ -z "$(ls -A "$marks")" ] && grep -q '^VRKCFPlugin.dll ' "$work/impostors.out"; } \
         || fail "as uid $who, with impostors on PATH, PYTHONPATH and in HOME: exit $status, ran: $(ls -A "$marks"): $(cat "$work/impostors.out")"
 done
-# A user namespace of the test's own that allows no more of them, as a container may.
-refusing() { unshare --user --map-root-user sh -c 'echo 0 >/proc/sys/user/max_user_namespaces && exec "$@"' sh "$@"; }
+# A user namespace of the test's own that allows no more of them, as a container may; where the
+# kernel refuses namespaces already, the machine itself.
+refusing() {
+    if [ "$VRK_SANDBOX" = refused ]; then "$@"; return; fi
+    unshare --user --map-root-user sh -c 'echo 0 >/proc/sys/user/max_user_namespaces && exec "$@"' sh "$@"
+}
 status=0
 refusing "$kit_inspect" --summary "${four[0]}" >"$work/refused.out" 2>"$work/refused.err" || status=$?
 { [ "$status" = 1 ] && [ ! -s "$work/refused.out" ] && [ "$(wc -l <"$work/refused.err")" = 1 ] &&
@@ -174,6 +182,9 @@ refusing "$kit_inspect" --no-sandbox --summary "${four[0]}" >"$work/unsandboxed.
 left_behind "--no-sandbox"
 
 # ---- Any Unix path: characters Windows forbids in the folder and the file, a kit at a newline --
+# (in a sandbox, which shows Wine each file at a path of its own: without one Wine gets the path as
+# it is, and a name Windows forbids cannot be opened)
+if [ "$VRK_SANDBOX" = works ]; then
 odd="$work/we\"ird<dir"
 mkdir -p "$odd"
 cp "$bin/VRKMenuPlugin.dll" "$odd/Me?nu\"x.dll"
@@ -189,6 +200,7 @@ assert entry["exitCode"] == 0 and entry["file"] == sys.argv[2], entry
 assert entry["report"]["plugin"] == 'Me?nu"x.dll', entry["report"]["plugin"]
 PY
 rm -rf "$moved_kit"
+fi
 
 # ---- Two plugins of one file name: each summary line names its path ---------------------------
 mkdir "$work/other"
