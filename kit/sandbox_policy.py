@@ -72,7 +72,7 @@ class Bounds:
         return "--" + field.replace("_", "-")
 
     def lines(self):
-        return [f"  {Bounds.option(f.name)} {getattr(self, f.name)}: {BOUND_WORDS[f.name]}" for f in fields(self)]
+        return [f"    {Bounds.option(f.name)} {getattr(self, f.name)}: {BOUND_WORDS[f.name]}" for f in fields(self)]
 
 
 BOUND_WORDS = {
