@@ -254,9 +254,10 @@ class Runner:
         try:
             how, stderr = self.read(process, deadline, result)
             if how == "exited":
-                # The pipes close as the sandbox's processes end, a moment before bwrap itself.
+                # The pipes close as the sandbox's processes end, a moment before bwrap itself: it
+                # has until the run's deadline.
                 try:
-                    process.wait(timeout=max(0.1, min(5.0, deadline - time.monotonic())))
+                    process.wait(timeout=max(0.1, deadline - time.monotonic()))
                 except subprocess.TimeoutExpired:
                     how = "clock"
         finally:
