@@ -116,11 +116,40 @@ set(VRK_HOST_BINDING_SOURCES
     ${VRK_KIT_SOURCE_DIR}/host/freestanding.cpp
 )
 
+# vrk_check_arguments(<call> <prefix> KEYWORDS <keyword>... [LISTS <keyword>...] [REQUIRED <keyword>...]):
+# refuses, naming the call and the keyword, what cmake_parse_arguments(<prefix> ...) in the calling
+# function let through: words that follow none of its KEYWORDS, a keyword given no value, a REQUIRED
+# keyword not given, and a value of one of its LISTS that reads as a keyword (capitals and
+# underscores: a misspelt keyword after a list is taken as one of its values).
+function(vrk_check_arguments call prefix)
+    cmake_parse_arguments(CHECK "" "" "KEYWORDS;LISTS;REQUIRED" ${ARGN})
+    list(JOIN CHECK_KEYWORDS ", " keywords)
+    if(${prefix}_UNPARSED_ARGUMENTS)
+        list(JOIN ${prefix}_UNPARSED_ARGUMENTS " " stray)
+        message(FATAL_ERROR "${call}: \"${stray}\" follows none of its keywords (${keywords}): a keyword misspelt?")
+    endif()
+    foreach(keyword ${CHECK_LISTS})
+        foreach(value ${${prefix}_${keyword}})
+            if(value MATCHES "^[A-Z][A-Z0-9]*_[A-Z0-9_]*$|^[A-Z][A-Z]+$")
+                message(FATAL_ERROR "${call}: ${keyword} holds \"${value}\", which reads as a keyword, and it takes "
+                                    "none by that name (${keywords}): a keyword misspelt?")
+            endif()
+        endforeach()
+    endforeach()
+    foreach(keyword ${${prefix}_KEYWORDS_MISSING_VALUES})
+        message(FATAL_ERROR "${call}: ${keyword} is given no value")
+    endforeach()
+    foreach(keyword ${CHECK_REQUIRED})
+        if(NOT ${prefix}_${keyword})
+            message(FATAL_ERROR "${call}: no ${keyword}")
+        endif()
+    endforeach()
+endfunction()
+
 function(vrk_add_plugin name)
     cmake_parse_arguments(PLUGIN "" "DESCRIPTION" "SOURCES;IMPORT_LIBRARIES" ${ARGN})
-    if(NOT PLUGIN_SOURCES)
-        message(FATAL_ERROR "vrk_add_plugin(${name}): no SOURCES")
-    endif()
+    vrk_check_arguments("vrk_add_plugin(${name})" PLUGIN KEYWORDS DESCRIPTION SOURCES IMPORT_LIBRARIES
+                        LISTS SOURCES IMPORT_LIBRARIES REQUIRED SOURCES)
     if(PROJECT_VERSION_MAJOR STREQUAL "" OR PROJECT_VERSION_PATCH STREQUAL "")
         message(FATAL_ERROR "vrk_add_plugin(${name}): the DLL's version resource takes the project's version: "
                             "give project() a VERSION of three numbers, like project(${PROJECT_NAME} VERSION 1.0.0)")
@@ -186,6 +215,8 @@ endmacro()
 
 function(vrk_add_plugin_test name)
     cmake_parse_arguments(TEST "" "HIGH_ADDRESS_TESTS;NOTES" "SOURCES;PLUGINS" ${ARGN})
+    vrk_check_arguments("vrk_add_plugin_test(${name})" TEST KEYWORDS SOURCES PLUGINS HIGH_ADDRESS_TESTS NOTES
+                        LISTS SOURCES PLUGINS REQUIRED SOURCES)
     vrk_add_googletest()
     add_executable(${name} ${TEST_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VRK_OUTPUT_DIR})
@@ -215,6 +246,7 @@ option(VRK_INSPECT_WITHOUT_SANDBOX "Inspect the project's own plugins without a 
 
 function(vrk_add_plugin_inspection name)
     cmake_parse_arguments(INSPECT "" "PLUGIN;NOTES" "" ${ARGN})
+    vrk_check_arguments("vrk_add_plugin_inspection(${name})" INSPECT KEYWORDS PLUGIN NOTES REQUIRED PLUGIN)
     if(NOT VRK_PLUGIN_INSPECT)
         message(FATAL_ERROR "vrk_add_plugin_inspection(${name}): VRK_PLUGIN_INSPECT names no plugin-inspect.exe")
     endif()
