@@ -41,6 +41,9 @@ HOSTILE = {
     "nested 100,000 deep": nested(100000),
     "nested 40 deep": nested(40),
     "findings a number": json.dumps(report(findings=5)),
+    "a finding a number": json.dumps(report(findings=["fine", 5])),
+    "a record version announced as text": json.dumps(report(recordVersionsAnnounced=[6, "6"])),
+    "a record version announced as true": json.dumps(report(recordVersionsAnnounced=[True])),
     "a number for a declaration": json.dumps(report(globalMethods=[{"declaration": 7, "callable": True,
                                                                     "assignable": False}])),
     "markup for a data size": json.dumps(with_class(dataSize='<script>alert(1)</script>')),
@@ -53,6 +56,14 @@ HOSTILE = {
     "a list of no report": "[1, 2, 3]",
     "not UTF-8": b'{"plugin": "\xff"}',
 }
+
+
+def nested_report(depth):
+    """A report that nests exactly `depth` deep (itself the first level), in a finding's place."""
+    value = "deepest"
+    for _ in range(depth - 2):
+        value = [value]
+    return json.dumps(report(findings=[value] if depth > 1 else [])).encode("utf-8")
 
 
 def run(command):
@@ -103,6 +114,19 @@ class HostileReportsTest(unittest.TestCase):
             self.assertEqual(code, 12 if renames else 0, err)
             self.assertEqual(sum(c["kind"] == "renamed" for c in json.loads(out)["changes"]), renames)
             self.assertLess(time.monotonic() - started, 20)
+
+
+class DepthBoundTest(unittest.TestCase):
+    """The depth bound at its edge: a report exactly as deep as it allows is read, one deeper not."""
+
+    def test_the_edge(self):
+        sys.path.insert(0, os.path.join(SOURCE, "tools", "plugin-diff"))
+        import report_check
+        bound = report_check.MAX_DEPTH
+        self.assertEqual(report_check.depth(json.loads(nested_report(bound))), bound)
+        report_check.parse(nested_report(bound), "edge.json")
+        with self.assertRaisesRegex(report_check.ReportError, "nested deeper than a report nests"):
+            report_check.parse(nested_report(bound + 1), "deeper.json")
 
 
 if __name__ == "__main__":

@@ -43,5 +43,20 @@ plant shell hello.sh "$sound_shell" clean-cache "$faulty_shell"
 plant python hello.py "$sound_python" broken.py "$faulty_python"
 plant cpp answer.cpp "$sound_cpp" crooked.h "$faulty_cpp"
 
+# In a checkout the gate takes git's list: a file git does not track yet is gated, one it ignores
+# is not.
+checkout=$work/checkout
+mkdir -p "$checkout"
+printf '%s\n' "$sound_shell" >"$checkout/hello.sh"
+printf 'ignored.sh\n' >"$checkout/.gitignore"
+printf '%s\n' "$faulty_shell" >"$checkout/ignored.sh"
+{ git -C "$checkout" init -q && git -C "$checkout" add hello.sh .gitignore; } || fail "git init in $checkout"
+out=$(bash "$root/tests/lint/gate.sh" shell "$checkout" 2>&1) || fail "shell, in a checkout: a file git ignores is gated: $out"
+printf '%s\n' "$faulty_shell" >"$checkout/new-script.sh"
+out=$(bash "$root/tests/lint/gate.sh" shell "$checkout" 2>&1)
+status=$?
+{ [ "$status" = 1 ] && grep -qF new-script.sh <<<"$out"; } \
+    || fail "shell, in a checkout: a file git does not track yet is not gated: exit $status: $out"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "each gate fails on its planted fault and passes without it"
