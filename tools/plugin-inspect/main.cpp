@@ -95,36 +95,22 @@ struct Option {
     void (*apply)(Options &, const std::wstring &value);
     const char *help;  // its lines after the first are indented under it
 };
+// clang-format off
 const Option options[] = {
-    {"--text",
-     nullptr,
-     nullptr,
-     "output format",
-     format<Format::Text>,
+    // name           value   value in words               group            apply                    help
+    {"--text",        nullptr, nullptr,                    "output format", format<Format::Text>,
      "(the default) the class tree with data sizes, then each class's\nproperties, methods and events, the "
      "extensions of host classes, the\nglobal methods and the host entry points asked for"},
-    {"--json", nullptr, nullptr, "output format", format<Format::Json>, "the same as one JSON object"},
-    {"--summary",
-     nullptr,
-     nullptr,
-     "output format",
-     format<Format::Summary>,
-     "one line: name, file size, and how much it registered"},
-    {"--notes",
-     "FILE",
-     "a file name",
-     "",
-     notes,
+    {"--json",        nullptr, nullptr,                    "output format", format<Format::Json>,    "the same as one JSON object"},
+    {"--summary",     nullptr, nullptr,                    "output format", format<Format::Summary>, "one line: name, file size, and how much it registered"},
+    {"--notes",       "FILE",  "a file name",              "",              notes,
      "add what each function does on Windows, from an expected-interface file"},
-    {"--timeout-ms",
-     "N",
-     "a number of milliseconds",
-     "",
-     timeout,
+    {"--timeout-ms",  "N",     "a number of milliseconds", "",              timeout,
      "how long the worker may take, from its start through loading and\nstart-up, 1 to 3600000 ms (default 10000)"},
-    {"--help", nullptr, nullptr, "", usage, "this text"},
-    {"--version", nullptr, nullptr, "", version, "the version"},
+    {"--help",        nullptr, nullptr,                    "",              usage,                   "this text"},
+    {"--version",     nullptr, nullptr,                    "",              version,                 "the version"},
 };
+// clang-format on
 
 // The usage text, made from the option table: a group in one pair of brackets, and each option
 // with its help in a column.
