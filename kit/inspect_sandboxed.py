@@ -179,7 +179,6 @@ class Run:
         self.plugin = plugin
         self.code = None
         self.stdout = tempfile.SpooledTemporaryFile(SPOOLED_BYTES)
-        self.peak_bytes = None   # the sandbox's peak memory, where a cgroup counted it
         self.printed = 0
         self.lines = []
         self.inside = {}
@@ -237,7 +236,6 @@ class Runner:
             return self.run_in(result, arguments, files, cgroup, seconds)
         finally:
             if cgroup:
-                result.peak_bytes = cgroup.peak_bytes()
                 self.cgroups.append(cgroup)
 
     def run_in(self, result, arguments, files, cgroup, seconds):

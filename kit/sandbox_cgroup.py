@@ -63,10 +63,6 @@ class Cgroup:
         name = "memory.events" if self.version == 2 else "memory.oom_control"
         return (read_number(os.path.join(self.memory_folder(), name), "oom_kill") or 0) > 0
 
-    def peak_bytes(self):
-        name = "memory.peak" if self.version == 2 else "memory.max_usage_in_bytes"
-        return read_number(os.path.join(self.memory_folder(), name))
-
     def remove(self):
         """Removes its folders, waiting a moment for the last processes of a sandbox killed just now
         to leave them (a folder still busy then is left to the next call's remove_stale)."""
