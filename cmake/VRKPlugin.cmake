@@ -116,14 +116,19 @@ set(VRK_HOST_BINDING_SOURCES
     ${VRK_KIT_SOURCE_DIR}/host/freestanding.cpp
 )
 
-# vrk_check_arguments(<call> <prefix> KEYWORDS <keyword>... [LISTS <keyword>...] [REQUIRED <keyword>...]):
-# refuses, naming the call and the keyword, what cmake_parse_arguments(<prefix> ...) in the calling
-# function let through: words that follow none of its KEYWORDS, a keyword given no value, a REQUIRED
-# keyword not given, and a value of one of its LISTS that reads as a keyword (capitals and
-# underscores: a misspelt keyword after a list is taken as one of its values).
+# vrk_check_arguments(<call> <prefix> [VALUES <keyword>...] [LISTS <keyword>...] [REQUIRED <keyword>...]):
+# refuses, naming the call and the keyword, what cmake_parse_arguments(<prefix> "" <VALUES> <LISTS>)
+# in the calling function let through: words that follow none of its keywords, a keyword given no
+# value, a REQUIRED keyword not given, and a value of one of its LISTS that reads as a keyword
+# (capitals and underscores: a misspelt keyword after a list is taken as one of its values).
 function(vrk_check_arguments call prefix)
-    cmake_parse_arguments(CHECK "" "" "KEYWORDS;LISTS;REQUIRED" ${ARGN})
-    list(JOIN CHECK_KEYWORDS ", " keywords)
+    cmake_parse_arguments(CHECK "" "" "VALUES;LISTS;REQUIRED" ${ARGN})
+    list(JOIN CHECK_VALUES ", " keywords)
+    if(CHECK_VALUES AND CHECK_LISTS)
+        string(APPEND keywords ", ")
+    endif()
+    list(JOIN CHECK_LISTS ", " lists)
+    string(APPEND keywords "${lists}")
     if(${prefix}_UNPARSED_ARGUMENTS)
         list(JOIN ${prefix}_UNPARSED_ARGUMENTS " " stray)
         message(FATAL_ERROR "${call}: \"${stray}\" follows none of its keywords (${keywords}): a keyword misspelt?")
@@ -147,9 +152,10 @@ function(vrk_check_arguments call prefix)
 endfunction()
 
 function(vrk_add_plugin name)
-    cmake_parse_arguments(PLUGIN "" "DESCRIPTION" "SOURCES;IMPORT_LIBRARIES" ${ARGN})
-    vrk_check_arguments("vrk_add_plugin(${name})" PLUGIN KEYWORDS DESCRIPTION SOURCES IMPORT_LIBRARIES
-                        LISTS SOURCES IMPORT_LIBRARIES REQUIRED SOURCES)
+    set(values DESCRIPTION)
+    set(lists SOURCES IMPORT_LIBRARIES)
+    cmake_parse_arguments(PLUGIN "" "${values}" "${lists}" ${ARGN})
+    vrk_check_arguments("vrk_add_plugin(${name})" PLUGIN VALUES ${values} LISTS ${lists} REQUIRED SOURCES)
     if(PROJECT_VERSION_MAJOR STREQUAL "" OR PROJECT_VERSION_PATCH STREQUAL "")
         message(FATAL_ERROR "vrk_add_plugin(${name}): the DLL's version resource takes the project's version: "
                             "give project() a VERSION of three numbers, like project(${PROJECT_NAME} VERSION 1.0.0)")
@@ -214,9 +220,10 @@ macro(vrk_add_googletest)
 endmacro()
 
 function(vrk_add_plugin_test name)
-    cmake_parse_arguments(TEST "" "HIGH_ADDRESS_TESTS;NOTES" "SOURCES;PLUGINS" ${ARGN})
-    vrk_check_arguments("vrk_add_plugin_test(${name})" TEST KEYWORDS SOURCES PLUGINS HIGH_ADDRESS_TESTS NOTES
-                        LISTS SOURCES PLUGINS REQUIRED SOURCES)
+    set(values HIGH_ADDRESS_TESTS NOTES)
+    set(lists SOURCES PLUGINS)
+    cmake_parse_arguments(TEST "" "${values}" "${lists}" ${ARGN})
+    vrk_check_arguments("vrk_add_plugin_test(${name})" TEST VALUES ${values} LISTS ${lists} REQUIRED SOURCES)
     vrk_add_googletest()
     add_executable(${name} ${TEST_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VRK_OUTPUT_DIR})
@@ -245,8 +252,9 @@ endfunction()
 option(VRK_INSPECT_WITHOUT_SANDBOX "Inspect the project's own plugins without a sandbox (where the kernel refuses namespaces)" OFF)
 
 function(vrk_add_plugin_inspection name)
-    cmake_parse_arguments(INSPECT "" "PLUGIN;NOTES" "" ${ARGN})
-    vrk_check_arguments("vrk_add_plugin_inspection(${name})" INSPECT KEYWORDS PLUGIN NOTES REQUIRED PLUGIN)
+    set(values PLUGIN NOTES)
+    cmake_parse_arguments(INSPECT "" "${values}" "" ${ARGN})
+    vrk_check_arguments("vrk_add_plugin_inspection(${name})" INSPECT VALUES ${values} REQUIRED PLUGIN)
     if(NOT VRK_PLUGIN_INSPECT)
         message(FATAL_ERROR "vrk_add_plugin_inspection(${name}): VRK_PLUGIN_INSPECT names no plugin-inspect.exe")
     endif()

@@ -38,6 +38,7 @@ from dataclasses import fields
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sandbox_cgroup  # noqa: E402
 import sandbox_policy  # noqa: E402
+import syscall_filter  # noqa: E402
 from run_verdict import EXIT, Ending, Limits, verdict  # noqa: E402
 from sandbox_policy import Bounds, DirectPolicy, RunFiles, SandboxPolicy  # noqa: E402
 
@@ -206,13 +207,12 @@ class Runner:
         self.cgroups = []   # removed once every process of the call has ended
 
     def start(self, options, files, cgroup):
+        """The run's process, started with the descriptors its launch names, then closed here."""
         with self.starting:
             launch = self.policy.launch(files, self.prefix, options, cgroup)
             try:
-                return launch, subprocess.Popen(
-                    launch.argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                    start_new_session=True, env=launch.env, cwd="/", pass_fds=launch.fds,
-                    user=launch.user, group=launch.group, extra_groups=[] if launch.group is not None else None)
+                return subprocess.Popen(launch.argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, start_new_session=True, **launch.start_options())
             finally:
                 for fd in launch.fds:
                     os.close(fd)
@@ -240,7 +240,7 @@ class Runner:
 
     def run_in(self, result, arguments, files, cgroup, seconds):
         try:
-            _, process = self.start(arguments, files, cgroup)
+            process = self.start(arguments, files, cgroup)
         except OSError as e:
             result.fail(EXIT["plugin_failed"], [f"cannot start plugin-inspect: {e.strerror}"])
             return result
@@ -347,7 +347,6 @@ def make_policy(no_sandbox, bounds):
         return DirectPolicy(bounds)
     if not os.path.exists(sandbox_policy.BWRAP):
         raise Refusal(f"bwrap is not installed at {sandbox_policy.BWRAP} (Debian's bubblewrap installs it)")
-    import syscall_filter
     try:
         program = syscall_filter.filter_program()
     except syscall_filter.FilterUnavailable as e:
@@ -365,8 +364,7 @@ def sandbox_refusal(bounds):
         return str(e)
     try:
         done = subprocess.run(launch.argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                              env=launch.env, cwd="/", pass_fds=launch.fds, user=launch.user, group=launch.group,
-                              extra_groups=[] if launch.group is not None else None)
+                              **launch.start_options())
     except OSError as e:
         return f"bwrap could not be started ({e.strerror})"
     finally:
@@ -706,11 +704,9 @@ def main(argv, name):
 def filter_lines(no_sandbox):
     if no_sandbox:
         return []
-    import syscall_filter
-    try:
-        return ["  system calls (x86-64 and i386 tables):"] + ["    " + line for line in syscall_filter.policy_lines()]
-    except syscall_filter.FilterUnavailable as e:
-        return [f"  no system-call filter here: {one_line(str(e))}"]
+    missing = syscall_filter.filter_refusal()
+    return ["  system calls (x86-64 and i386 tables):"] + ["    " + line for line in syscall_filter.policy_lines()] + \
+        ([f"  no system-call filter here: {missing}"] if missing else [])
 
 
 def run_main():

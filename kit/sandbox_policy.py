@@ -48,10 +48,9 @@ WINE_MODULE_FOLDERS = ("/usr/lib/i386-linux-gnu/wine/i386-windows", "/usr/share/
 # A file of the caller's prefix larger than this that is not one of Wine's own modules is left out.
 PREFIX_FILE_LIMIT = 1 << 20
 
-ENVIRONMENT = {
-    "PATH": "/usr/bin:/bin", "HOME": HOME, "LANG": "C.UTF-8",
-    "WINEPREFIX": PREFIX, "WINEARCH": "win32", "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
-}
+# What every run of Wine is given, in a sandbox or not (lib.sh's vrk_wine_environment, quiet).
+WINE_ENVIRONMENT = {"LANG": "C.UTF-8", "WINEARCH": "win32", "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+ENVIRONMENT = {"PATH": "/usr/bin:/bin", "HOME": HOME, "WINEPREFIX": PREFIX, **WINE_ENVIRONMENT}
 
 MIB = 1 << 20
 
@@ -208,11 +207,15 @@ class Launch:
     user: int = None
     group: int = None
 
+    def start_options(self):
+        """Popen's arguments that start it so: environment, descriptors, host ids, from /."""
+        return {"env": self.env, "cwd": "/", "pass_fds": self.fds, "user": self.user, "group": self.group,
+                "extra_groups": [] if self.group is not None else None}
+
 
 def direct_environment(prefix):
-    """A run's environment without a sandbox (lib.sh's vrk_wine_environment, quiet)."""
-    return {"PATH": "/usr/bin:/bin", "HOME": os.environ.get("HOME", "/"), "LANG": "C.UTF-8", "WINEPREFIX": prefix,
-            "WINEARCH": "win32", "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+    """A run's environment without a sandbox."""
+    return {"PATH": "/usr/bin:/bin", "HOME": os.environ.get("HOME", "/"), "WINEPREFIX": prefix, **WINE_ENVIRONMENT}
 
 
 @dataclass
