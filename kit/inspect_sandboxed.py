@@ -463,6 +463,7 @@ def make_parser(name):
         prog=name, allow_abbrev=False,
         usage=f"{name} [--text | --json | --summary] [--notes FILE] [--timeout-ms N] [BOUND N]... [--] PLUGIN.dll...\n"
               f"       {name} --diff OLD NEW [--json]\n"
+              f"       {name} --upgrade-report FILE | --report-schema | --version\n"
               f"       {name} --probe-sandbox | --print-sandbox",
         description="Runs the kit's plugin-inspect under Wine on each plugin named and prints one report per "
                     "plugin, in the order named. " + PROMISE,
@@ -482,6 +483,10 @@ def make_parser(name):
         parser.add_argument(Bounds.option(f.name), dest=f.name, metavar="N", type=int, default=getattr(defaults, f.name),
                             help=f"{sandbox_policy.BOUND_WORDS[f.name]} (default {getattr(defaults, f.name)})")
     parser.add_argument("--version", action="store_true", help="plugin-inspect's version")
+    parser.add_argument("--report-schema", action="store_true", help="the fields of the --json report, as JSON")
+    parser.add_argument("--upgrade-report", metavar="FILE",
+                        help="print a --json report of an earlier plugin-inspect with the fields of this one's "
+                             "format (the report is read in a sandbox as a plugin is; no plugin is run)")
     parser.add_argument("--print-sandbox", action="store_true", help="print the sandbox's policy, with the bounds given")
     parser.add_argument("--no-sandbox", action="store_true",
                         help="run plugin-inspect directly under Wine, without a sandbox: for trusted plugins only")
@@ -558,7 +563,10 @@ def document_parts(runs):
 
 def output_parts(args, runs):
     """What the caller's standard output gets, as parts of bytes."""
-    if args.bare or args.version:
+    if args.upgrade_report:
+        yield runs[0].output()
+        return
+    if args.bare or alone(args):
         yield report_text(runs[0])
         return
     if args.format == "--json":
@@ -581,9 +589,23 @@ def write(stream, data):
     stream.flush()
 
 
+def alone(args):
+    """The options that run plugin-inspect once without a plugin: --version, --report-schema and
+    --upgrade-report (whose report goes in as a plugin would)."""
+    return args.version or args.report_schema or args.upgrade_report
+
+
 def inspect_all(args, runner, seconds):
-    options = (lambda path_of: ["--version"]) if args.version else plugin_inspect_options(args, os.path.abspath(args.notes) if args.notes else None)
-    plugins = [os.path.abspath(p) for p in args.plugins] or [None]
+    if args.upgrade_report:
+        report = os.path.abspath(args.upgrade_report)
+        # plugin-inspect prints the upgraded report and ends before it reads further arguments.
+        options, plugins = (lambda path_of: [f"--upgrade-report={path_of(report)}"]), [report]
+    elif args.version or args.report_schema:
+        word = "--version" if args.version else "--report-schema"
+        options, plugins = (lambda path_of: [word]), [None]
+    else:
+        options = plugin_inspect_options(args, os.path.abspath(args.notes) if args.notes else None)
+        plugins = [os.path.abspath(p) for p in args.plugins]
     notes = os.path.abspath(args.notes) if args.notes else None
     workers = max(1, min(len(plugins), os.cpu_count() or 4))
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
@@ -618,7 +640,10 @@ def default_prefix(args):
 
 
 def check_arguments(parser, args):
-    if not args.plugins and not args.version:
+    if alone(args) and (args.plugins or args.notes or args.format or
+                        sum(map(bool, (args.version, args.report_schema, args.upgrade_report))) > 1):
+        parser.error("--version, --report-schema and --upgrade-report each go alone: no plugin, notes or format")
+    if not args.plugins and not alone(args):
         parser.error("no plugin named")
     if args.notes and len(args.plugins) != 1:
         parser.error("--notes describes one plugin: name one plugin with it")
@@ -648,7 +673,7 @@ def main(argv, name):
     args.plugins += operands
     check_arguments(parser, args)
     # Each path as the caller wrote it, for the report and the lines, by the full path it names.
-    given = {os.path.abspath(path): path for path in args.plugins + ([args.notes] if args.notes else [])}
+    given = {os.path.abspath(path): path for path in args.plugins + [f for f in (args.notes, args.upgrade_report) if f]}
     kit = args.kit or os.path.dirname(os.path.dirname(HERE))
     exe = os.path.abspath(args.exe or os.path.join(kit, "bin", "plugin-inspect.exe"))
     prefix = os.path.abspath(default_prefix(args))

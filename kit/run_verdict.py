@@ -16,6 +16,7 @@ EXIT = {
     "records_inconsistent": 7,
     "notes_refused": 8,
     "report_unwritten": 9,
+    "report_refused": 10,     # --upgrade-report: no report, or one of a newer format
 }
 PLUGIN_INSPECT_CODES = frozenset(code for name, code in EXIT.items() if name != "not_run")
 

@@ -84,6 +84,7 @@ class Reader {
                 broken(what + " \"" + p.name + "\" has no \" as \" and type");
                 return false;
             }
+            d_.typeOffsets.push_back(at_);
             p.type = word();
             if (p.type.empty()) {
                 broken(what + " \"" + p.name + "\" has no type");
@@ -111,6 +112,7 @@ class Reader {
                                    : "text where \" as \" and a result type or the end should be");
             return false;
         }
+        d_.typeOffsets.push_back(at_);
         d_.result = word();
         if (d_.result.empty()) {
             broken("the result has no type");

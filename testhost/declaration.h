@@ -24,6 +24,7 @@ const char *kindName(ValueKind kind);
 
 struct Parameter {
     std::string name, type;
+    bool operator==(const Parameter &) const = default;
 };
 
 struct Declaration {
@@ -34,8 +35,9 @@ struct Declaration {
     // When not valid: what breaks, and the character (1-based) where it does.
     std::string error;
     size_t errorAt = 0;
-    // The types it names, parameters first, then the result.
+    // The types it names, parameters first, then the result; and where each begins in the text.
     std::vector<std::string> types() const;
+    std::vector<size_t> typeOffsets;
 };
 
 Declaration parseDeclaration(std::string_view text);

@@ -171,14 +171,14 @@ std::vector<DescribedLine> describeInterface(const PluginHost &host, size_t firs
 
 void numberLines(Registration &r, const std::vector<DescribedLine> &lines) {
     Registration::Class *cls = nullptr;
-    size_t nextClass = 0, nextGlobal = 0, nextProperty = 0, nextMethod = 0;
+    size_t nextClass = 0, nextGlobal = 0, nextProperty = 0, nextMethod = 0, nextEvent = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         r.interfaceLines.push_back(lines[i].text);
         int line = static_cast<int>(i);
         switch (lines[i].record.kind) {
         case RecordRef::Class:
             if (nextClass < r.classes.size()) (cls = &r.classes[nextClass++])->line = line;
-            nextProperty = nextMethod = 0;
+            nextProperty = nextMethod = nextEvent = 0;
             break;
         case RecordRef::Property:
             if (cls && nextProperty < cls->properties.size()) cls->properties[nextProperty++].line = line;
@@ -186,11 +186,13 @@ void numberLines(Registration &r, const std::vector<DescribedLine> &lines) {
         case RecordRef::Method:
             if (cls && nextMethod < cls->methods.size()) cls->methods[nextMethod++].line = line;
             break;
+        case RecordRef::Event:
+            if (cls && nextEvent < cls->events.size()) cls->events[nextEvent++].line = line;
+            break;
         case RecordRef::Global:
             if (nextGlobal < r.globals.size()) r.globals[nextGlobal++].line = line;
             break;
         case RecordRef::Version:
-        case RecordRef::Event:
         case RecordRef::OtherCall: break;
         }
     }

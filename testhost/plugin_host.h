@@ -40,7 +40,7 @@
 #include "host/records.h"
 #include "testhost/declared_call.h"
 #include "testhost/host_memory.h"
-#include "testhost/registration.h"
+#include "testhost/registration_model.h"
 
 namespace testhost {
 

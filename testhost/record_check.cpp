@@ -289,7 +289,7 @@ void textsGiven(const Registry &g, Findings &out) {
         for (size_t n = 0; n < c.methods.size(); ++n)
             declarationReads(g.where[i] + " method " + std::to_string(n + 1), c.methods[n].declaration, out);
         for (size_t n = 0; n < c.events.size(); ++n)
-            declarationReads(g.where[i] + " event " + std::to_string(n + 1), c.events[n], out);
+            declarationReads(g.where[i] + " event " + std::to_string(n + 1), c.events[n].declaration, out);
     }
     for (size_t n = 0; n < g.registration.globals.size(); ++n)
         declarationReads("global method " + std::to_string(n + 1), g.registration.globals[n].declaration, out);
@@ -328,15 +328,35 @@ namespace {
 
 const char *accessor(PluginFunction fn) { return !fn ? "none" : isStandardAccessor(fn) ? "standard" : "function"; }
 
+// The characters of UTF-8 text before byte `at`.
+uint32_t charactersBefore(const std::string &text, size_t at) {
+    uint32_t n = 0;
+    for (size_t i = 0; i < at && i < text.size(); ++i) n += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    return n;
+}
+
 }  // namespace
+
+Registration::Declared declaredAs(const std::string &kind, const std::string &declaration) {
+    Declaration d = parseDeclaration(declaration);
+    if (!d.valid) return {kind, "", {}, "", {}, false};
+    std::vector<uint32_t> at;
+    for (size_t offset : d.typeOffsets) at.push_back(charactersBefore(declaration, offset));
+    return {kind, d.name, d.parameters, d.result, at, true};
+}
+
+Registration::Declared propertyDeclared(const std::string &name, const std::string &type) {
+    return {"property", name, {}, type, {}, !name.empty() && !type.empty()};
+}
 
 Registration registrationOf(const StartRecords &records, const TextConversion &convert) {
     auto text = [&](const char *p) { return p ? convert(p) : std::string(); };
-    auto method = [&](const MethodDefinition &m) {
+    auto method = [&](const MethodDefinition &m, const char *kind) {
         Registration::Method out;
         out.declaration = text(m.declaration);
         out.callable = m.function != nullptr;
         out.assignable = m.assignFunction != nullptr;
+        out.declared = declaredAs(kind, out.declaration);
         return out;
     };
     Registration out;
@@ -362,13 +382,19 @@ Registration registrationOf(const StartRecords &records, const TextConversion &c
             property.getter = accessor(p.getter);
             property.setter = accessor(p.setter);
             property.param = p.param;
+            property.declared = propertyDeclared(property.name, property.type);
             cls.properties.push_back(std::move(property));
         }
-        for (uint32_t i = 0; c.methods && i < c.methodCount; ++i) cls.methods.push_back(method(c.methods[i]));
-        for (uint32_t i = 0; c.events && i < c.eventCount; ++i) cls.events.push_back(text(c.events[i].declaration));
+        for (uint32_t i = 0; c.methods && i < c.methodCount; ++i) cls.methods.push_back(method(c.methods[i], "method"));
+        for (uint32_t i = 0; c.events && i < c.eventCount; ++i) {
+            Registration::Event event;
+            event.declaration = text(c.events[i].declaration);
+            event.declared = declaredAs("event", event.declaration);
+            cls.events.push_back(std::move(event));
+        }
         out.classes.push_back(std::move(cls));
     }
-    for (const MethodDefinition *m : records.globals) out.globals.push_back(method(*m));
+    for (const MethodDefinition *m : records.globals) out.globals.push_back(method(*m, "global"));
     return out;
 }
 
@@ -419,7 +445,7 @@ std::vector<UndefinedType> undefinedTypes(const Registration &registration) {
         for (size_t n = 0; n < c.methods.size(); ++n)
             declared(c.methods[n].declaration, g.where[i] + " method " + std::to_string(n + 1));
         for (size_t n = 0; n < c.events.size(); ++n)
-            declared(c.events[n], g.where[i] + " event " + std::to_string(n + 1));
+            declared(c.events[n].declaration, g.where[i] + " event " + std::to_string(n + 1));
     }
     for (size_t n = 0; n < registration.globals.size(); ++n)
         declared(registration.globals[n].declaration, "global method " + std::to_string(n + 1));

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "testhost/plugin_host.h"
-#include "testhost/registration.h"
+#include "testhost/registration_model.h"
 
 namespace testhost {
 
@@ -53,6 +53,11 @@ std::vector<std::string> inconsistentRecords(const Registration &registration);
 
 // Readable records as plain data, each text converted by `convert` (versions, classes, globals).
 Registration registrationOf(const StartRecords &records, const TextConversion &convert);
+
+// A declaration of the given kind ("method", "event", "global") as the grammar reads it; a
+// property's, from its name and type.
+Registration::Declared declaredAs(const std::string &kind, const std::string &declaration);
+Registration::Declared propertyDeclared(const std::string &name, const std::string &type);
 
 // Both steps: the faults that make the records unreadable, or else those that make them
 // inconsistent.

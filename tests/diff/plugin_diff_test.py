@@ -13,35 +13,39 @@ from pathlib import Path
 
 TOOL = Path(__file__).resolve().parents[2] / "tools" / "plugin-diff" / "plugin_diff.py"
 sys.path.insert(0, str(TOOL.parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 import plugin_diff  # noqa: E402
 from plugin_diff import Change  # noqa: E402
+from report_fixtures import FORMAT, event, global_method, method, prop, redeclare  # noqa: E402
 
 
-def prop(name, type_="Integer", param=0, group=None, getter="standard", setter="standard"):
-    return {"name": name, "type": type_, "group": group, "assignable": setter != "none", "getter": getter,
-            "setter": setter, "param": param, "onWindows": None}
-
-
-def method(declaration, callable_=True, assignable=False):
-    return {"declaration": declaration, "callable": callable_, "assignable": assignable, "onWindows": None}
+def edit_declaration(path, kind, name, params=(), result=None, **shape):
+    """A change that gives the member at path another declaration."""
+    def apply(report):
+        record = report
+        for step in path:
+            record = record[step]
+        redeclare(record, kind, name, params, result, **shape)
+    return apply
 
 
 # A plugin of two classes (one a subclass), an extension of a host class and two global methods.
 BASE = {
-    "plugin": "Made.dll", "recordVersion": 6,
+    "reportFormat": FORMAT, "plugin": "Made.dll", "recordVersion": 6,
     "entryPointsRequested": [{"name": "RegisterPluginVersion", "requests": 1}],
     "classes": [
         {"name": "BaseVRK", "superclass": None, "dataSize": 8, "constructor": True, "destructor": False,
          "properties": [prop("Count"), prop("Name", "String", 4, "Status", setter="none")],
-         "methods": [method("Run(x as integer) as boolean"), method("Size as integer", assignable=True),
-                     method("Icon(i as integer) as string", callable_=False, assignable=True),
+         "methods": [method("Run", [("x", "integer")], "boolean"), method("Size", result="integer", assignable=True),
+                     method("Icon", [("i", "integer")], "string", callable_=False, assignable=True),
                      method("Stop")],
-         "events": [{"declaration": "Fired(code as integer)"}, {"declaration": "Closed"}]},
+         "events": [event("Fired", [("code", "integer")]), event("Closed")]},
         {"name": "DerivedVRK", "superclass": "BaseVRK", "dataSize": 0, "constructor": False, "destructor": False,
-         "properties": [], "methods": [method("Extra as string")], "events": []},
+         "properties": [], "methods": [method("Extra", result="string")], "events": []},
     ],
-    "extensions": [{"name": "window", "methods": [method("HideVRK"), method("TitleVRK as string", assignable=True)]}],
-    "globalMethods": [method("NewBaseVRK as BaseVRK"), method("CountVRK(a as integer) as integer")],
+    "extensions": [{"name": "window", "methods": [method("HideVRK"), method("TitleVRK", result="string", assignable=True)]}],
+    "globalMethods": [global_method("NewBaseVRK", result="BaseVRK"),
+                      global_method("CountVRK", [("a", "integer")], "integer")],
 }
 
 
@@ -160,18 +164,18 @@ CASES = {
 
     # Methods
     "method removed": (delete(B + ("methods", 3)), [("removed", "class", "BaseVRK", "method", "Stop", "Stop", None)], 12),
-    "method renamed": (edit(B + ("methods", 0, "declaration"), "Start(x as integer) as boolean"),
+    "method renamed": (edit_declaration(B + ("methods", 0), "method", "Start", [("x", "integer")], "boolean"),
                        [("renamed", "class", "BaseVRK", "method", "Run(x as integer) as boolean",
                          "Run(x as integer) as boolean", "Start(x as integer) as boolean")], 12),
     "method declaration changed": (
-        edit(B + ("methods", 0, "declaration"), "Run(x as string) as boolean"),
+        edit_declaration(B + ("methods", 0), "method", "Run", [("x", "string")], "boolean"),
         [("declaration-changed", "class", "BaseVRK", "method", "Run(x as integer) as boolean",
           "Run(x as integer) as boolean", "Run(x as string) as boolean")], 12),
     "method name's case changed": (
-        edit(B + ("methods", 3, "declaration"), "stop"),
+        edit_declaration(B + ("methods", 3), "method", "stop"),
         [("declaration-changed", "class", "BaseVRK", "method", "Stop", "Stop", "stop")], 12),
     "method result type changed and made read-only": (
-        steps(edit(B + ("methods", 1, "declaration"), "Size as double"), edit(B + ("methods", 1, "assignable"), False)),
+        steps(edit_declaration(B + ("methods", 1), "method", "Size", result="double"), edit(B + ("methods", 1, "assignable"), False)),
         [("declaration-changed", "class", "BaseVRK", "method", "Size as integer", "Size as integer", "Size as double"),
          ("made-read-only", "class", "BaseVRK", "method", "Size as double", "assignable", "read-only")], 12),
     "method made read-only": (edit(B + ("methods", 1, "assignable"), False),
@@ -186,7 +190,7 @@ CASES = {
     "method made assignable": (edit(B + ("methods", 0, "assignable"), True),
                                [("made-assignable", "class", "BaseVRK", "method", "Run(x as integer) as boolean",
                                  "read-only", "assignable")], 4),
-    "overload added": (append(B + ("methods",), method("Run(x as integer,y as integer) as boolean")),
+    "overload added": (append(B + ("methods",), method("Run", [("x", "integer"), ("y", "integer")], "boolean", sep=",")),
                        [("added", "class", "BaseVRK", "method", "Run(x as integer,y as integer) as boolean", None,
                          "Run(x as integer,y as integer) as boolean")], 4),
     "method moved to the front": (move(B + ("methods",), 3, 0),
@@ -197,36 +201,36 @@ CASES = {
 
     # Events
     "event removed": (delete(B + ("events", 1)), [("removed", "class", "BaseVRK", "event", "Closed", "Closed", None)], 12),
-    "event renamed": (edit(B + ("events", 0, "declaration"), "Raised(code as integer)"),
+    "event renamed": (edit_declaration(B + ("events", 0), "event", "Raised", [("code", "integer")]),
                       [("renamed", "class", "BaseVRK", "event", "Fired(code as integer)", "Fired(code as integer)",
                         "Raised(code as integer)")], 12),
-    "event declaration changed": (edit(B + ("events", 0, "declaration"), "Fired(code as string)"),
+    "event declaration changed": (edit_declaration(B + ("events", 0), "event", "Fired", [("code", "string")]),
                                   [("declaration-changed", "class", "BaseVRK", "event", "Fired(code as integer)",
                                     "Fired(code as integer)", "Fired(code as string)")], 12),
-    "event added": (append(B + ("events",), {"declaration": "Opened"}),
+    "event added": (append(B + ("events",), event("Opened")),
                     [("added", "class", "BaseVRK", "event", "Opened", None, "Opened")], 4),
 
     # Global methods
     "global removed": (delete(("globalMethods", 0)),
                        [("removed", "plugin", None, "global method", "NewBaseVRK as BaseVRK", "NewBaseVRK as BaseVRK",
                          None)], 12),
-    "global renamed": (edit(("globalMethods", 1, "declaration"), "TallyVRK(a as integer) as integer"),
+    "global renamed": (edit_declaration(("globalMethods", 1), "global", "TallyVRK", [("a", "integer")], "integer"),
                        [("renamed", "plugin", None, "global method", "CountVRK(a as integer) as integer",
                          "CountVRK(a as integer) as integer", "TallyVRK(a as integer) as integer")], 12),
     "global declaration changed": (
-        edit(("globalMethods", 1, "declaration"), "CountVRK(a as integer, b as integer) as integer"),
+        edit_declaration(("globalMethods", 1), "global", "CountVRK", [("a", "integer"), ("b", "integer")], "integer"),
         [("declaration-changed", "plugin", None, "global method", "CountVRK(a as integer) as integer",
           "CountVRK(a as integer) as integer", "CountVRK(a as integer, b as integer) as integer")], 12),
     "a rename is not guessed between look-alikes": (
-        steps(edit(("globalMethods", 1, "declaration"), "TallyVRK(a as integer) as integer"),
-              append(("globalMethods",), method("TotalVRK(a as integer) as integer"))),
+        steps(edit_declaration(("globalMethods", 1), "global", "TallyVRK", [("a", "integer")], "integer"),
+              append(("globalMethods",), global_method("TotalVRK", [("a", "integer")], "integer"))),
         [("removed", "plugin", None, "global method", "CountVRK(a as integer) as integer",
           "CountVRK(a as integer) as integer", None),
          ("added", "plugin", None, "global method", "TallyVRK(a as integer) as integer", None,
           "TallyVRK(a as integer) as integer"),
          ("added", "plugin", None, "global method", "TotalVRK(a as integer) as integer", None,
           "TotalVRK(a as integer) as integer")], 12),
-    "global added": (append(("globalMethods",), method("ResetVRK")),
+    "global added": (append(("globalMethods",), global_method("ResetVRK")),
                      [("added", "plugin", None, "global method", "ResetVRK", None, "ResetVRK")], 4),
     "globals reordered": (move(("globalMethods",), 1, 0),
                           [("order-changed", "plugin", None, "global method", "CountVRK(a as integer) as integer",
@@ -310,6 +314,10 @@ class CommandLineTest(unittest.TestCase):
         no_classes = self.report("no_classes.json", {k: v for k, v in BASE.items() if k != "classes"})
         bad_size = self.report("bad_size.json", new_version(edit(B + ("dataSize",), "8")))
         dll = self.file("plugin.dll", b"MZ\x90\x00")
+        # A report from before reports named their format, and one from a newer plugin-inspect.
+        format_one = self.report("format_one.json", {k: v for k, v in BASE.items() if k != "reportFormat"})
+        format_three = self.report("format_three.json", {**BASE, "reportFormat": 3})
+        format_text = self.report("format_text.json", {**BASE, "reportFormat": "2"})
         # The kit's vrk-inspect --json document: one entry a plugin.
         def wrapped(name, *entries):
             return self.report(name, {"plugins": [{"file": "X.dll", "exitCode": 0, "report": None, "error": None,
@@ -320,6 +328,9 @@ class CommandLineTest(unittest.TestCase):
         # A stand-in for script/inspect: prints the report named in FAKE_REPORT for any DLL.
         fake_inspect = f"{sys.executable} -c 'import os, sys; sys.stdout.write(open(os.environ[\"FAKE_REPORT\"]).read())'"
         failing_inspect = f"{sys.executable} -c 'import sys; print(\"cannot open the file\", file=sys.stderr); sys.exit(3)'"
+        # A stand-in that upgrades any report to FAKE_REPORT, and says what it was asked to do.
+        fake_upgrade = (f"{sys.executable} -c 'import os, sys; assert sys.argv[1] == \"--upgrade-report\", sys.argv; "
+                        "sys.stdout.write(open(os.environ[\"FAKE_REPORT\"]).read())'")
         # name: (arguments, environment, exit status, a text stderr holds)
         cases = {
             "no change": ([old, same], {}, 0, ""),
@@ -347,6 +358,14 @@ class CommandLineTest(unittest.TestCase):
                                           "exited 3: cannot open the file"),
             "a command that is not there": ([old, dll, "--inspect-command", "/no/such/inspect"], {}, 1,
                                             "cannot run /no/such/inspect"),
+            "a report of format 1, upgraded by the command": ([format_one, breaking, "--inspect-command", fake_upgrade],
+                                                              {"FAKE_REPORT": old}, 12, ""),
+            "a report of format 1 and no command to upgrade it": (
+                [format_one, old], {"VRK_INSPECT_COMMAND": ""}, 2,
+                "format_one.json is a report of format 1: give the command that upgrades it"),
+            "a report of a newer format": ([old, format_three], {}, 1,
+                                           "a report of format 3, newer than format 2, the newest this reader reads"),
+            "a format that is no number": ([old, format_text], {}, 1, 'a report without a valid "reportFormat"'),
         }
         for name, (args, env, status, says) in cases.items():
             with self.subTest(name):

@@ -16,6 +16,8 @@ import unittest
 
 SOURCE = os.environ.get('VRK_SOURCE_DIR', os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 REFDOCS = os.path.join(SOURCE, 'tools', 'refdocs', 'refdocs.py')
+sys.path.insert(0, os.path.join(SOURCE, 'tests', 'support'))
+from report_fixtures import FORMAT, event, global_method, method, prop  # noqa: E402
 
 # Texts a hostile plugin may register, by what each tries.
 HOSTILE = {
@@ -35,50 +37,31 @@ HOSTILE = {
 }
 
 
-def prop(name, type_='Integer', note=None):
-    return {'name': name, 'type': type_, 'group': name, 'assignable': True, 'getter': 'standard',
-            'setter': 'standard', 'param': 0, 'onWindows': note}
-
-
-def method(declaration, note=None):
-    return {'declaration': declaration, 'callable': True, 'assignable': False, 'onWindows': note}
-
-
 def hostile_report():
-    """One class per hostile text: the text as its name, its property's name, type, group and note,
-    its method's declaration and note, its event's declaration; the same as an extension's name and
-    a global's declaration."""
+    """One class per hostile text: the text as its name, its note, its property's name, type, group
+    and note, its method's name, parameter type, result type and note, its event's name; the same as
+    an extension's name and a global's name. A plugin can forge its report, so the declarations as
+    read are as hostile as their texts."""
     classes = []
     for i, text in enumerate(HOSTILE.values()):
         classes.append({'name': text, 'superclass': None if i == 0 else list(HOSTILE.values())[i - 1],
                         'dataSize': 4, 'constructor': False, 'destructor': False,
-                        'properties': [prop(text, text, text)],
-                        'methods': [method(f'{text}(x as {text}) as {text}', text)],
-                        'events': [{'declaration': text}]})
-    return {'plugin': 'Hostile<b>|.dll', 'recordVersion': 6,
+                        'properties': [dict(prop(text, text, note=text), group=text)],
+                        'methods': [method(text, [('x', text)], text, note=text)],
+                        'events': [event(text)], 'onWindows': repr(text)})
+    return {'reportFormat': FORMAT, 'plugin': 'Hostile<b>|.dll', 'notesFile': HOSTILE['raw HTML'], 'recordVersion': 6,
             'entryPointsRequested': [{'name': HOSTILE['raw HTML'], 'requests': 1}],
             'classes': classes,
-            'extensions': [{'name': text, 'methods': [method(text, text)]} for text in HOSTILE.values()],
-            'globalMethods': [method(text, text) for text in HOSTILE.values()]}
+            'extensions': [{'name': text, 'methods': [method(text, note=text)]} for text in HOSTILE.values()],
+            'globalMethods': [global_method(text, note=text) for text in HOSTILE.values()]}
 
 
-def c_quoted(text):
-    """A text as the notes format quotes it."""
-    escaped = text.replace('\\', '\\\\').replace('"', '\\"')
-    return '"' + escaped.replace('\n', '\\n').replace('\r', '\\r').replace('\t', '\\t') + '"'
-
-
-def write_pages(report, notes=None):
+def write_pages(report):
     out = tempfile.mkdtemp()
     report_path = os.path.join(out, 'report.json')
     with open(report_path, 'w', encoding='utf-8') as f:
         json.dump(report, f)
     args = [sys.executable, REFDOCS, 'plugin', '--json', report_path, '--out-dir', os.path.join(out, 'pages')]
-    if notes is not None:
-        notes_path = os.path.join(out, 'notes.txt')
-        with open(notes_path, 'w', encoding='utf-8') as f:
-            f.write(notes)
-        args += ['--notes', notes_path]
     run = subprocess.run(args, capture_output=True, text=True)
     assert run.returncode == 0, run.stderr
     pages = {}
@@ -116,9 +99,7 @@ ALLOWED = {'html': {'lang'}, 'head': set(), 'meta': {'charset', 'name', 'content
 class HostileTextTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        report = hostile_report()
-        notes = ['version 6'] + [f'class {c_quoted(c["name"])} -- {c["name"]!r}' for c in report['classes']]
-        cls.pages = write_pages(report, '\n'.join(notes) + '\n')
+        cls.pages = write_pages(hostile_report())
         cls.page = next(name for name in cls.pages if name not in ('README.md', 'reference.html'))
         cls.parsed = Tags()
         cls.parsed.feed(cls.pages['reference.html'])
@@ -172,23 +153,27 @@ class HostileTextTest(unittest.TestCase):
 
 class PlainPluginTest(unittest.TestCase):
     def test_a_plugin_with_notes_and_one_without(self):
-        report = {'plugin': 'Greeter.dll', 'recordVersion': 6,
-                  'entryPointsRequested': [{'name': 'RegisterPluginVersion', 'requests': 1}],
-                  'classes': [{'name': 'Greeter', 'superclass': None, 'dataSize': 4, 'constructor': False,
-                               'destructor': False, 'properties': [prop('Count', note="the host's slot")],
-                               'methods': [method('Increment', 'adds 1 to Count'), method('Increment(by as Integer)')],
-                               'events': [{'declaration': 'Changed(count as Integer)'}]}],
-                  'extensions': [], 'globalMethods': [method('GreeterAvailable as Boolean', 'returns true')]}
-        notes = 'version 6\nclass "Greeter" size=4 constructor=none destructor=none -- says hello\n'
-        for name, given in (('with notes', notes), ('without notes', None)):
+        def report(class_note):
+            return {'reportFormat': FORMAT, 'plugin': 'Greeter.dll', 'notesFile': class_note and 'greeter.txt',
+                    'recordVersion': 6,
+                    'entryPointsRequested': [{'name': 'RegisterPluginVersion', 'requests': 1}],
+                    'classes': [{'name': 'Greeter', 'superclass': None, 'dataSize': 4, 'constructor': False,
+                                 'destructor': False, 'properties': [prop('Count', note="the host's slot")],
+                                 'methods': [method('Increment', note='adds 1 to Count'),
+                                             method('Increment', [('by', 'Integer')])],
+                                 'events': [event('Changed', [('count', 'Integer')])], 'onWindows': class_note}],
+                    'extensions': [],
+                    'globalMethods': [global_method('GreeterAvailable', result='Boolean', note='returns true')]}
+        for name, given in (('with notes', 'says hello'), ('without notes', None)):
             with self.subTest(name):
-                pages = write_pages(report, given)
+                pages = write_pages(report(given))
                 self.assertEqual(sorted(pages), ['Greeter.md', 'README.md', 'reference.html'])
                 page = pages['Greeter.md']
                 self.assertIn('| <a id="Greeter.m.Increment"></a>**Increment** | call | adds 1 to Count |', page)
                 self.assertIn('<a id="Greeter.m.Increment-2"></a>**Increment**(by as Integer)', page)
                 self.assertIn('[Greeter](Greeter.md#class.Greeter)', pages['README.md'])
                 self.assertEqual('Note: says hello' in page, given is not None)
+                self.assertEqual("the notes file's own words on the record (greeter.txt," in page, given is not None)
 
 
 class OutputTest(unittest.TestCase):
@@ -199,8 +184,8 @@ class OutputTest(unittest.TestCase):
         out = tempfile.mkdtemp()
         report_path = os.path.join(out, 'report.json')
         with open(report_path, 'w', encoding='utf-8') as f:
-            json.dump({'plugin': 'P.dll', 'recordVersion': 6, 'classes': [], 'extensions': [],
-                       'globalMethods': [method('PAvailable as Boolean')]}, f)
+            json.dump({'reportFormat': FORMAT, 'plugin': 'P.dll', 'recordVersion': 6, 'classes': [], 'extensions': [],
+                       'globalMethods': [global_method('PAvailable', result='Boolean')]}, f)
         closed_read, closed_write = os.pipe()
         os.close(closed_read)
         self.addCleanup(os.close, closed_write)

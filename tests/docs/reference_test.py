@@ -33,9 +33,11 @@ HTML_FILE = os.path.join(DOCS, 'reference.html')
 REFDOCS = os.path.join(SOURCE, 'tools', 'refdocs')
 
 sys.path.insert(0, REFDOCS)
+sys.path.insert(0, os.path.join(SOURCE, 'tests', 'support'))
 import pages  # noqa: E402
 import refdocs  # noqa: E402
 import wording  # noqa: E402
+from report_fixtures import FORMAT, event, global_method, method, prop, redeclare  # noqa: E402
 
 
 def release():
@@ -103,32 +105,27 @@ global 1 "NewOtherVRK as OtherVRK" function=own -- returns nil
 
 
 def fixture_report(interface_text):
-    """The report plugin-inspect would give for FIXTURE_INTERFACE."""
+    """The report plugin-inspect --notes would give for FIXTURE_INTERFACE."""
     return {
-        'plugin': 'FixturePlugin.dll', 'recordVersion': 6,
+        'reportFormat': FORMAT, 'plugin': 'FixturePlugin.dll', 'recordVersion': 6,
         'entryPointsRequested': [{'name': 'RegisterPluginVersion', 'requests': 1},
                                  {'name': 'PluginRegisterClass', 'requests': 1}],
         'classes': [
             {'name': 'BaseVRK', 'superclass': None, 'dataSize': 8, 'constructor': True, 'destructor': True,
              'properties': [
-                 {'name': 'Lasterror', 'type': 'Integer', 'group': None, 'assignable': True, 'getter': 'standard',
-                  'setter': 'standard', 'param': 0, 'onWindows': "the host's slot"},
-                 {'name': 'Available', 'type': 'Boolean', 'group': None, 'assignable': False,
-                  'getter': 'standard', 'setter': 'none', 'param': 4,
-                  'onWindows': "the host's slot, never written: false"}],
+                 prop('Lasterror', 'Integer', 0, note="the host's slot"),
+                 prop('Available', 'Boolean', 4, setter='none', note="the host's slot, never written: false")],
              'methods': [
-                 {'declaration': 'Listen', 'callable': True, 'assignable': False, 'onWindows': 'sets Lasterror to -1'},
-                 {'declaration': 'Name as string', 'callable': True, 'assignable': True,
-                  'onWindows': 'returns nil; assignment does nothing'}],
-             'events': [{'declaration': 'Fired(other as OtherVRK)'}]},
+                 method('Listen', note='sets Lasterror to -1'),
+                 method('Name', result='string', assignable=True, note='returns nil; assignment does nothing')],
+             'events': [event('Fired', [('other', 'OtherVRK')])],
+             'onWindows': 'constructor: Lasterror -1; destructor does nothing'},
             {'name': 'OtherVRK', 'superclass': 'BaseVRK', 'dataSize': 0, 'constructor': False, 'destructor': False,
              'properties': [],
-             'methods': [{'declaration': 'Peer(index as integer) as BaseVRK', 'callable': True,
-                          'assignable': False, 'onWindows': 'returns nil'}],
-             'events': []}],
+             'methods': [method('Peer', [('index', 'integer')], 'BaseVRK', note='returns nil')],
+             'events': [], 'onWindows': None}],
         'extensions': [],
-        'globalMethods': [{'declaration': 'NewOtherVRK as OtherVRK', 'callable': True, 'assignable': False,
-                           'onWindows': 'returns nil'}],
+        'globalMethods': [global_method('NewOtherVRK', result='OtherVRK', note='returns nil')],
     }
 
 
@@ -154,29 +151,29 @@ class GeneratorTest(unittest.TestCase):
 
     def test_method_notes_become_sentences(self):
         cases = [
-            # note, declaration, callable, assignable, sentence
-            ('returns nil; assignment does nothing', 'Mid(pos as integer) as CFStringVRK', True, True,
+            # note, result type, callable, assignable, sentence
+            ('returns nil; assignment does nothing', 'CFStringVRK', True, True,
              'always nil; assigning to it has no effect'),
             # A String's nil stays nil: it is not the empty string.
-            ('returns nil', 'Str as String', True, False, 'always nil'),
-            ('returns false; assignment does nothing', 'Bold(index as integer) as boolean', True, True,
+            ('returns nil', 'String', True, False, 'always nil'),
+            ('returns false; assignment does nothing', 'boolean', True, True,
              'always false; assigning to it has no effect'),
-            ('returns -2', 'Compare(other as CFStringVRK) as integer', True, False, 'always -2'),
-            ('does nothing', 'Clear', True, False, 'does nothing'),
-            ('acts: sets Lasterror to -1; the window is not looked at', 'Listen(win as window)', True, False,
+            ('returns -2', 'integer', True, False, 'always -2'),
+            ('does nothing', None, True, False, 'does nothing'),
+            ('acts: sets Lasterror to -1; the window is not looked at', None, True, False,
              'only sets `Lasterror` to -1, which means: not available on Windows; ignores its window'),
-            ('acts: sets LastError to -1; stores no argument', 'AddKey(keycode as integer)', True, False,
+            ('acts: sets LastError to -1; stores no argument', None, True, False,
              'only sets `LastError` to -1, which means: not available on Windows; ignores its arguments'),
             # A record with no reading function says so, whatever its assignment does.
-            ('no function; assignment does nothing', 'IconSelector(index as integer) as string', False, True,
+            ('no function; assignment does nothing', 'string', False, True,
              wording._NO_READING + '; assigning to it has no effect'),
             ('acts: no function; the assignment sets the word at offset 4 to -1',
-             'IconRefHandle(index as integer) as integer', False, True,
+             'integer', False, True,
              wording._NO_READING + '; assigning to it changes nothing a program can see'),
         ]
-        for note, declaration, callable_, assignable, sentence in cases:
+        for note, rtype, callable_, assignable, sentence in cases:
             with self.subTest(note=note):
-                got = wording.explain_method(note, declaration, callable_, assignable)
+                got = wording.explain_method(note, rtype, callable_, assignable)
                 self.assertEqual(got['text'], sentence)
 
     def test_property_notes_become_reading_and_assigning(self):
@@ -202,17 +199,17 @@ class GeneratorTest(unittest.TestCase):
             ('acts: the host reads the slot; assignment stores it and sets Lasterror to 0', integer, None, [],
              'the value your program last assigned (0 for a new instance); nothing else changes it', 'stores it and sets `Lasterror` to 0'),
         ]
-        for note, prop, initial, set_by, reading, assigning in cases:
+        for note, record, initial, set_by, reading, assigning in cases:
             with self.subTest(note=note):
-                got = wording.explain_property(note, prop, initial, set_by)
+                got = wording.explain_property(note, record, initial, set_by)
                 self.assertEqual((got['read'], got['assign']), (reading, assigning))
 
     def test_a_note_without_words_is_refused(self):
         with self.assertRaises(wording.WordingError):
-            wording.explain_method('acts: frobnicates the window', 'Frob', True, False)
+            wording.explain_method('acts: frobnicates the window', None, True, False)
         # A clause no rule knows is refused even beside one that has words.
         with self.assertRaises(wording.WordingError):
-            wording.explain_method('returns 0; hums a tune', 'Count as integer', True, False)
+            wording.explain_method('returns 0; hums a tune', 'integer', True, False)
         with self.assertRaises(wording.WordingError):
             wording.explain_property("acts: the host's slot; glows", {'type': 'Integer', 'setter': 'standard'})
         with self.assertRaises(wording.WordingError):
@@ -249,7 +246,7 @@ class GeneratorTest(unittest.TestCase):
         self.assertIn('error: tools/refdocs/wording.py: the note "read by "Run": the icon": no test', err.getvalue())
 
     def test_words_that_no_test_proves_stop_the_generator(self):
-        self.assertEqual(wording.explain_method('returns -2', 'Compare(o as CFStringVRK) as integer')['proof'],
+        self.assertEqual(wording.explain_method('returns -2', 'integer')['proof'],
                          ('RegisteredInterface.FixedFunctionsGiveTheirResultsAndChangeNothing',))
         saved = dict(wording.RULE_PROOFS)
         self.addCleanup(lambda: (wording.RULE_PROOFS.clear(), wording.RULE_PROOFS.update(saved)))
@@ -304,11 +301,10 @@ class GeneratorTest(unittest.TestCase):
                           '  method 1 "Peer as OtherVRK" function=own assign=none -- returns nil\n'
         with open(os.path.join(self.interface_dir, 'UserPlugin.txt'), 'w') as f:
             f.write(other_interface)
-        report = {'plugin': 'UserPlugin.dll', 'recordVersion': 6, 'entryPointsRequested': [],
+        report = {'reportFormat': FORMAT, 'plugin': 'UserPlugin.dll', 'recordVersion': 6, 'entryPointsRequested': [],
                   'classes': [{'name': 'ListenerVRK', 'superclass': None, 'dataSize': 0, 'constructor': False,
                                'destructor': False, 'properties': [],
-                               'methods': [{'declaration': 'Peer as OtherVRK', 'callable': True,
-                                            'assignable': False, 'onWindows': 'returns nil'}], 'events': []}],
+                               'methods': [method('Peer', result='OtherVRK', note='returns nil')], 'events': []}],
                   'extensions': [], 'globalMethods': []}
         with open(os.path.join(self.json_dir, 'UserPlugin.json'), 'w') as f:
             json.dump(report, f)
@@ -336,7 +332,7 @@ class GeneratorTest(unittest.TestCase):
                                        '--docs-dir', self.docs_dir, '--version', '1', 'FixturePlugin']), 0)
         before = {n: read(os.path.join(r, n)) for r, _, names in os.walk(self.docs_dir) for n in names}
         report = fixture_report(FIXTURE_INTERFACE)
-        report['classes'][0]['methods'][1]['declaration'] = 'Title as string'   # a page would change
+        redeclare(report['classes'][0]['methods'][1], 'method', 'Title', result='string')  # a page would change
         report['classes'][1]['methods'][0]['onWindows'] = 'acts: melts'           # and no words for this
         self.put_fixture(FIXTURE_INTERFACE, report)
         code = refdocs.main(['write', '--json-dir', self.json_dir, '--interface-dir', self.interface_dir,
@@ -378,11 +374,11 @@ class IndexTest(unittest.TestCase):
                         expected[(p['name'], 'property', c['name'], name)] += 1
                     kind = 'method' if c in report['classes'] else 'method added to a host class'
                     for m in c.get('methods', []):
-                        expected[(refdocs.member_name(m['declaration']), kind, c['name'], name)] += 1
+                        expected[(refdocs.member_name(m), kind, c['name'], name)] += 1
                     for e in c.get('events', []):
-                        expected[(refdocs.member_name(e['declaration']), 'event', c['name'], name)] += 1
+                        expected[(refdocs.member_name(e), 'event', c['name'], name)] += 1
                 for g in report['globalMethods']:
-                    expected[(refdocs.member_name(g['declaration']), 'global method', '-', name)] += 1
+                    expected[(refdocs.member_name(g), 'global method', '-', name)] += 1
         index = read(os.path.join(PAGES, 'README.md'))
         section = index.split(f'## {refdocs.A_TO_Z}', 1)[1].split('\n## ', 1)[0]
         rows = re.findall(r'^\| \[([^\]]+)\]\(([^)]*)\) \| ([a-z ]+) \| (?:-|\[([^\]]+)\][^|]*) \| \[([^\]]+)\]',

@@ -13,14 +13,14 @@ import unittest
 SOURCE = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
 PLUGIN_DIFF = os.path.join(SOURCE, "tools", "plugin-diff", "plugin_diff.py")
 REFDOCS = os.path.join(SOURCE, "tools", "refdocs", "refdocs.py")
+sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
+from report_fixtures import FORMAT, global_method, method  # noqa: E402
 
 
 def report(**changes):
-    fine = {"plugin": "X.dll", "recordVersion": 6, "entryPointsRequested": [],
+    fine = {"reportFormat": FORMAT, "plugin": "X.dll", "recordVersion": 6, "entryPointsRequested": [],
             "classes": [{"name": "AVRK", "superclass": None, "dataSize": 4, "constructor": False,
-                         "destructor": False, "properties": [], "events": [],
-                         "methods": [{"declaration": "Go", "callable": True, "assignable": False,
-                                      "onWindows": None}]}],
+                         "destructor": False, "properties": [], "events": [], "methods": [method("Go")]}],
             "extensions": [], "globalMethods": []}
     fine.update(changes)
     return fine
@@ -28,7 +28,7 @@ def report(**changes):
 
 def nested(levels):
     text = "[" * levels + "]" * levels
-    return '{"plugin": "X.dll", "classes": ' + text + ', "extensions": [], "globalMethods": []}'
+    return '{"reportFormat": 2, "plugin": "X.dll", "classes": ' + text + ', "extensions": [], "globalMethods": []}'
 
 
 def with_class(**fields):
@@ -55,6 +55,13 @@ HOSTILE = {
     "true for a data size": json.dumps(with_class(dataSize=True)),
     "a list of no report": "[1, 2, 3]",
     "not UTF-8": b'{"plugin": "\xff"}',
+    "a declaration read as a number": json.dumps(with_class(methods=[dict(method("Go"), declared=5)])),
+    "a parameter's type a list": json.dumps(with_class(methods=[dict(method("Go"), declared={
+        "kind": "method", "name": "Go", "parameters": [{"name": "a", "type": ["x"]}], "result": None,
+        "typesAt": [6]})])),
+    "a type's place as text": json.dumps(with_class(methods=[dict(method("Go"), declared={
+        "kind": "method", "name": "Go", "parameters": [], "result": None, "typesAt": ["6"]})])),
+    "a newer format": json.dumps(report(reportFormat=3)),
 }
 
 
@@ -104,8 +111,7 @@ class HostileReportsTest(unittest.TestCase):
     def test_thirty_thousand_globals_renamed_compare_in_seconds(self):
         def globals_named(prefix):
             # Each of its own shape, so that each rename is found (by a keyed lookup).
-            return [{"declaration": f"{prefix}{i}(a as T{i}) as integer", "callable": True, "assignable": False}
-                    for i in range(30000)]
+            return [global_method(f"{prefix}{i}", [("a", f"T{i}")], "integer") for i in range(30000)]
         old = self.write("old.json", json.dumps(report(globalMethods=globals_named("Old"))))
         new = self.write("new.json", json.dumps(report(globalMethods=globals_named("New"))))
         for a, b, renames in ((old, new, 30000), (old, old, 0)):

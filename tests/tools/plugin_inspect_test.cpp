@@ -41,17 +41,29 @@ TEST(PluginInspect, JsonCarriesTheRecordsAndTheirNotes) {
     const json &window = report.at("extensions").at(0);
     EXPECT_EQ(window.at("name"), "window");
     ASSERT_EQ(window.at("methods").size(), 27u);
+    EXPECT_EQ(report.at("reportFormat"), 2);
+    EXPECT_EQ(report.at("notesFile"), nullptr);
     EXPECT_EQ(window.at("methods").back(),
               json({{"declaration", "WinMenuHandleVRK as integer"},
                     {"callable", true},
                     {"assignable", true},
-                    {"onWindows", nullptr}}));
+                    {"onWindows", nullptr},
+                    {"declared",
+                     {{"kind", "method"},
+                      {"name", "WinMenuHandleVRK"},
+                      {"parameters", json::array()},
+                      {"result", "integer"},
+                      {"typesAt", {20}}}}}));
     ASSERT_EQ(report.at("globalMethods").size(), 5u);
-    EXPECT_EQ(report.at("globalMethods").back().at("declaration"), "CollapseAllWindowsVRK(collapse as boolean)");
+    const json &collapse = report.at("globalMethods").back();
+    EXPECT_EQ(collapse.at("declaration"), "CollapseAllWindowsVRK(collapse as boolean)");
+    EXPECT_EQ(collapse.at("declared").at("kind"), "global");
+    EXPECT_EQ(collapse.at("declared").at("parameters"), json::parse(R"([{"name": "collapse", "type": "boolean"}])"));
 
     Outcome noted = inspect("--json --notes " VRK_INTERFACE_DIR "/VRKWindowPlugin.txt VRKWindowPlugin.dll");
     ASSERT_EQ(noted.exitCode, 0u) << noted.err;
     ASSERT_TRUE(readReport(noted, report));
+    EXPECT_EQ(report.at("notesFile"), "VRKWindowPlugin.txt");
     EXPECT_EQ(report.at("extensions").at(0).at("methods").at(17).at("onWindows"),
               "returns nil; assignment does nothing");
 }

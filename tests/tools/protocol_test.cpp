@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "testhost/record_check.h"
 #include "tools/plugin-inspect/protocol.h"
 
 namespace {
@@ -24,17 +25,35 @@ Registration sample() {
     c.hasSuperclass = c.constructor = true;
     c.dataSize = 12;
     c.line = 1;
-    c.properties.push_back({"Size", "Integer", "", false, true, "standard", "function", 8, 2, ""});
-    c.methods.push_back({"Crack(hard as Boolean)", true, false, 3, ""});
-    c.events = {"Hatched()"};
+    c.note = "constructor: sets nothing";
+    c.properties.push_back({"Size",
+                            "Integer",
+                            "",
+                            false,
+                            true,
+                            "standard",
+                            "function",
+                            8,
+                            testhost::propertyDeclared("Size", "Integer"),
+                            2,
+                            "returns 0"});
+    c.methods.push_back({"Crack(hard as Boolean)",
+                         true,
+                         false,
+                         testhost::declaredAs("method", "Crack(hard as Boolean)"),
+                         3,
+                         "does nothing"});
+    c.events = {{"Hatched(when as Integer)", testhost::declaredAs("event", "Hatched(when as Integer)"), 4, "never"}};
     r.classes = {c, c};
     r.classes[1].extension = true;
-    r.globals.push_back({"EggCountVRK as integer", true, true, 4, ""});
+    r.globals.push_back(
+        {"EggCountVRK as integer", true, true, testhost::declaredAs("global", "EggCountVRK as integer"), 5, ""});
     r.interfaceLines = {"version 6", "class \"EggVRK\"", "  property", "  method", "global"};
     return r;
 }
 
-// Every field crosses; the notes, which stay on the inspector's side, are empty in the sample.
+// Every field crosses, each declaration as the grammar read it and the notes too (the worker's are
+// empty, but a field the rows name is carried whatever its value).
 void expectSame(const Registration &a, const Registration &b) { EXPECT_TRUE(a == b); }
 
 std::string stages() { return message(StageMessage{1, 0, 0}) + message(StageMessage{2, 0x10000000, 0x5000}); }

@@ -5,8 +5,10 @@
 
 OLD and NEW are each a plugin DLL or a report of `plugin-inspect --json`, or the kit's
 `vrk-inspect --json` document of one plugin ({"plugins": [{"file", "exitCode", "report", ...}]}).
-A DLL is turned into its report by running `CMD DLL --json` (CMD from --inspect-command, else from
-VRK_INSPECT_COMMAND), which prints either.
+A DLL is turned into its report by running `CMD --json -- DLL` (CMD from --inspect-command, else
+from VRK_INSPECT_COMMAND), which prints either; a report of an earlier format (one that names no
+"reportFormat") is given this format's fields by `CMD --upgrade-report FILE`, so that every
+declaration is read by plugin-inspect's grammar and by nothing here.
 Every change is named (the class, extension or global method, the member, the old and the new
 value) and classed as breaking or compatible; README.md beside this file says why each kind is
 what it is. The exit status is a set of bits, as ABI checkers have it (EXIT_* below).
@@ -15,12 +17,12 @@ what it is. The exit status is a set of bits, as ABI checkers have it (EXIT_* be
 import argparse
 import json
 import os
-import re
 import bisect
 import collections
 import shlex
 import subprocess
 import sys
+import tempfile
 import unicodedata
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -106,8 +108,27 @@ def load(path, inspect_command):
     except report_check.ReportError as e:
         raise InputError(f"neither a DLL nor a JSON report: {e}") from None
     report = unwrap(report, path)
+    if report_check.report_format(report) is not None and report_check.report_format(report) < \
+            report_check.schema()[report_check.FORMAT_FIELD]:
+        report = upgrade(report, path, inspect_command)
     check_report(report, path)
     return report
+
+
+def upgrade(report, path, inspect_command):
+    """A report of an earlier format with this format's fields, as plugin-inspect's grammar reads
+    its declarations (`CMD --upgrade-report FILE`)."""
+    if not inspect_command:
+        raise UsageError(f"{path} is a report of format {report_check.report_format(report)}: give the command "
+                         "that upgrades it (--inspect-command or VRK_INSPECT_COMMAND)")
+    with tempfile.NamedTemporaryFile("w", suffix=".json", encoding="utf-8") as old:
+        json.dump(report, old, ensure_ascii=False)
+        old.flush()
+        data = run_inspect(shlex.split(inspect_command) + ["--upgrade-report", old.name], path)
+    try:
+        return report_check.parse(data, path)
+    except report_check.ReportError as e:
+        raise InputError(f"{path}: its upgrade is no report: {e}") from None
 
 
 def unwrap(document, path):
@@ -129,14 +150,18 @@ def inspect(dll, inspect_command):
     if not inspect_command:
         raise UsageError(f"{dll} is a DLL: give the command that makes its report "
                          "(--inspect-command or VRK_INSPECT_COMMAND)")
-    command = shlex.split(inspect_command) + ["--json", "--", os.path.abspath(dll)]
+    return run_inspect(shlex.split(inspect_command) + ["--json", "--", os.path.abspath(dll)], dll)
+
+
+def run_inspect(command, path):
+    """What the command prints; its last line on standard error when it fails."""
     try:
         done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True)
     except OSError as e:
-        raise InputError(f"{dll}: cannot run {command[0]}: {e.strerror}")
+        raise InputError(f"{path}: cannot run {command[0]}: {e.strerror}")
     if done.returncode != 0:
         said = done.stderr.decode("utf-8", "replace").strip().splitlines()
-        raise InputError(f"{dll}: {command[0]} exited {done.returncode}" + (f": {said[-1]}" if said else ""))
+        raise InputError(f"{path}: {command[0]} exited {done.returncode}" + (f": {said[-1]}" if said else ""))
     return done.stdout
 
 
@@ -151,15 +176,16 @@ def check_report(report, where):
 
 # ---- Comparing ------------------------------------------------------------------------------------
 
-def split_declaration(declaration):
-    """A declaration's name and the rest (its parameters and result)."""
-    name = re.match(r"\s*[^\s(]*", declaration).group(0)
-    return name.strip(), declaration[len(name):]
+def declared_name(record):
+    """The name a member's declaration gives, as plugin-inspect's grammar read it; a declaration
+    that does not read (a report with findings, which is refused) is its whole text."""
+    declared = record.get("declared")
+    return declared["name"] if declared else record["declaration"]
 
 
-def method_name(declaration):
-    """The name a declaration gives; the language's names are not case-sensitive."""
-    return split_declaration(declaration)[0].lower()
+def method_name(record):
+    """The name a member declares; the language's names are not case-sensitive."""
+    return declared_name(record).lower()
 
 
 def keyed(items, key):
@@ -297,7 +323,7 @@ class Comparison:
         self.members("plugin", None, "extension", merged_extensions(old), merged_extensions(new),
                      key=lambda x: x["name"], compare=self.extensions)
         self.members("plugin", None, "global method", old["globalMethods"], new["globalMethods"],
-                     key=lambda m: m["declaration"], name=lambda m: method_name(m["declaration"]),
+                     key=lambda m: m["declaration"], name=method_name,
                      shape=declaration_shape, compare=self.methods)
 
     def classes(self, scope, owner, old, new):
@@ -315,7 +341,7 @@ class Comparison:
         self.class_methods("class", name, old, new,
                            inherited=lambda k: self.inherited(new, "methods", lambda m: m["declaration"] == k))
         self.members("class", name, "event", old["events"], new["events"], key=lambda e: e["declaration"],
-                     name=lambda e: method_name(e["declaration"]), shape=declaration_shape,
+                     name=method_name, shape=declaration_shape,
                      inherited=lambda k: self.inherited(new, "events", lambda e: e["declaration"] == k))
 
     def inherited(self, new_class, table, wanted):
@@ -336,7 +362,7 @@ class Comparison:
 
     def class_methods(self, scope, owner, old, new, inherited=None):
         self.members(scope, owner, "method", old["methods"], new["methods"], key=lambda m: m["declaration"],
-                     name=lambda m: method_name(m["declaration"]), shape=declaration_shape, compare=self.methods,
+                     name=method_name, shape=declaration_shape, compare=self.methods,
                      inherited=inherited)
 
     def properties(self, scope, owner, old, new):
@@ -376,8 +402,8 @@ def merged_extensions(report):
 
 
 def declaration_shape(record):
-    """A declaration without its name: what stays when a member is only renamed."""
-    return split_declaration(record["declaration"])[1]
+    """A declaration without its name, as written: what stays when a member is only renamed."""
+    return record["declaration"][len(declared_name(record)):]
 
 
 def property_shape(p):

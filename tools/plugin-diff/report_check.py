@@ -1,38 +1,50 @@
 """A plugin-inspect --json report read as outside input, by plugin-diff and by refdocs: bounded in
-size and depth, and every field that either tool reads of the type it must be, before either
-uses it. A report that is not so is refused with one line (ReportError); nothing of it is used."""
+size and depth, of the format this reader reads, and every field of the type the report's schema
+gives it, before either tool uses any of it. A report that is not so is refused with one line
+(ReportError); nothing of it is used.
+
+The schema is report-schema.json beside this file: plugin-inspect --report-schema prints it from
+the rows its reports are written by, and a test keeps this copy current. It lists each kind of
+record's fields, each with its type ("text", "integer", "flag", "list" of "items", "record" of
+"items"), whether it may be null and whether a report may leave it out. It is a table of the
+rows' own rather than a JSON Schema document: reading one of those would take python3-jsonschema
+or a subset read by hand, while these few words are read completely by check_record() below.
+"""
 import json
+import os
 
 MAX_BYTES = 256 << 20   # plugin-inspect refuses a report over 64 MiB; its JSON text is larger
-MAX_DEPTH = 16          # a report nests 6 deep; a vrk-inspect document around it, 3 more
-TEXT = str
-MAYBE_TEXT = (str, type(None))
-
-# The fields of each kind of record (report.cpp writes them), with their types; a list field names
-# the kind of its items.
-FIELDS = {
-    "report":    {"plugin": TEXT, "classes": ["class"], "extensions": ["extension"],
-                  "globalMethods": ["method"]},
-    "class":     {"name": TEXT, "superclass": MAYBE_TEXT, "dataSize": int, "constructor": bool,
-                  "destructor": bool, "properties": ["property"], "methods": ["method"], "events": ["event"]},
-    "extension": {"name": TEXT, "methods": ["method"]},
-    "property":  {"name": TEXT, "type": TEXT, "group": MAYBE_TEXT, "assignable": bool, "getter": TEXT,
-                  "setter": TEXT, "param": int},
-    "method":    {"declaration": TEXT, "callable": bool, "assignable": bool},
-    "event":     {"declaration": TEXT},
-}
-# Fields a report may leave out, and their types when it has them.
-OPTIONAL = {
-    "report":   {"recordVersion": (int, type(None)), "findings": [TEXT], "entryPointsRequested": ["entry point"],
-                 "recordVersionsAnnounced": [int]},
-    "property": {"onWindows": MAYBE_TEXT},
-    "method":   {"onWindows": MAYBE_TEXT},
-}
-ENTRY_POINT = {"name": TEXT, "requests": int}
+MAX_DEPTH = 16          # a report nests 8 deep (a declaration's parameters); a vrk-inspect document around it, 3 more
+SCHEMA_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "report-schema.json")
+FORMAT_FIELD = "reportFormat"
+TYPES = {"text": str, "integer": int, "flag": bool}
 
 
 class ReportError(Exception):
     """A report that cannot be used: the one line that says why."""
+
+
+class OlderReport(ReportError):
+    """A report of an earlier format: plugin-inspect --upgrade-report gives it this format's fields."""
+
+
+_schema = None
+
+
+def schema():
+    """The schema beside this file, read once."""
+    global _schema
+    if _schema is None:
+        with open(SCHEMA_PATH, encoding="utf-8") as f:
+            _schema = json.load(f)
+    return _schema
+
+
+def report_format(report):
+    """The format a report names; 1 for a report from before reports named one; None for what is
+    no report or names no number."""
+    value = report.get(FORMAT_FIELD, 1) if isinstance(report, dict) else None
+    return value if isinstance(value, int) and not isinstance(value, bool) else None
 
 
 def depth(value):
@@ -75,37 +87,55 @@ def read(path):
     return parse(data, path)
 
 
-def fits(value, kind):
-    if isinstance(kind, list):
+def fits(value, field):
+    """Whether value is of the field's type (null only where the field may be)."""
+    if value is None:
+        return field["null"]
+    kind = field["type"]
+    if kind == "list":
         return isinstance(value, list)
-    if kind is int:
+    if kind == "record":
+        return isinstance(value, dict)
+    if kind == "integer":
         return isinstance(value, int) and not isinstance(value, bool)
-    if isinstance(kind, tuple) and int in kind and isinstance(value, bool):
-        return False
-    return isinstance(value, kind)
+    return isinstance(value, TYPES[kind])
 
 
 def check_record(record, kind, where):
-    fields = ENTRY_POINT if kind == "entry point" else FIELDS[kind]
     if not isinstance(record, dict):
         raise ReportError(f"{where}: not a plugin-inspect --json report: a {kind} is not an object")
-    optional = OPTIONAL.get(kind, {})
-    for field, types in list(fields.items()) + list(optional.items()):
-        if field not in record and field in optional:
+    records = schema()["records"]
+    for field in records[kind]:
+        name = field["name"]
+        if name not in record and field["optional"]:
             continue
-        value = record.get(field)
-        if not fits(value, types):
-            raise ReportError(f"{where}: not a plugin-inspect --json report: a {kind} without a valid \"{field}\"")
-        if isinstance(types, list):
-            for item in value:
-                if isinstance(types[0], str) and types[0] in FIELDS or types[0] == "entry point":
-                    check_record(item, types[0], where)
-                elif not fits(item, types[0]):
-                    raise ReportError(f"{where}: not a plugin-inspect --json report: a {kind}'s \"{field}\" "
-                                      "holds an item of the wrong type")
+        value = record.get(name)
+        if name not in record or not fits(value, field):
+            raise ReportError(f"{where}: not a plugin-inspect --json report: a {kind} without a valid \"{name}\"")
+        items = field.get("items")
+        if value is None or items is None:
+            continue
+        for item in (value if field["type"] == "list" else [value]):
+            if items in records:
+                check_record(item, items, where)
+            elif not fits(item, {"type": items, "null": False}):
+                raise ReportError(f"{where}: not a plugin-inspect --json report: a {kind}'s \"{name}\" "
+                                  "holds an item of the wrong type")
 
 
 def check_report(report, where):
-    """Refuses a report in which any field either tool reads is missing or of the wrong type."""
+    """Refuses a report of another format than this reader's, or in which any field is missing or
+    of the wrong type."""
+    if isinstance(report, dict):
+        found, current = report_format(report), schema()[FORMAT_FIELD]
+        if found is None:
+            raise ReportError(f"{where}: not a plugin-inspect --json report: a report without a valid "
+                              f"\"{FORMAT_FIELD}\"")
+        if found > current:
+            raise ReportError(f"{where}: a report of format {found}, newer than format {current}, the newest "
+                              "this reader reads")
+        if found < current:
+            raise OlderReport(f"{where}: a report of format {found}, from an earlier plugin-inspect: "
+                              "upgrade it with --upgrade-report")
     check_record(report, "report", where)
     return report

@@ -14,6 +14,7 @@ enum ExitCode : int {
     RecordsInconsistent = 7,  // records that do not hold together (the report is printed when it can be)
     NotesRefused = 8,         // the notes file cannot be read or does not match the registration
     ReportUnwritten = 9,      // the report could not be written
+    ReportRefused = 10,       // --upgrade-report: the file cannot be read, is no report, or is of a newer format
 };
 
 }  // namespace inspect

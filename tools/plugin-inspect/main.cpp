@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 #include "tools/plugin-inspect/judge.h"
 #include "tools/plugin-inspect/notes.h"
 #include "tools/plugin-inspect/pe_file.h"
+#include "tools/plugin-inspect/protocol.h"
 #include "tools/plugin-inspect/report.h"
+#include "tools/plugin-inspect/report_json.h"
 #include "tools/plugin-inspect/supervisor.h"
 #include "tools/plugin-inspect/text_encoding.h"
 #include "tools/plugin-inspect/worker.h"
@@ -85,6 +88,21 @@ void version(Options &, const std::wstring &) {
     print("plugin-inspect " PLUGIN_INSPECT_VERSION "\n");
     finish(Printed);
 }
+void reportSchema(Options &, const std::wstring &) {
+    print(printJson(inspect::reportSchema()));
+    finish(Printed);
+}
+// An earlier report, upgraded to this format: nothing is run.
+void upgradeReport(Options &, const std::wstring &file) {
+    displayName = utf8FromWide(file);
+    std::string text, error;
+    // A worker's registration is at most MaxReportBytes; its JSON text, a few times that.
+    if (!readWholeFile(file, 4 * MaxReportBytes, text, error)) fail(ReportRefused, error);
+    Json upgraded;
+    if (!inspect::upgradeReport(text, upgraded, error)) fail(ReportRefused, error);
+    print(printJson(upgraded));
+    finish(Printed);
+}
 void usage(Options &, const std::wstring &);
 
 // Every option, in the order the usage text lists them. A value comes after '=' or as the next
@@ -107,6 +125,9 @@ const Option options[] = {
      "add what each function does on Windows, from an expected-interface file"},
     {"--timeout-ms",  "N",     "a number of milliseconds", "",              timeout,
      "how long the worker may take, from its start through loading and\nstart-up, 1 to 3600000 ms (default 10000)"},
+    {"--upgrade-report", "FILE", "a file name",            "",              upgradeReport,
+     "print a --json report of an earlier plugin-inspect with the fields of\nthis one's format; runs no plugin"},
+    {"--report-schema", nullptr, nullptr,                  "",              reportSchema,            "the fields of the --json report, as JSON"},
     {"--help",        nullptr, nullptr,                    "",              usage,                   "this text"},
     {"--version",     nullptr, nullptr,                    "",              version,                 "the version"},
 };
@@ -117,6 +138,9 @@ const Option options[] = {
 void usage(Options &, const std::wstring &) {
     std::string synopsis = "usage: plugin-inspect", lines;
     std::string_view previousGroup;
+    size_t column = 0;  // where the help texts start: after the longest option and two blanks
+    for (const Option &o : options)
+        column = std::max(column, 2 + std::strlen(o.name) + (o.value ? 1 + std::strlen(o.value) : 0) + 2);
     for (const Option &o : options) {
         std::string shown = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
         if (*o.group && o.group == previousGroup)
@@ -125,15 +149,15 @@ void usage(Options &, const std::wstring &) {
             synopsis += " [" + shown + "]";
         previousGroup = o.group;
         std::string help = o.help;
-        for (size_t at = 0; (at = help.find('\n', at)) != std::string::npos; ++at) help.insert(at + 1, 20, ' ');
-        lines += "  " + shown + std::string(18 - shown.size(), ' ') + help + "\n";
+        for (size_t at = 0; (at = help.find('\n', at)) != std::string::npos; ++at) help.insert(at + 1, column, ' ');
+        lines += "  " + shown + std::string(column - 2 - shown.size(), ' ') + help + "\n";
     }
     print(synopsis +
           " [--] PLUGIN.dll\n"
           "  Loads PLUGIN.dll (exactly that file) in a separate worker process, runs its DllMain and\n"
           "  REALPluginMain against a recording host and prints what it registered, as UTF-8.\n" +
-          lines +
-          "  --                the next argument is the plugin, even if it starts with '-'\n"
+          lines + "  --" + std::string(column - 4, ' ') +
+          "the next argument is the plugin, even if it starts with '-'\n"
           "exit codes: docs/plugin-inspect-exit-codes.md in the kit lists them\n");
     finish(Printed);
 }
@@ -203,7 +227,10 @@ int wmain(int argc, wchar_t **argv) {
     if (verdict.report) {
         Registration registration = outcome.report.registration;
         registration.plugin = name;
-        if (!options.notes.empty()) attachNotes(notes, registration);
+        if (!options.notes.empty()) {
+            attachNotes(notes, registration);
+            registration.notesFile = utf8FromWide(options.notes.substr(options.notes.find_last_of(L"/\\") + 1));
+        }
         print(report(registration, options.format));
     }
     for (const std::string &line : verdict.lines) complain(line);

@@ -62,6 +62,7 @@ void attachNotes(const Notes &notes, Registration &r) {
         c.note = readable(c.line);
         for (Property &p : c.properties) p.note = readable(p.line);
         for (Method &m : c.methods) m.note = readable(m.line);
+        for (Event &e : c.events) e.note = readable(e.line);
     }
     for (Method &m : r.globals) m.note = readable(m.line);
 }

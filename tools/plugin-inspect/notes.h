@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "testhost/interface_text.h"
-#include "tools/plugin-inspect/registration.h"
+#include "tools/plugin-inspect/model_names.h"
 
 namespace inspect {
 

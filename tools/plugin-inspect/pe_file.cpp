@@ -6,9 +6,7 @@
 
 namespace inspect {
 
-namespace {
-
-bool readWholeFile(const std::wstring &path, std::vector<char> &bytes, std::string &problem) {
+bool readWholeFile(const std::wstring &path, unsigned long long maxBytes, std::string &bytes, std::string &problem) {
     HANDLE file = CreateFileW(path.c_str(),
                               GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -25,10 +23,9 @@ bool readWholeFile(const std::wstring &path, std::vector<char> &bytes, std::stri
     }
     LARGE_INTEGER size{};
     bool ok = GetFileSizeEx(file, &size) != 0;
-    // A plugin is a few hundred kilobytes at most; anything past 256 MiB is not one.
-    if (ok && size.QuadPart > (256ll << 20)) {
+    if (ok && static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
         CloseHandle(file);
-        problem = "not a PE32 DLL (larger than 256 MiB)";
+        problem = "larger than " + std::to_string(maxBytes >> 20) + " MiB";
         return false;
     }
     if (ok) {
@@ -42,8 +39,6 @@ bool readWholeFile(const std::wstring &path, std::vector<char> &bytes, std::stri
     return ok;
 }
 
-}  // namespace
-
 PluginFile readPluginFile(const std::wstring &path) {
     using testhost::PeImage;
     PluginFile result;
@@ -56,8 +51,12 @@ PluginFile readPluginFile(const std::wstring &path) {
     DWORD n = GetFullPathNameW(path.c_str(), room, result.fullPath.data(), nullptr);
     if (n == 0 || n >= room) return fail("cannot make a full path of it");
     result.fullPath.resize(n);
-    std::vector<char> bytes;
-    if (!readWholeFile(result.fullPath, bytes, result.problem)) return result;
+    std::string bytes;
+    // A plugin is a few hundred kilobytes at most; anything past 256 MiB is not one.
+    if (!readWholeFile(result.fullPath, 256ull << 20, bytes, result.problem)) {
+        if (result.problem.rfind("larger", 0) == 0) result.problem = "not a PE32 DLL (" + result.problem + ")";
+        return result;
+    }
     result.size = bytes.size();
 
     PeImage image(testhost::PeBytes::file({bytes.data(), bytes.size()}));

@@ -28,6 +28,10 @@ PluginFile readPluginFile(const std::wstring &path);
 // DLL of the same name and still report the path it was asked to load.)
 bool mappedFrom(HMODULE module, const PluginFile &file);
 
+// The whole file at `path`; false, with `problem` saying why ("cannot open the file", "larger than
+// N MiB", ...), when it cannot be read or holds more than maxBytes.
+bool readWholeFile(const std::wstring &path, unsigned long long maxBytes, std::string &bytes, std::string &problem);
+
 // What tells one file from another on this machine, whatever path leads to it.
 struct FileIdentity {
     DWORD volume = 0, indexHigh = 0, indexLow = 0;

@@ -1,6 +1,9 @@
 #include "tools/plugin-inspect/protocol.h"
 
 #include <tuple>
+#include <type_traits>
+
+#include "testhost/registration_rows.h"
 
 namespace inspect {
 
@@ -8,61 +11,14 @@ namespace {
 
 // ---- Field lists -------------------------------------------------------------------------------
 
-// Each record's fields in their order on the wire: the one list from which both its writing and
-// its reading are made. A field left out (a note, say) stays on its side of the pipe.
-template <typename Record>
+// A registration's records cross in the order of their rows (testhost/registration_rows.h), each
+// field its rows name once; the messages' own fields are listed here. Either list is the one from
+// which both the writing and the reading of its record are made.
+using testhost::rows::Rows;
+
+template <typename Message>
 struct Fields;
 
-template <>
-struct Fields<Method> {
-    static constexpr auto list =
-        std::tuple{&Method::declaration, &Method::callable, &Method::assignable, &Method::line};
-};
-template <>
-struct Fields<Property> {
-    static constexpr auto list = std::tuple{&Property::name,
-                                            &Property::type,
-                                            &Property::group,
-                                            &Property::hasGroup,
-                                            &Property::assignable,
-                                            &Property::getter,
-                                            &Property::setter,
-                                            &Property::param,
-                                            &Property::line};
-};
-template <>
-struct Fields<Class> {
-    static constexpr auto list = std::tuple{&Class::name,
-                                            &Class::superclass,
-                                            &Class::hasSuperclass,
-                                            &Class::extension,
-                                            &Class::constructor,
-                                            &Class::destructor,
-                                            &Class::dataSize,
-                                            &Class::line,
-                                            &Class::properties,
-                                            &Class::methods,
-                                            &Class::events};
-};
-template <>
-struct Fields<EntryRequest> {
-    static constexpr auto list =
-        std::tuple{&EntryRequest::name, &EntryRequest::count, &EntryRequest::startUp, &EntryRequest::where};
-};
-template <>
-struct Fields<Registration> {
-    static constexpr auto list = std::tuple{&Registration::plugin,
-                                            &Registration::fileSize,
-                                            &Registration::versions,
-                                            &Registration::entries,
-                                            &Registration::classes,
-                                            &Registration::globals,
-                                            &Registration::interfaceLines,
-                                            &Registration::inconsistencies,
-                                            &Registration::undefinedTypes,
-                                            &Registration::notesDifferences,
-                                            &Registration::notesFindings};
-};
 template <>
 struct Fields<StageMessage> {
     static constexpr auto list = std::tuple{&StageMessage::stage, &StageMessage::moduleBase, &StageMessage::moduleSize};
@@ -83,7 +39,25 @@ struct Fields<HiddenFaultMessage> {
 };
 
 template <typename T>
-concept Record = requires { Fields<T>::list; };
+concept Message = requires { Fields<T>::list; };
+using testhost::rows::Record;
+
+// Calls `each` with every field of r that crosses the pipe, in order.
+template <typename R, typename Each>
+void forEachField(R &r, Each each) {
+    if constexpr (Message<std::remove_const_t<R>>) {
+        std::apply([&](auto... field) { (each(r.*field), ...); }, Fields<std::remove_const_t<R>>::list);
+    } else {
+        std::apply(
+            [&](const auto &...row) {
+                auto one = [&](const auto &field) {
+                    if (field.crossesPipe()) each(r.*field.field);
+                };
+                (one(row), ...);
+            },
+            Rows<std::remove_const_t<R>>::list);
+    }
+}
 
 // ---- The byte form -----------------------------------------------------------------------------
 
@@ -109,9 +83,10 @@ class Writer {
         put(static_cast<uint32_t>(items.size()));
         for (const T &item : items) put(item);
     }
-    template <Record R>
+    template <typename R>
+        requires Message<R> || Record<R>
     void put(const R &r) {
-        std::apply([&](auto... field) { (put(r.*field), ...); }, Fields<R>::list);
+        forEachField(r, [&](const auto &field) { put(field); });
     }
 
     std::string bytes;
@@ -172,9 +147,12 @@ class Reader {
             if (!take(item)) return false;
         return true;
     }
-    template <Record R>
+    template <typename R>
+        requires Message<R> || Record<R>
     bool take(R &r) {
-        return std::apply([&](auto... field) { return (take(r.*field) && ...); }, Fields<R>::list);
+        bool whole = true;
+        forEachField(r, [&](auto &field) { whole = whole && take(field); });
+        return whole;
     }
 
     bool atEnd() const { return at_ == bytes_.size(); }
@@ -185,7 +163,7 @@ class Reader {
     size_t at_ = 0;
 };
 
-template <Record R>
+template <typename R>
 std::string encode(const R &r) {
     Writer w;
     w.put(r);
@@ -193,7 +171,7 @@ std::string encode(const R &r) {
 }
 
 // A payload is read whole: bytes left over mean it is not what the writer sent.
-template <Record R>
+template <typename R>
 bool decode(const std::string &bytes, R &r) {
     Reader reader(bytes);
     return reader.take(r) && reader.atEnd();

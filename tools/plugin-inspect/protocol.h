@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/plugin-inspect/registration.h"
+#include "tools/plugin-inspect/model_names.h"
 
 namespace inspect {
 

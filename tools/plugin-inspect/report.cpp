@@ -1,12 +1,12 @@
 #include "tools/plugin-inspect/report.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "tools/plugin-inspect/report_json.h"
 #include "tools/plugin-inspect/text_encoding.h"
 
 namespace inspect {
@@ -128,7 +128,7 @@ void classText(const Class &c, std::string &out) {
     }
     if (!c.events.empty()) {
         out += "  events (" + std::to_string(c.events.size()) + ")\n";
-        for (const std::string &e : c.events) out += "    " + oneLine(e) + "\n";
+        for (const Event &e : c.events) out += withNote("    " + oneLine(e.declaration), e.note) + "\n";
     }
 }
 
@@ -151,123 +151,6 @@ std::string text(const Registration &m) {
     return out;
 }
 
-// ---- JSON --------------------------------------------------------------------------------------
-
-// Every text is UTF-8 already; controls are escaped, and so are the C1 controls, which stand for
-// bytes the host's code page leaves unassigned.
-std::string js(const std::string &s) {
-    std::string out = "\"";
-    for (size_t i = 0; i < s.size(); ++i) {
-        auto c = static_cast<unsigned char>(s[i]);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0xA0) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(s[i + 1]));
-                out += buf;
-                ++i;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-std::string jb(bool b) { return b ? "true" : "false"; }
-std::string jnote(const std::string &n) { return n.empty() ? "null" : js(n); }
-
-std::string jsonMethod(const Method &m, const std::string &indent) {
-    return indent + "{\"declaration\": " + js(m.declaration) + ", \"callable\": " + jb(m.callable) +
-           ", \"assignable\": " + jb(m.assignable) + ", \"onWindows\": " + jnote(m.note) + "}";
-}
-
-template <typename T, typename F>
-std::string jsonList(const std::vector<T> &items, F item, const std::string &indent) {
-    if (items.empty()) return "[]";
-    std::string out = "[\n";
-    for (size_t i = 0; i < items.size(); ++i)
-        out += item(items[i], indent + "  ") + (i + 1 < items.size() ? ",\n" : "\n");
-    return out + indent + "]";
-}
-
-std::string jsonClass(const Class &c, const std::string &in) {
-    std::string i2 = in + "  ";
-    std::string out = in + "{\n";
-    out += i2 + "\"name\": " + js(c.name) + ",\n";
-    if (!c.extension) {
-        out += i2 + "\"superclass\": " + (c.hasSuperclass ? js(c.superclass) : "null") + ",\n";
-        out += i2 + "\"dataSize\": " + std::to_string(c.dataSize) + ",\n";
-        out += i2 + "\"constructor\": " + jb(c.constructor) + ",\n";
-        out += i2 + "\"destructor\": " + jb(c.destructor) + ",\n";
-        out += i2 + "\"properties\": " +
-               jsonList(
-                   c.properties,
-                   [](const Property &p, const std::string &ind) {
-                       return ind + "{\"name\": " + js(p.name) + ", \"type\": " + js(p.type) +
-                              ", \"group\": " + (p.hasGroup ? js(p.group) : "null") +
-                              ", \"assignable\": " + jb(p.assignable) + ", \"getter\": " + js(p.getter) +
-                              ", \"setter\": " + js(p.setter) + ", \"param\": " + std::to_string(p.param) +
-                              ", \"onWindows\": " + jnote(p.note) + "}";
-                   },
-                   i2) +
-               ",\n";
-    }
-    out += i2 + "\"methods\": " + jsonList(c.methods, jsonMethod, i2);
-    if (!c.extension)
-        out +=
-            ",\n" + i2 + "\"events\": " +
-            jsonList(
-                c.events,
-                [](const std::string &e, const std::string &ind) { return ind + "{\"declaration\": " + js(e) + "}"; },
-                i2);
-    return out + "\n" + in + "}";
-}
-
-// "recordVersion" is the version the host ends up with (the last announced), or null; the list of
-// every announcement and the findings appear only when there is something to say.
-std::string json(const Registration &m) {
-    std::vector<Class> classes, extensions;
-    for (const Class &c : m.classes) (c.extension ? extensions : classes).push_back(c);
-    std::string out = "{\n";
-    out += "  \"plugin\": " + js(m.plugin) + ",\n";
-    out += "  \"recordVersion\": " + (m.versions.empty() ? std::string("null") : std::to_string(m.versions.back())) +
-           ",\n";
-    if (m.versions.size() != 1) {
-        out += "  \"recordVersionsAnnounced\": [";
-        for (size_t i = 0; i < m.versions.size(); ++i) out += (i ? ", " : "") + std::to_string(m.versions[i]);
-        out += "],\n";
-    }
-    out += "  \"entryPointsRequested\": " +
-           jsonList(
-               m.entries,
-               [](const EntryRequest &e, const std::string &ind) {
-                   return ind + "{\"name\": " + js(e.name) + ", \"requests\": " + std::to_string(e.count) +
-                          ", \"startUp\": " + (e.startUp ? "true" : "false") + ", \"where\": " + js(e.where) + "}";
-               },
-               "  ") +
-           ",\n";
-    out += "  \"classes\": " + jsonList(classes, jsonClass, "  ") + ",\n";
-    out += "  \"extensions\": " + jsonList(extensions, jsonClass, "  ") + ",\n";
-    out += "  \"globalMethods\": " + jsonList(m.globals, jsonMethod, "  ");
-    if (!m.undefinedTypes.empty())
-        out +=
-            ",\n  \"undefinedTypes\": " +
-            jsonList(m.undefinedTypes, [](const std::string &u, const std::string &ind) { return ind + js(u); }, "  ");
-    if (!m.inconsistencies.empty())
-        out +=
-            ",\n  \"findings\": " +
-            jsonList(m.inconsistencies, [](const std::string &f, const std::string &ind) { return ind + js(f); }, "  ");
-    return out + "\n}\n";
-}
-
 std::string summary(const Registration &m) {
     size_t classes = 0, extensions = 0, properties = 0, methods = 0, events = 0;
     for (const Class &c : m.classes) {
@@ -288,7 +171,7 @@ std::string summary(const Registration &m) {
 std::string report(const Registration &r, Format format) {
     switch (format) {
     case Format::Summary: return summary(r);
-    case Format::Json: return json(r);
+    case Format::Json: return printJson(reportJson(r));
     case Format::Text: break;
     }
     return text(r);

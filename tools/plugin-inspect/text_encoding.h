@@ -20,6 +20,9 @@ std::wstring wideFromUtf8(std::string_view text);
 // controls (C0, DEL and C1, and the Unicode line and paragraph separators) shown as escapes.
 std::string oneLine(std::string_view utf8);
 
+// One code point, appended to `out` as UTF-8.
+void appendUtf8(std::string &out, char32_t c);
+
 // How many characters a UTF-8 text shows: its code points.
 size_t displayWidth(std::string_view utf8);
 

@@ -31,8 +31,8 @@ class AnyPlugin:
     registered again gets "-2", "-3"...; Owner and Name are the names with every character but a
     letter, a digit, "_" and "-" made "_"."""
 
-    def __init__(self, report, expected):
-        self.report, self.expected = report, expected
+    def __init__(self, report):
+        self.report = report
         self.name = plugin_stem(report)
         self.page = f'{self.name}.md'
         self.classes, self.extensions = report['classes'], report['extensions']
@@ -44,16 +44,16 @@ class AnyPlugin:
         for c in self.classes + self.extensions:
             owner = self.owner_id[id(c)][len('class.'):]
             for kind, records, name_of in (('p', c.get('properties', []), lambda m: m['name']),
-                                           ('m', c.get('methods', []), lambda m: member_name(m['declaration'])),
-                                           ('e', c.get('events', []), lambda m: member_name(m['declaration']))):
+                                           ('m', c.get('methods', []), lambda m: member_name(m)),
+                                           ('e', c.get('events', []), lambda m: member_name(m))):
                 for m, i in zip(records, member_ids(f'{owner}.{kind}', [safe_id(name_of(m)) for m in records])):
                     self.member_id[id(m)] = i
-        for g, i in zip(self.globals, member_ids('globals', [safe_id(member_name(g['declaration'])) for g in self.globals])):
+        for g, i in zip(self.globals, member_ids('globals', [safe_id(member_name(g)) for g in self.globals])):
             self.member_id[id(g)] = i
         self.by_name = {c['name']: c for c in self.classes}
 
     def class_note(self, cls):
-        return self.expected.class_note(cls['name']) if self.expected else ''
+        return cls.get('onWindows') or ''
 
     def link(self, cls, from_page):
         return f'[{md_escape(cls["name"])}]({"" if from_page == self.page else self.page}#{self.owner_id[id(cls)]})'
@@ -99,18 +99,18 @@ def any_class_lines(plugin, cls, kind):
                 for p in cls['properties']]
         out += ['**Properties**', ''] + table(['Property', 'Type', 'Group', 'Access', 'Note'], rows) + ['']
     if cls.get('methods'):
-        rows = [[anchor(plugin.member_id[id(m)]) + any_declaration(plugin, m['declaration'], page), access(m),
+        rows = [[anchor(plugin.member_id[id(m)]) + any_declaration(plugin, m, page), access(m),
                  note_cell(m.get('onWindows'))] for m in cls['methods']]
         out += ['**Methods**', ''] + table(['Declaration', 'Access', 'Note'], rows) + ['']
     if cls.get('events'):
         out += ['**Events**', '']
-        out += [f'- {anchor(plugin.member_id[id(e)])}{any_declaration(plugin, e["declaration"], page)}'
+        out += [f'- {anchor(plugin.member_id[id(e)])}{any_declaration(plugin, e, page)}'
                 for e in cls['events']] + ['']
     return out
 
 
-def any_declaration(plugin, text, page):
-    return declaration_md(text, lambda type_name: plugin.type_words(type_name, page))
+def any_declaration(plugin, record, page):
+    return declaration_md(record, lambda type_name: plugin.type_words(type_name, page))
 
 
 def any_offers(plugin):
@@ -131,8 +131,8 @@ def any_plugin_page(plugin):
            f'Record version: {md_escape(str(r.get("recordVersion")))}. Host entry points it may ask for, in order: ' +
            entry_points_text(r, md_escape) + '.', '']
     out += [md_escape(u) for u in r.get('undefinedTypes', [])] + ([''] if r.get('undefinedTypes') else [])
-    if plugin.expected:
-        out += [f'Each note is the notes file\'s own words on the record ({md_escape(os.path.basename(plugin.expected.path))}, '
+    if r.get('notesFile'):
+        out += [f'Each note is the notes file\'s own words on the record ({md_escape(r["notesFile"])}, '
                 'after " -- " on its line).', '']
     if plugin.classes:
         out += ['## Classes', '']
@@ -146,7 +146,7 @@ def any_plugin_page(plugin):
             out += any_class_lines(plugin, e, 'extension')
     if plugin.globals:
         out += ['## Global methods', '', 'Called without an object.', '']
-        rows = [[anchor(plugin.member_id[id(g)]) + any_declaration(plugin, g['declaration'], plugin.page), access(g),
+        rows = [[anchor(plugin.member_id[id(g)]) + any_declaration(plugin, g, plugin.page), access(g),
                  note_cell(g.get('onWindows'))] for g in plugin.globals]
         out += table(['Declaration', 'Access', 'Note'], rows) + ['']
     return '\n'.join(out).rstrip('\n') + '\n'
@@ -161,15 +161,15 @@ def any_index_page(plugin):
             if kind == 'class':
                 rows.append(((c['name'].lower(), c['name']), [owner, 'class', '-', note_cell(plugin.class_note(c))]))
             for what, items, name_of in (('property', c.get('properties', []), lambda m: m['name']),
-                                         ('method', c.get('methods', []), lambda m: member_name(m['declaration'])),
-                                         ('event', c.get('events', []), lambda m: member_name(m['declaration']))):
+                                         ('method', c.get('methods', []), lambda m: member_name(m)),
+                                         ('event', c.get('events', []), lambda m: member_name(m))):
                 for m in items:
                     name = name_of(m)
                     rows.append(((name.lower(), name), [f'[{md_escape(name) or "*(empty)*"}]({page}#{plugin.member_id[id(m)]})',
                                                         what if kind == 'class' else f'{what} added to a host class',
                                                         owner, note_cell(m.get('onWindows'))]))
     for g in plugin.globals:
-        name = member_name(g['declaration'])
+        name = member_name(g)
         rows.append(((name.lower(), name), [f'[{md_escape(name) or "*(empty)*"}]({page}#{plugin.member_id[id(g)]})',
                                             'global method', '-', note_cell(g.get('onWindows'))]))
     rows.sort(key=lambda r: r[0])

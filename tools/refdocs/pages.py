@@ -70,32 +70,54 @@ def member_ids(owner, names):
 def class_member_ids(cls):
     """{('property'|'method'|'event', index): id} for a class's or extension's own members."""
     kinds = [('property', i, p['name']) for i, p in enumerate(cls.get('properties', []))]
-    kinds += [('method', i, member_name(m['declaration'])) for i, m in enumerate(cls.get('methods', []))]
-    kinds += [('event', i, member_name(e['declaration'])) for i, e in enumerate(cls.get('events', []))]
+    kinds += [('method', i, member_name(m)) for i, m in enumerate(cls.get('methods', []))]
+    kinds += [('event', i, member_name(e)) for i, e in enumerate(cls.get('events', []))]
     ids = member_ids(cls['name'], [name for _, _, name in kinds])
     return {(kind, i): member_id for (kind, i, _), member_id in zip(kinds, ids)}
 
 
 def global_ids(plugin):
-    return member_ids(plugin.name, [member_name(g['declaration']) for g in plugin.globals])
+    return member_ids(plugin.name, [member_name(g) for g in plugin.globals])
 
 
-def declaration_md(text, link):
-    """A declaration as a program writes it: its name in bold, each type after "as" given by
-    link(type name), the rest escaped."""
-    name = member_name(text)
-    rest = text.strip()[len(name):]
-    out, pos = [], 0
-    for m in re.finditer(r'(\b[Aa]s\s+)(\w+)', rest):
-        out.append(md_escape(rest[pos:m.start(2)]))
-        out.append(link(m.group(2)))
-        pos = m.end(2)
-    out.append(md_escape(rest[pos:]))
-    return (f'**{md_escape(name)}**' if name else '*(empty)*') + ''.join(out)
+def declaration_md(record, link):
+    """A member's declaration as a program writes it: its name in bold, each type it names given to
+    link(type name) where the grammar found it, the rest escaped. A declaration that does not read
+    by the grammar is shown escaped, as it is."""
+    text, declared = record['declaration'].rstrip(), record.get('declared')
+    if not declared:
+        return md_escape(text) if text else '*(empty)*'
+    name = declared['name']
+    out, pos = [f'**{md_escape(name)}**'], len(name)
+    for at, type_name in zip(declared['typesAt'], declared_types(record)):
+        if at >= pos and text[at:at + len(type_name)] == type_name:
+            out += [md_escape(text[pos:at]), link(type_name)]
+            pos = at + len(type_name)
+    out.append(md_escape(text[pos:]))
+    return ''.join(out)
 
 
-def member_name(declaration):
-    return re.split(r'[( ]', declaration.strip(), 1)[0]
+def member_name(record):
+    """The name a member declares, as plugin-inspect's grammar read it; for a declaration that does
+    not read by the grammar, its whole text."""
+    declared = record.get('declared')
+    return declared['name'] if declared else record['declaration'].strip()
+
+
+def declared_types(record):
+    """The type names a member's declaration names: its parameters' types, then its result's."""
+    declared = record.get('declared') or {'parameters': [], 'result': None}
+    return [p['type'] for p in declared['parameters']] + ([declared['result']] if declared['result'] else [])
+
+
+def declared_parameters(record):
+    """The parameters a member's declaration names, each {"name", "type"}."""
+    return (record.get('declared') or {}).get('parameters', [])
+
+
+def declared_result(record):
+    """The result type a member's declaration names, or None."""
+    return (record.get('declared') or {}).get('result')
 
 
 def table(header, rows):

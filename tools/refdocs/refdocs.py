@@ -4,16 +4,16 @@ docs/reference/README.md, the page for plugin authors docs/reference/plugin-auth
 docs/reference.html, the whole reference in one self-contained file.
 
 Input: for each plugin, the report of `plugin-inspect --json --notes tests/interface/<Plugin>.txt
-<Plugin>.dll` (what the DLL registers, with the file's note on each record) and the
-expected-interface file itself (for the constructor and destructor notes of each class).
+<Plugin>.dll`: what the DLL registers, each declaration as plugin-inspect's grammar read it, and the
+notes file's note on each record. The notes file itself is not read here: its path only names it
+in messages.
 
     refdocs.py write   --json-dir DIR --interface-dir DIR --docs-dir DIR [--tests-dir DIR] PLUGIN...
     refdocs.py check   --json-dir DIR --interface-dir DIR --docs-dir DIR [--tests-dir DIR] PLUGIN...
-    refdocs.py plugin  --json FILE [--notes FILE] --out-dir DIR
+    refdocs.py plugin  --json FILE --out-dir DIR
 
 Its parts: pages.py (what every page shares, and the one loop that writes or checks the files),
-any_plugin.py (the pages of any plugin), interface.py (the notes file), wording.py (this tree's
-words); here, this tree's pages, the one HTML file and the commands.
+any_plugin.py (the pages of any plugin), wording.py (this tree's words); here, this tree's pages, the one HTML file and the commands.
 
 With --tests-dir, every test that the generator's hand-worded sentences name must exist there.
 "write" writes only files whose text changed, each one whole (a failure leaves every file as it
@@ -31,11 +31,10 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import interface  # noqa: E402
 from any_plugin import AnyPlugin, any_index_page, any_plugin_page  # noqa: E402
 from pages import (AUTHORS, A_TO_Z, DocsError, HTML_NAME, INDEX, anchor, class_member_ids, declaration_md,
-                   entry_points_text, global_ids, md_escape, md_text, member_name, number_word, plural, slug,
-                   stale, table, write_all)  # noqa: E402
+                   declared_parameters, declared_result, declared_types, entry_points_text, global_ids, md_escape,
+                   md_text, member_name, number_word, plural, slug, stale, table, write_all)  # noqa: E402
 # The report's check and the way out, shared with plugin-diff (beside this folder, here and in the kit).
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'plugin-diff'))
 import report_check  # noqa: E402
@@ -49,8 +48,8 @@ except ImportError:
 # ---- The model: every plugin's report, with the wording applied --------------------------------
 
 class Plugin:
-    def __init__(self, name, report, expected):
-        self.name, self.report, self.expected = name, report, expected
+    def __init__(self, name, report, notes_path):
+        self.name, self.report, self.notes_path = name, report, notes_path
         self.classes = report['classes']
         self.extensions = report['extensions']
         self.globals = report['globalMethods']
@@ -79,9 +78,9 @@ class Reference:
         target = f'#{slug(type_name)}' if home.page == from_page else f'{home.page}#{slug(type_name)}'
         return f'[{type_name}]({target})'
 
-    def declaration(self, text, from_page):
-        """A declaration as a program writes it, its name in bold and each class type linked."""
-        return declaration_md(text, lambda type_name: self.link(type_name, from_page))
+    def declaration(self, record, from_page):
+        """A member's declaration as a program writes it, its name in bold and each class type linked."""
+        return declaration_md(record, lambda type_name: self.link(type_name, from_page))
 
     def types_used(self, plugin):
         """Every type name that a plugin's declarations and properties name."""
@@ -90,9 +89,9 @@ class Reference:
             for p in c.get('properties', []):
                 names.add(p['type'])
             for m in c.get('methods', []) + c.get('events', []):
-                names.update(re.findall(r'\b[Aa]s\s+(\w+)', m['declaration']))
+                names.update(declared_types(m))
         for g in plugin.globals:
-            names.update(re.findall(r'\b[Aa]s\s+(\w+)', g['declaration']))
+            names.update(declared_types(g))
         return names
 
     def needs(self, plugin):
@@ -128,26 +127,26 @@ def _proved(wording_of, where):
 
 def explain_class(plugin, cls, where):
     """The wording of every member of a class, or a DocsError naming the record."""
-    note = plugin.expected.class_note(cls['name'])
+    note = cls.get('onWindows') or ''
     try:
         class_text = wording.explain_class_note(note)
     except wording.WordingError as e:
-        raise DocsError(f'{plugin.expected.path}: {where} {cls["name"]}: {e}; '
+        raise DocsError(f'{plugin.notes_path}: {where} {cls["name"]}: {e}; '
                         f'add its words to tools/refdocs/wording.py') from None
     initial = wording.initial_values(note)
     methods, props = [], []
     for i, m in enumerate(cls.get('methods', []), 1):
         try:
-            methods.append(_proved(wording.explain_method(m['onWindows'], m['declaration'], m['callable'],
+            methods.append(_proved(wording.explain_method(m['onWindows'], declared_result(m), m['callable'],
                                                           m['assignable']),
-                                   f'{plugin.expected.path}: {where} {cls["name"]}, method {i} "{m["declaration"]}"'))
+                                   f'{plugin.notes_path}: {where} {cls["name"]}, method {i} "{m["declaration"]}"'))
         except wording.WordingError as e:
-            raise DocsError(f'{plugin.expected.path}: {where} {cls["name"]}, method {i} '
+            raise DocsError(f'{plugin.notes_path}: {where} {cls["name"]}, method {i} '
                             f'"{m["declaration"]}": {e}; add its words to tools/refdocs/wording.py') from None
     set_by = {}
     for m, w in zip(cls.get('methods', []), methods):
         for prop, value in w['sets']:
-            set_by.setdefault(prop, []).append((member_name(m['declaration']), value))
+            set_by.setdefault(prop, []).append((member_name(m), value))
     for p in cls.get('properties', []):
         try:
             for prop, value in wording.explain_property(p['onWindows'], p)['sets']:
@@ -158,9 +157,9 @@ def explain_class(plugin, cls, where):
         try:
             props.append(_proved(wording.explain_property(p['onWindows'], p, initial.get(p['name']),
                                                           set_by.get(p['name'], [])),
-                                 f'{plugin.expected.path}: {where} {cls["name"]}, property {i} "{p["name"]}"'))
+                                 f'{plugin.notes_path}: {where} {cls["name"]}, property {i} "{p["name"]}"'))
         except wording.WordingError as e:
-            raise DocsError(f'{plugin.expected.path}: {where} {cls["name"]}, property {i} '
+            raise DocsError(f'{plugin.notes_path}: {where} {cls["name"]}, property {i} '
                             f'"{p["name"]}": {e}; add its words to tools/refdocs/wording.py') from None
     return class_text, props, methods
 
@@ -169,10 +168,10 @@ def explain_globals(plugin):
     out = []
     for i, g in enumerate(plugin.globals, 1):
         try:
-            out.append(_proved(wording.explain_method(g['onWindows'], g['declaration'], g['callable'], False),
-                               f'{plugin.expected.path}: global {i} "{g["declaration"]}"'))
+            out.append(_proved(wording.explain_method(g['onWindows'], declared_result(g), g['callable'], False),
+                               f'{plugin.notes_path}: global {i} "{g["declaration"]}"'))
         except wording.WordingError as e:
-            raise DocsError(f'{plugin.expected.path}: global {i} "{g["declaration"]}": {e}; '
+            raise DocsError(f'{plugin.notes_path}: global {i} "{g["declaration"]}": {e}; '
                             f'add its words to tools/refdocs/wording.py') from None
     return out
 
@@ -187,11 +186,11 @@ def _names(names):
 def class_summary(ref, plugin, cls, props, methods):
     """One line: what the class does on Windows."""
     pairs = list(zip(cls.get('methods', []), methods))
-    real = [f'{member_name(m["declaration"])} {w["real"]}' for m, w in pairs if w['real']]
+    real = [f'{member_name(m)} {w["real"]}' for m, w in pairs if w['real']]
     events = cls.get('events', [])
     failing, error_props = [], []
     for m, w in pairs:
-        name = member_name(m['declaration'])
+        name = member_name(m)
         for prop, value in w['sets']:
             if value == '-1' and name not in failing:
                 failing.append(name)
@@ -265,7 +264,7 @@ def home_sentence(ref, plugin, cls, page):
         return where + ', which needs no other DLL.'
     types = {p['type'] for p in cls.get('properties', [])}
     for m in cls.get('methods', []) + cls.get('events', []):
-        types.update(re.findall(r'\b[Aa]s\s+(\w+)', m['declaration']))
+        types.update(declared_types(m))
     if cls.get('superclass'):
         types.add(cls['superclass'])
     parts = []
@@ -304,12 +303,12 @@ def class_section(ref, plugin, cls, explained):
         out += table(['Property', 'Type', 'Reading it gives', 'Assigning it'], rows) + ['']
     if cls.get('methods'):
         out += ['**Methods**', '']
-        rows = [[member_anchor_cell(ids[('method', i)], ref.declaration(m['declaration'], page)), md_text(w['text'])]
+        rows = [[member_anchor_cell(ids[('method', i)], ref.declaration(m, page)), md_text(w['text'])]
                 for i, (m, w) in enumerate(zip(cls['methods'], methods))]
         out += table(['Declaration', 'On Windows'], rows) + ['']
     if cls.get('events'):
         out += ['**Events**: declared so that a program may handle them; on Windows none of them is ever raised.', '']
-        out += [f'- {anchor(ids[("event", i)])}{ref.declaration(e["declaration"], page)}'
+        out += [f'- {anchor(ids[("event", i)])}{ref.declaration(e, page)}'
                 for i, e in enumerate(cls['events'])] + ['']
     for parent in parents:
         names = []
@@ -318,7 +317,7 @@ def class_section(ref, plugin, cls, explained):
         if parent.get('methods'):
             seen = []
             for m in parent['methods']:
-                n = member_name(m['declaration'])
+                n = member_name(m)
                 if n not in seen:
                     seen.append(n)
             names.append('methods ' + ', '.join(f'`{n}`' for n in seen))
@@ -335,7 +334,7 @@ def extension_section(ref, plugin, ext, explained):
            f'The plugin adds {"this method" if len(ext["methods"]) == 1 else "these " + plural(len(ext["methods"]), "method")} '
            f'to the host class {ext["name"]}. '
            f'In `{plugin.name}.dll`, which needs no other DLL.', '']
-    rows = [[member_anchor_cell(ids[('method', i)], ref.declaration(m['declaration'], page)), md_text(w['text'])]
+    rows = [[member_anchor_cell(ids[('method', i)], ref.declaration(m, page)), md_text(w['text'])]
             for i, (m, w) in enumerate(zip(ext['methods'], methods))]
     return out + table(['Declaration', 'On Windows'], rows) + [''] + detail_sections(ext['name'])
 
@@ -378,7 +377,7 @@ def author_section(plugin):
             kind = 'class' if c in plugin.classes else 'extension'
             rows.append([f'`{c["name"]}`', kind, md_escape(c.get('superclass') or '-'), str(c.get('dataSize', 0)),
                          'yes' if c.get('constructor') else 'no', 'yes' if c.get('destructor') else 'no',
-                         md_escape(plugin.expected.class_note(c['name']) or '-')])
+                         md_escape(c.get('onWindows') or '-')])
         out += ['Class records, in the order of registration:', '']
         out += table(['Name', 'Record', 'Superclass', 'Data bytes', 'Constructor', 'Destructor', 'Note'], rows) + ['']
     prop_rows = []
@@ -421,10 +420,10 @@ def assignment_example(plugin):
     for c in plugin.classes + plugin.extensions:
         for m in c.get('methods', []):
             if m['assignable']:
-                params = re.search(r'\(([^)]*)\)', m['declaration'])
-                args = f'({", ".join(str(i + 1) for i in range(len(params.group(1).split(","))))})' if params else ''
+                params = declared_parameters(m)
+                args = f'({", ".join(str(i + 1) for i in range(len(params)))})' if params else ''
                 return ('Some methods can also be assigned to, like a property: '
-                        f'`x.{member_name(m["declaration"])}{args} = value` hands '
+                        f'`x.{member_name(m)}{args} = value` hands '
                         f'{"the arguments and " if args else ""}the value to the plugin. Their rows say what assigning does; a row that says nothing of assigning '
                         'is a method that cannot be assigned to.')
     return None
@@ -468,7 +467,7 @@ def plugin_page(ref, plugin, explained):
             out += extension_section(ref, plugin, e, explained[('ext', e['name'])])
     if plugin.globals:
         out += ['## Global methods', '', 'Called without an object.', '']
-        rows = [[member_anchor_cell(i, ref.declaration(g['declaration'], page)), md_text(w['text'])]
+        rows = [[member_anchor_cell(i, ref.declaration(g, page)), md_text(w['text'])]
                 for g, w, i in zip(plugin.globals, explained['globals'], global_ids(plugin))]
         out += table(['Declaration', 'On Windows'], rows) + ['']
     out += ['## For plugin authors', '',
@@ -507,7 +506,7 @@ def member_link(plugin, member_id, text, from_page):
 
 
 def real_line(ref, plugin, owner, m, w, member_id, from_page):
-    name = member_link(plugin, member_id, md_escape(member_name(m['declaration'])), from_page)
+    name = member_link(plugin, member_id, md_escape(member_name(m)), from_page)
     return f'- **{name}**, {owner_words(ref, plugin, owner, from_page)}: {md_text(w["real"])}'
 
 
@@ -525,14 +524,12 @@ def sentence(text):
     return text[0].upper() + text[1:] + ('' if text.endswith('.') else '.')
 
 
-def index_name(declaration, overloaded):
+def index_name(record, overloaded):
     """A member's name in the index; an overload shows its parameters' names to tell it apart."""
-    name = md_escape(member_name(declaration))
+    name = md_escape(member_name(record))
     if not overloaded:
         return name
-    params = re.search(r'\(([^)]*)\)', declaration)
-    names = re.findall(r'(\w+)\s+as\s+\w+', params.group(1), re.I) if params else []
-    return f'{name}({", ".join(md_escape(n) for n in names)})'
+    return f'{name}({", ".join(md_escape(p["name"]) for p in declared_parameters(record))})'
 
 
 def index_rows(ref, explained):
@@ -561,20 +558,20 @@ def index_rows(ref, explained):
                     one_line = w['read'] + ('; read-only' if prop['setter'] == 'none' else '')
                     add(prop['name'], [member_link(p, ids[('property', i)], md_escape(prop['name']), INDEX),
                                        'property', owner, plugin_cell, md_text(sentence(one_line))])
-                counts = collections.Counter(member_name(m['declaration']) for m in c.get('methods', []))
+                counts = collections.Counter(member_name(m) for m in c.get('methods', []))
                 for i, (m, w) in enumerate(zip(c.get('methods', []), methods)):
-                    name = member_name(m['declaration'])
-                    text = index_name(m['declaration'], counts[name] > 1)
+                    name = member_name(m)
+                    text = index_name(m, counts[name] > 1)
                     add(name, [member_link(p, ids[('method', i)], text, INDEX), method_kind, owner, plugin_cell,
                                md_text(sentence(w['text']))])
                 for i, e in enumerate(c.get('events', [])):
-                    name = member_name(e['declaration'])
+                    name = member_name(e)
                     add(name, [member_link(p, ids[('event', i)], md_escape(name), INDEX), 'event', owner,
                                plugin_cell, 'Never raised on Windows.'])
-        counts = collections.Counter(member_name(g['declaration']) for g in p.globals)
+        counts = collections.Counter(member_name(g) for g in p.globals)
         for g, w, member_id in zip(p.globals, explained[p.name]['globals'], global_ids(p)):
-            name = member_name(g['declaration'])
-            add(name, [member_link(p, member_id, index_name(g['declaration'], counts[name] > 1), INDEX),
+            name = member_name(g)
+            add(name, [member_link(p, member_id, index_name(g, counts[name] > 1), INDEX),
                        'global method', '-', plugin_cell, md_text(sentence(w['text']))])
     rows.sort(key=lambda r: r[0])
     return [cells for _, cells in rows]
@@ -826,12 +823,12 @@ def one_file(title, toc, pages, order, index_filter=False):
 # ---- The files of any plugin --------------------------------------------------------------------
 
 
-def any_plugin_files(report_path, notes_path):
+def any_plugin_files(report_path):
     """{file name: text} of the pages of any plugin: <Plugin>.md, README.md (the index) and
-    reference.html, from its plugin-inspect --json report (made with --notes when notes_path is
-    given)."""
+    reference.html, from its plugin-inspect --json report (each record's note in it when the
+    report was made with --notes)."""
     report = checked_report(report_path)
-    plugin = AnyPlugin(report, interface.ExpectedInterface(notes_path) if notes_path else None)
+    plugin = AnyPlugin(report)
     pages = {INDEX: any_index_page(plugin), plugin.page: any_plugin_page(plugin)}
     key = page_key(plugin.page)
     toc = ['<nav id="contents">', f'<h1>{html.escape(plugin.name)}: reference</h1>',
@@ -858,8 +855,7 @@ def load(names, json_dir, interface_dir):
     for name in names:
         path = os.path.join(json_dir, f'{name}.json')
         report = checked_report(path)
-        expected = interface.ExpectedInterface(os.path.join(interface_dir, f'{name}.txt'))
-        plugins.append(Plugin(name, report, expected))
+        plugins.append(Plugin(name, report, os.path.join(interface_dir, f'{name}.txt')))
     return Reference(plugins)
 
 
@@ -888,12 +884,11 @@ def main(argv):
         s.add_argument('plugins', nargs='+')
     a = sub.add_parser('plugin', help='the pages of any plugin, each note as its notes file words it')
     a.add_argument('--json', required=True, help="the plugin's plugin-inspect --json report")
-    a.add_argument('--notes', help='the notes file the report was made with (for the notes of classes)')
     a.add_argument('--out-dir', required=True)
     args = parser.parse_args(argv)
     try:
         if args.command == 'plugin':
-            for name in write_all(any_plugin_files(args.json, args.notes), args.out_dir):
+            for name in write_all(any_plugin_files(args.json), args.out_dir):
                 print(f'wrote {os.path.join(args.out_dir, name)}')
             return 0
         if wording is None:
@@ -916,7 +911,7 @@ def main(argv):
         if not changed:
             print('every page was already current')
         return 0
-    except (DocsError, interface.InterfaceError) as e:
+    except DocsError as e:
         print(f'error: {e}', file=sys.stderr)
         return 1
 

@@ -405,14 +405,6 @@ def zero_of(type_name):
     return _ZERO.get((type_name or '').lower(), 'nil')
 
 
-def result_type(declaration):
-    """The declared result type of a method, or None when it gives none."""
-    m = re.search(r'\)\s+as\s+(\w+)\s*$|^[^(]*?\s+as\s+(\w+)\s*$', declaration, re.IGNORECASE)
-    if not m:
-        return None
-    return m.group(1) or m.group(2)
-
-
 def _strip_mark(note):
     return note[len('acts: '):] if note.startswith('acts: ') else note
 
@@ -431,14 +423,13 @@ _NO_READING = ('the plugin gives it no reading function, only an assignment one 
                'it reads it is up to the host)')
 
 
-def explain_method(note, declaration, callable_=True, assignable=False):
+def explain_method(note, rtype, callable_=True, assignable=False):
     """{'text': one sentence for the member table, 'real': summary or None,
     'sets': [(property, value)], 'proof': the tests behind the words} for a method or global
-    method."""
+    method whose declaration gives the result type rtype (None: no result)."""
     note = _strip_mark(note or '')
     entry = NOTES.get(note, {})
     clauses = note.split('; ') if note else []
-    rtype = result_type(declaration)
     reading = calling = assigning = None
     extra, sets, rules = [], [], []
     for i, clause in enumerate(clauses):

@@ -12,14 +12,30 @@
 #include <string>
 #include <vector>
 
+#include "testhost/declaration.h"
+
 namespace testhost {
 
 struct Registration {
+    // A member's declaration as the grammar reads it (declaration.h): its kind ("method",
+    // "property", "event" or "global"), name, parameters and result type (empty: none), and where
+    // in the text each type begins (parameters' first, then the result's; in characters, so that
+    // a page can link each type where it stands). A property's is its name and type. Not valid:
+    // the text does not read by the grammar, and the record check says where.
+    struct Declared {
+        std::string kind, name;
+        std::vector<Parameter> parameters;
+        std::string result;
+        std::vector<uint32_t> typesAt;
+        bool valid = false;
+        bool operator==(const Declared &) const = default;
+    };
     struct Property {
         std::string name, type, group;
         bool hasGroup = false, assignable = false;
         std::string getter, setter;  // "standard", "function" or "none"
         uint32_t param = 0;
+        Declared declared;
         int line = -1;
         std::string note;  // from a notes file, by plugin-inspect
         bool operator==(const Property &) const = default;
@@ -27,9 +43,17 @@ struct Registration {
     struct Method {
         std::string declaration;
         bool callable = false, assignable = false;
+        Declared declared;
         int line = -1;
         std::string note;
         bool operator==(const Method &) const = default;
+    };
+    struct Event {
+        std::string declaration;
+        Declared declared;
+        int line = -1;
+        std::string note;
+        bool operator==(const Event &) const = default;
     };
     struct Class {
         std::string name, superclass;
@@ -39,7 +63,7 @@ struct Registration {
         std::string note;
         std::vector<Property> properties;
         std::vector<Method> methods;
-        std::vector<std::string> events;  // declarations
+        std::vector<Event> events;
         bool operator==(const Class &) const = default;
     };
     // A host entry point the plugin asked for (count > 0), or one its notes list that it did not
@@ -52,7 +76,8 @@ struct Registration {
         bool operator==(const Entry &) const = default;
     };
 
-    std::string plugin;  // the file name
+    std::string plugin;     // the file name
+    std::string notesFile;  // the notes file's name, once plugin-inspect added its notes
     uint64_t fileSize = 0;
     std::vector<uint32_t> versions;  // every RegisterPluginVersion argument, in order
     std::vector<Entry> entries;      // host entry points asked for, first request first
