@@ -39,6 +39,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sandbox_cgroup  # noqa: E402
 import sandbox_policy  # noqa: E402
 import syscall_filter  # noqa: E402
+from one_line import one_line  # noqa: E402
 from run_verdict import EXIT, Ending, Limits, verdict  # noqa: E402
 from sandbox_policy import Bounds, DirectPolicy, RunFiles, SandboxPolicy  # noqa: E402
 
@@ -110,22 +111,6 @@ class Parser(argparse.ArgumentParser):
 
 
 # ---- Texts ----------------------------------------------------------------------------------------
-
-def one_line(text):
-    """text on one line: controls (C0, DEL, C1, U+2028, U+2029) as escapes."""
-    out = []
-    for ch in text:
-        o = ord(ch)
-        if ch in "\n\r\t":
-            out.append({"\n": "\\n", "\r": "\\r", "\t": "\\t"}[ch])
-        elif o < 0x20 or o == 0x7F:
-            out.append(f"\\x{o:02X}")
-        elif 0x80 <= o < 0xA0 or o in (0x2028, 0x2029):
-            out.append(f"\\u{o:04X}")
-        else:
-            out.append(ch)
-    return "".join(out)
-
 
 def uses_plugins(notes):
     """The plugins a notes file's uses lines name (`uses "TYPE" from PLUGIN`), in order, once each."""

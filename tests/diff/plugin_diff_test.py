@@ -418,7 +418,7 @@ HOSTILE_NAMES = {
     "a carriage return": ("A\rB", '"A\\rB"'),
     "a tab": ("A\tB", '"A\\tB"'),
     "an escape sequence": ("\x1b[2J\x1b[31mRed", '"\\x1B[2J\\x1B[31mRed"'),
-    "DEL and a C1 control": ("A\x7fB\x85C\x9d", '"A\\x7FB\\x85C\\x9D"'),
+    "DEL and C1 controls": ("A\x7fB\x85C\x9d", '"A\\x7FB\\u0085C\\u009D"'),
     "Unicode line and paragraph separators": ("A\u2028B\u2029C", '"A\\u2028B\\u2029C"'),
     "a lone surrogate": ("A\ud800B", '"A\\uD800B"'),
     "quotes and backslashes": ('A"B\\n', '"A\\"B\\\\n"'),

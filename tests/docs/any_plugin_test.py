@@ -34,7 +34,11 @@ HOSTILE = {
     'emphasis': '*x* _y_ **z**',
     'a backslash before a mark': '\\<i>x\\</i>',
     'a carriage return and a tab': 'a\rb\tc',
+    'C1 controls, a line separator and an escape sequence': 'a\x85b\x9b31mc\u2028d\x1b[2Je',
 }
+# How each control character above is shown; the rest of a text is shown as it is.
+SHOWN_AS = {'\n': '\\n', '\r': '\\r', '\t': '\\t', '\x85': '\\u0085', '\x9b': '\\u009B', '\u2028': '\\u2028',
+            '\x1b': '\\x1B'}
 
 
 def hostile_report():
@@ -125,8 +129,7 @@ class HostileTextTest(unittest.TestCase):
         shown = ''.join(self.parsed.text)
         for what, text in HOSTILE.items():
             with self.subTest(what):
-                # Control characters are shown as their escapes, the rest as it is.
-                visible = text.replace('\n', '\\n').replace('\r', '\\r').replace('\t', '\\t')
+                visible = ''.join(SHOWN_AS.get(c, c) for c in text)
                 self.assertIn(visible, shown)
 
     def test_markdown_tables_keep_their_columns_and_no_text_starts_a_block(self):

@@ -1,23 +1,41 @@
 // The one-line form of a text for a report line or standard error: every character that could
-// break a line or hide what follows is an escape.
+// break a line or hide what follows is an escape. The cases are one_line_cases.json's, which the
+// kit's Python (kit/one_line.py) is tested on too.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "tools/plugin-inspect/text_encoding.h"
 
 namespace {
 
-TEST(TextEncoding, OneLineEscapesWhatCouldBreakALine) {
-    const struct {
-        const char *text, *shown;
-    } cases[] = {
-        {"a\nb\rc\td", "a\\nb\\rc\\td"},
-        {"bell\x07 escape\x1B", "bell\\x07 escape\\x1B"},
-        {"delete\x7F", "delete\\x7F"},
-        {"next line\xC2\x85", "next line\\u0085"},
-        {"line\xE2\x80\xA8paragraph\xE2\x80\xA9", "line\\u2028paragraph\\u2029"},
-        {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},  // printable characters stay
-    };
-    for (const auto &c : cases) EXPECT_EQ(inspect::oneLine(c.text), c.shown) << c.text;
+// "41 ff" as the bytes it names.
+std::string bytesOfHex(const std::string &hex) {
+    std::string out;
+    for (size_t i = 0; i < hex.size(); ++i) {
+        if (hex[i] == ' ') continue;
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        ++i;
+    }
+    return out;
+}
+
+// A case's text, or the line it is written as: a JSON string's UTF-8, or hexadecimal bytes.
+std::string caseText(const nlohmann::json &c, const std::string &key) {
+    return c.contains(key) ? c.at(key).get<std::string>() : bytesOfHex(c.at(key + " bytes").get<std::string>());
+}
+
+TEST(TextEncoding, OneLineWritesEachCaseOfTheTable) {
+    std::ifstream in(VRK_ONE_LINE_CASES, std::ios::binary);
+    ASSERT_TRUE(in) << VRK_ONE_LINE_CASES;
+    auto cases = nlohmann::json::parse(std::string(std::istreambuf_iterator<char>(in), {})).at("cases");
+    ASSERT_FALSE(cases.empty());
+    for (const auto &c : cases)
+        EXPECT_EQ(inspect::oneLine(caseText(c, "text")), caseText(c, "line")) << c.at("what").get<std::string>();
 }
 
 }  // namespace

@@ -23,11 +23,16 @@ import shlex
 import subprocess
 import sys
 import tempfile
-import unicodedata
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import report_check  # noqa: E402  (beside this file, here and in the kit)
-import tool_output  # noqa: E402  (the same)
+# report_check and tool_output are beside this file, here and in the kit; one_line is the runner's
+# (kit/ in the source tree), of which the kit installs a copy beside this file.
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+if not os.path.isfile(os.path.join(HERE, "one_line.py")):
+    sys.path.insert(1, os.path.join(HERE, "..", "..", "kit"))
+import report_check  # noqa: E402
+import tool_output  # noqa: E402
+from one_line import one_line  # noqa: E402
 from collections import namedtuple
 
 EXIT_ERROR = 1      # an input could not be read or made into a report; or the output not written
@@ -441,27 +446,10 @@ def exit_status(changes):
 
 # ---- Output ---------------------------------------------------------------------------------------
 
-LINE_ESCAPES = {"\n": "\\n", "\r": "\\r", "\t": "\\t"}
-QUOTED_ESCAPES = {**LINE_ESCAPES, "\\": "\\\\", '"': '\\"'}
-
-
-def one_line(text, escapes=LINE_ESCAPES):
-    """A text from a plugin (or a path) as one line: controls, line and paragraph separators and
-    lone surrogates escaped, so that no text can break a line or forge one."""
-    out = []
-    for ch in text:
-        if ch in escapes:
-            out.append(escapes[ch])
-        elif unicodedata.category(ch) in ("Cc", "Zl", "Zp", "Cs"):
-            out.append(f"\\x{ord(ch):02X}" if ord(ch) < 0x100 else f"\\u{ord(ch):04X}")
-        else:
-            out.append(ch)
-    return "".join(out)
-
-
 def shown(text):
-    """A text in double quotes, with the quotes and backslashes inside it escaped as well."""
-    return '"' + one_line(text, QUOTED_ESCAPES) + '"'
+    """A text from a plugin (or a path) in double quotes and on one line (one_line), with the quotes
+    and backslashes inside it escaped as well, so that no text can break a line or forge one."""
+    return '"' + one_line(text.replace("\\", "\\\\").replace('"', '\\"')) + '"'
 
 
 def value_text(value, how):

@@ -6,7 +6,17 @@ Markdown tables, and the one loop that writes the files whose text changed or sa
 import html
 import os
 import re
+import sys
 import tempfile
+
+# one_line is the runner's, in kit/ of the source tree; the kit installs a copy in plugin-diff's
+# folder beside this one, where refdocs.py finds report_check and tool_output too.
+_HERE = os.path.dirname(os.path.abspath(__file__))
+_ONE_LINE_DIR = os.path.join(_HERE, '..', 'plugin-diff')
+if not os.path.isfile(os.path.join(_ONE_LINE_DIR, 'one_line.py')):
+    _ONE_LINE_DIR = os.path.join(_HERE, '..', '..', 'kit')
+sys.path.insert(1, _ONE_LINE_DIR)
+from one_line import one_line  # noqa: E402
 
 INDEX = 'README.md'
 
@@ -31,16 +41,13 @@ def slug(text):
     return re.sub(r'[ ]+', '-', text)
 
 
-_CONTROL = re.compile(r'[\x00-\x1f\x7f]')
-
-
 def md_escape(text):
     """Plain text for a Markdown line, heading or table cell: nothing in it can start markup, a
-    link or raw HTML, nor end its cell or line. Markdown's marks are escaped; <, > and & are
-    written as entities (a backslash does not keep raw HTML out of every Markdown); control
-    characters, line breaks among them, are shown as \\n, \\t, \\r or \\xNN."""
-    text = _CONTROL.sub(lambda m: {'\n': '\\n', '\t': '\\t', '\r': '\\r'}.get(m.group(), f'\\x{ord(m.group()):02X}'),
-                        text)
+    link or raw HTML, nor end its cell or line. Control characters (line breaks among them) and the
+    line and paragraph separators are first shown as plugin-inspect shows them (one_line: \\n,
+    \\xNN, \\uNNNN); then Markdown's marks, the escapes' backslashes among them, are escaped, and <, >
+    and & written as entities (a backslash does not keep raw HTML out of every Markdown)."""
+    text = one_line(text)
     text = re.sub(r'([\\`*_\[\]|#!])', r'\\\1', text)
     return text.replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;')
 
