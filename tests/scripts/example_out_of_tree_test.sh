@@ -6,8 +6,9 @@
 # find_package(VRKPluginKit), builds, and passes its own CTest tests (its test-host test and its
 # plugin-inspect run); vrk-inspect exits 0 on its DLL, given by its absolute Unix path; vrk-docs
 # writes its pages, or none when its notes do not fit, naming the line that differs, or when the
-# plugin contradicts a fixed result; a type misspelt in the plugin and its notes fails the
-# project's test and vrk-inspect --notes, both naming the type meant.
+# plugin contradicts a fixed result, or when the plugin cannot be inspected (exit 1), or for a
+# command line it cannot follow (exit 2, with its usage line); a type misspelt in the plugin and
+# its notes fails the project's test and vrk-inspect --notes, both naming the type meant.
 # Usage: example_out_of_tree_test.sh SOURCE_DIR BINARY_DIR COMPILER [CMAKE OPTION...]
 set -uo pipefail
 root=$1 build=$2 compiler=$3
@@ -74,6 +75,30 @@ VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-inspect" "${SANDBOX_OPTIONS[@]}" --note
 status=0
 VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "${SANDBOX_OPTIONS[@]}" "$dll" --notes "$work/contradicted.txt" "$work/contradicted-docs" >"$work/contradicted.log" 2>&1 || status=$?
 { [ "$status" = 1 ] && [ ! -e "$work/contradicted-docs" ]; } || fail "vrk-docs with a contradicted note: exit $status, pages $(ls "$work/contradicted-docs" 2>/dev/null)"
+grep -qxF "error: the notes file $work/contradicted.txt does not fit $dll, or $dll contradicts it (above): no page was written" "$work/contradicted.log" \
+    || fail "vrk-docs with a contradicted note does not say so: $(cat "$work/contradicted.log")"
+
+# vrk-docs refusing: its exit status and its line, and no folder made. A command line it cannot
+# follow is 2, with the usage line (an operand that starts with "-" follows "--"); a notes file
+# that does not fit (given as --notes=FILE) and a plugin that cannot be inspected are 1.
+refused() {
+    local expected=$1 line=$2 status=0
+    shift 2
+    rm -rf "$work/refused"
+    VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "${SANDBOX_OPTIONS[@]}" "$@" >"$work/refused.log" 2>&1 || status=$?
+    { [ "$status" = "$expected" ] && grep -qxF -- "$line" "$work/refused.log" && [ ! -e "$work/refused" ]; } \
+        || fail "vrk-docs $*: exit $status (not $expected), $(ls -d "$work/refused" 2>/dev/null) $(cat "$work/refused.log")"
+    [ "$expected" != 2 ] || grep -qxF 'usage: vrk-docs [--notes FILE] [--no-sandbox] [--] PLUGIN.dll OUTDIR' "$work/refused.log" \
+        || fail "vrk-docs $*: no usage line: $(cat "$work/refused.log")"
+}
+refused 2 "vrk-docs: name one plugin and one output folder" "$dll"
+refused 2 "vrk-docs: name one plugin and one output folder" "$dll" "$work/refused" "$work/other"
+refused 2 "vrk-docs: --notes needs a file" "$dll" "$work/refused" --notes
+refused 2 "vrk-docs: unknown option --help" --help "$dll" "$work/refused"
+refused 2 "vrk-docs: unknown option -x.dll" "$work/refused" -x.dll
+refused 1 "error: the notes file $work/wrong.txt does not fit $dll, or $dll contradicts it (above): no page was written" \
+    --notes="$work/wrong.txt" "$dll" "$work/refused"
+refused 1 "error: the plugin $notes could not be inspected (exit 3, above): no page was written" -- "$notes" "$work/refused"
 
 # A type misspelt in the plugin and its notes alike: the project's test fails, and vrk-inspect
 # --notes names it with the type meant.
