@@ -675,8 +675,15 @@ def main(argv, name):
     runner = Runner(exe, prefix, policy, limits)
     session = WineSession(prefix)
     ctypes.CDLL(None).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+    ending = []
 
     def interrupted(signum, frame):
+        # The call ends once, however many signals come: Python runs a handler for a second signal
+        # inside the first one's, which may hold the runner's lock (a terminal's Ctrl-C and a
+        # launcher passing it on both reach this program).
+        if ending:
+            return
+        ending.append(signum)
         runner.stop()
         session.end()
         end_descendants()

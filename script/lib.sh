@@ -102,6 +102,30 @@ read_release() {
     { [ -n "$RELEASE_VERSION" ] && [ ${#RELEASE_PLUGINS[@]} -gt 0 ]; } || die "no version or plugins in $release"
 }
 
+# fixed_time_zip STAGE NAME ZIP MODES: writes ZIP from the folder STAGE/NAME, which is its one top
+# folder: every file, in the order of their paths, each dated 2000-01-01 00:00 and deflated, so
+# that the same files give the same bytes. MODES is "kept" (a file executable here is 0755 in the
+# zip, so the commands stay executable; any other is 0644) or "plain" (every file 0644).
+fixed_time_zip() {
+    "$PYTHON" - "$@" <<'PY'
+import os, sys, zipfile
+stage, name, out, modes = sys.argv[1:5]
+if modes not in ("kept", "plain"):
+    sys.exit(f"fixed_time_zip: MODES is kept or plain, not {modes!r}")
+files = []
+for root, _, names in os.walk(os.path.join(stage, name)):
+    files += [os.path.relpath(os.path.join(root, n), stage) for n in names]
+with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+    for rel in sorted(files):
+        path = os.path.join(stage, rel)
+        info = zipfile.ZipInfo(rel.replace(os.sep, "/"), date_time=(2000, 1, 1, 0, 0, 0))
+        info.external_attr = (0o755 if modes == "kept" and os.access(path, os.X_OK) else 0o644) << 16
+        info.compress_type = zipfile.ZIP_DEFLATED
+        with open(path, "rb") as f:
+            z.writestr(info, f.read())
+PY
+}
+
 # A Wine prefix of the build's own (the kit's vrk_prepare_wine says what it holds), with Wine's
 # module errors shown. A prefix this tree never finished setting up is made anew, from nothing.
 prepare_wine() {

@@ -39,7 +39,8 @@ for file in bin/vrk-new-plugin bin/vrk-inspect bin/vrk-docs bin/plugin-inspect.e
             lib/vrk-plugin-kit/clang/libvrk_testhost.a lib/vrk-plugin-kit/gcc/libvrk_testhost.a \
             include/host/rows.h include/testhost/plugin_host.h src/host/binding.cpp \
             share/vrk-plugin-kit/toolchains/clang-i686.cmake share/vrk-plugin-kit/toolchains/mingw-i686.cmake \
-            share/vrk-plugin-kit/refdocs/refdocs.py share/vrk-plugin-kit/lib.sh; do
+            share/vrk-plugin-kit/refdocs/refdocs.py share/vrk-plugin-kit/lib.sh share/vrk-plugin-kit/inspect_sandboxed.py \
+            share/vrk-plugin-kit/vrk_docs.py share/vrk-plugin-kit/vrk_new_plugin.py share/vrk-plugin-kit/command_line.py; do
     [ -f "$work/kit/$file" ] || fail "the kit has no $file"
 done
 grep -q "PACKAGE_VERSION \"$version\"" "$work/kit/lib/cmake/VRKPluginKit/VRKPluginKitConfigVersion.cmake" \

@@ -12,6 +12,7 @@
 #     plugin-diff on DLLs and vrk-inspect's own JSON, also from a kit whose path is not ASCII;
 #   - the exit status is the highest code, not the first failing plugin's; two plugins of one file
 #     name are told apart in --summary;
+#   - vrk-docs, which runs the same runner and waits for it, ends the same way on a signal;
 #   - the word a forger would read from the worker's memory as the run's exit code (the first one in
 #     its range) differs from run to run.
 # Usage: vrk_inspect_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts' build
@@ -46,8 +47,8 @@ vrk_inspect=("$kit_inspect" "${SANDBOX_OPTIONS[@]}")
 source "$root/tests/scripts/prefix_processes.sh"  # leftovers, worker_running
 left_behind() {
     [ -z "$(leftovers)" ] || fail "$1: Wine processes left:$(leftovers)"
-    # Its own, that is: Wine keeps a folder of its own there.
-    [ -z "$(cd "$TMPDIR" && ls -d tmp.* 2>/dev/null)" ] || fail "$1: temporary files left: $(ls -A "$TMPDIR")"
+    # Its own, that is (mktemp's and Python's): Wine keeps a folder of its own there.
+    [ -z "$(cd "$TMPDIR" && ls -d tmp* 2>/dev/null)" ] || fail "$1: temporary files left: $(ls -A "$TMPDIR")"
 }
 four=("$bin/VRKCFPlugin.dll" "$bin/VRKMenuPlugin.dll" "$bin/VRKWindowPlugin.dll" "$bin/VRKCarbonEventsPlugin.dll")
 
@@ -240,21 +241,31 @@ first=$(name) second=$(name)
     || fail "the worker's exit code is the same in two runs ($first, $second): a forger finds it once for all"
 
 # ---- Interrupted: the signal's status, nothing left -------------------------------------------
-for case in "INT 130" "TERM 143" "HUP 129"; do
-    read -r signal expected <<<"$case"
+# interrupted SIGNAL STATUS WHAT COMMAND...: COMMAND, whose first plugin hangs, gets SIGNAL once
+# that plugin's worker is there, and ends with STATUS, saying nothing, leaving nothing.
+interrupted() {
+    local signal=$1 expected=$2 what="$3 SIG$1" run status=0
+    shift 3
     # A background job would start with SIGINT ignored, as if no one could press Ctrl-C on it.
-    env --default-signal=INT "${vrk_inspect[@]}" --timeout-ms 60000 "$bin/broken_hang.dll" "${four[@]}" >/dev/null 2>"$work/signal.err" &
+    env --default-signal=INT "$@" >/dev/null 2>"$work/signal.err" &
     run=$!
     # Room for a loaded machine: the wait ends as soon as the worker is there.
     for _ in $(seq 600); do worker_below "$run" broken_hang.dll && break; sleep 0.1; done
-    worker_below "$run" broken_hang.dll || fail "SIG$signal: the hanging plugin never got going"
+    worker_below "$run" broken_hang.dll || fail "$what: the hanging plugin never got going"
     kill -s "$signal" "$run"
-    status=0
-    timeout 20 tail --pid="$run" -f /dev/null || fail "SIG$signal: vrk-inspect did not end"
+    timeout 20 tail --pid="$run" -f /dev/null || fail "$what: it did not end"
     wait "$run" || status=$?
-    [ "$status" = "$expected" ] || fail "SIG$signal: exit $status, not $expected"
-    [ ! -s "$work/signal.err" ] || fail "SIG$signal: standard error holds $(cat "$work/signal.err")"
-    left_behind "SIG$signal"
+    [ "$status" = "$expected" ] || fail "$what: exit $status, not $expected"
+    [ ! -s "$work/signal.err" ] || fail "$what: standard error holds $(cat "$work/signal.err")"
+    left_behind "$what"
+}
+for case in "INT 130" "TERM 143" "HUP 129"; do
+    read -r signal expected <<<"$case"
+    interrupted "$signal" "$expected" vrk-inspect "${vrk_inspect[@]}" --timeout-ms 60000 "$bin/broken_hang.dll" "${four[@]}"
+    # vrk-docs waits for the runner it started: the signal reaches the runner through it, and no
+    # page is written.
+    interrupted "$signal" "$expected" vrk-docs "$work/kit/bin/vrk-docs" "${SANDBOX_OPTIONS[@]}" "$bin/broken_hang.dll" "$work/pages"
+    [ ! -e "$work/pages" ] || fail "vrk-docs SIG$signal: it wrote $(ls -A "$work/pages")"
 done
 
 [ "$failures" -eq 0 ] || exit 1
