@@ -4,19 +4,20 @@
 
 #include <string>
 
-#include "testhost/record_check.h"
+#include "tests/support/registration_samples.h"
 #include "tools/plugin-inspect/protocol.h"
 
 namespace {
 
 using namespace inspect;
+using namespace testhost::samples;
 
 Registration sample() {
     Registration r;
     r.plugin = "p.dll";
     r.fileSize = 0x123456789ull;
     r.versions = {6, 6};
-    r.entries = {{"PluginRegisterClass", 3, true, ""}, {"REALUnlockString", 0, false, "Close"}};
+    r.entries = {entry("PluginRegisterClass", 3, true, ""), entry("REALUnlockString", 0, false, "Close")};
     r.undefinedTypes = {"\"Integr\" is named but not defined here"};
     r.notesFindings = {"notes.txt:4: the plugin gave 3"};
     Class c;
@@ -26,28 +27,22 @@ Registration sample() {
     c.dataSize = 12;
     c.line = 1;
     c.note = "constructor: sets nothing";
-    c.properties.push_back({"Size",
-                            "Integer",
-                            "",
-                            false,
-                            true,
-                            "standard",
-                            "function",
-                            8,
-                            testhost::propertyDeclared("Size", "Integer"),
-                            2,
-                            "returns 0"});
-    c.methods.push_back({"Crack(hard as Boolean)",
-                         true,
-                         false,
-                         testhost::declaredAs("method", "Crack(hard as Boolean)"),
-                         3,
-                         "does nothing"});
-    c.events = {{"Hatched(when as Integer)", testhost::declaredAs("event", "Hatched(when as Integer)"), 4, "never"}};
+    c.properties = {property("Size", "Integer")};
+    c.properties[0].setter = "function";
+    c.properties[0].param = 8;
+    c.properties[0].line = 2;
+    c.properties[0].note = "returns 0";
+    c.methods = {method("Crack(hard as Boolean)")};
+    c.methods[0].line = 3;
+    c.methods[0].note = "does nothing";
+    c.events = {event("Hatched(when as Integer)")};
+    c.events[0].line = 4;
+    c.events[0].note = "never";
     r.classes = {c, c};
     r.classes[1].extension = true;
-    r.globals.push_back(
-        {"EggCountVRK as integer", true, true, testhost::declaredAs("global", "EggCountVRK as integer"), 5, ""});
+    r.globals = {method("EggCountVRK as integer", "global")};
+    r.globals[0].assignable = true;
+    r.globals[0].line = 5;
     r.interfaceLines = {"version 6", "class \"EggVRK\"", "  property", "  method", "global"};
     return r;
 }

@@ -9,6 +9,7 @@
 
 #include "testhost/record_check.h"
 #include "testhost/registration_rows.h"
+#include "tests/support/registration_samples.h"
 #include "tools/plugin-inspect/json.h"
 #include "tools/plugin-inspect/report_json.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 using namespace inspect;
 using namespace std::string_literals;
+using namespace testhost::samples;
 
 Json read(const std::string &text) {
     Json v;
@@ -136,30 +138,16 @@ Registration sample() {
     c.name = "EggVRK";
     c.dataSize = 4;
     c.note = "constructor: sets Size to 0";
-    c.properties.push_back({"Size",
-                            "Integer",
-                            "",
-                            false,
-                            true,
-                            "standard",
-                            "standard",
-                            0,
-                            testhost::propertyDeclared("Size", "Integer"),
-                            1,
-                            ""});
-    c.methods.push_back({"Crack(hard as Boolean) as Integer",
-                         true,
-                         false,
-                         testhost::declaredAs("method", "Crack(hard as Boolean) as Integer"),
-                         2,
-                         "returns 0"});
-    c.events.push_back({"Hatched(", testhost::declaredAs("event", "Hatched("), 3, ""});
+    c.properties = {property("Size", "Integer")};
+    c.methods = {method("Crack(hard as Boolean) as Integer")};
+    c.methods[0].note = "returns 0";
+    c.events = {event("Hatched(")};
     Class e;
     e.name = "window";
     e.extension = true;
     e.superclass = "Object";
     e.hasSuperclass = true;
-    e.methods.push_back({"HideVRK", true, false, testhost::declaredAs("method", "HideVRK"), 5, ""});
+    e.methods = {method("HideVRK")};
     r.classes = {e, c};
     return r;
 }
