@@ -16,7 +16,8 @@ sys.path.insert(0, str(TOOL.parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 import plugin_diff  # noqa: E402
 from plugin_diff import Change  # noqa: E402
-from report_fixtures import FORMAT, event, global_method, method, prop, redeclare  # noqa: E402
+from report_fixtures import (class_record, event, extension, global_method, method, prop, redeclare,  # noqa: E402
+                             report)
 
 
 def edit_declaration(path, kind, name, params=(), result=None, **shape):
@@ -30,23 +31,23 @@ def edit_declaration(path, kind, name, params=(), result=None, **shape):
 
 
 # A plugin of two classes (one a subclass), an extension of a host class and two global methods.
-BASE = {
-    "reportFormat": FORMAT, "plugin": "Made.dll", "recordVersion": 6,
-    "entryPointsRequested": [{"name": "RegisterPluginVersion", "requests": 1}],
-    "classes": [
-        {"name": "BaseVRK", "superclass": None, "dataSize": 8, "constructor": True, "destructor": False,
-         "properties": [prop("Count"), prop("Name", "String", 4, "Status", setter="none")],
-         "methods": [method("Run", [("x", "integer")], "boolean"), method("Size", result="integer", assignable=True),
-                     method("Icon", [("i", "integer")], "string", callable_=False, assignable=True),
-                     method("Stop")],
-         "events": [event("Fired", [("code", "integer")]), event("Closed")]},
-        {"name": "DerivedVRK", "superclass": "BaseVRK", "dataSize": 0, "constructor": False, "destructor": False,
-         "properties": [], "methods": [method("Extra", result="string")], "events": []},
+BASE = report(
+    plugin="Made.dll", recordVersion=6,
+    entryPointsRequested=[{"name": "RegisterPluginVersion", "requests": 1}],
+    classes=[
+        class_record("BaseVRK", dataSize=8, constructor=True,
+                     properties=[prop("Count"), prop("Name", "String", 4, "Status", setter="none")],
+                     methods=[method("Run", [("x", "integer")], "boolean"),
+                              method("Size", result="integer", assignable=True),
+                              method("Icon", [("i", "integer")], "string", callable_=False, assignable=True),
+                              method("Stop")],
+                     events=[event("Fired", [("code", "integer")]), event("Closed")]),
+        class_record("DerivedVRK", superclass="BaseVRK", methods=[method("Extra", result="string")]),
     ],
-    "extensions": [{"name": "window", "methods": [method("HideVRK"), method("TitleVRK", result="string", assignable=True)]}],
-    "globalMethods": [global_method("NewBaseVRK", result="BaseVRK"),
-                      global_method("CountVRK", [("a", "integer")], "integer")],
-}
+    extensions=[extension("window", [method("HideVRK"), method("TitleVRK", result="string", assignable=True)])],
+    globalMethods=[global_method("NewBaseVRK", result="BaseVRK"),
+                   global_method("CountVRK", [("a", "integer")], "integer")],
+)
 
 
 def edit(path, value):
@@ -95,8 +96,7 @@ def move(path, old_index, new_index):
 
 B = ("classes", 0)  # BaseVRK
 D = ("classes", 1)  # DerivedVRK
-EXTRA_CLASS = {"name": "ExtraVRK", "superclass": None, "dataSize": 0, "constructor": False, "destructor": False,
-               "properties": [], "methods": [], "events": []}
+EXTRA_CLASS = class_record("ExtraVRK")
 
 # name: (what the new version does, the changes expected, the exit status)
 CASES = {
@@ -125,7 +125,7 @@ CASES = {
          ("added", "class", "DerivedVRK", "method", "Stop", None, "Stop")], 12),
     "extension removed": (delete(("extensions", 0)),
                           [("removed", "plugin", None, "extension", "window", "window", None)], 12),
-    "extension added": (append(("extensions",), {"name": "application", "methods": [method("DockVRK")]}),
+    "extension added": (append(("extensions",), extension("application", [method("DockVRK")])),
                         [("added", "plugin", None, "extension", "application", None, "application")], 4),
     "extension member removed": (delete(("extensions", 0, "methods", 0)),
                                  [("removed", "extension", "window", "method", "HideVRK", "HideVRK", None)], 12),
@@ -133,7 +133,7 @@ CASES = {
         edit(("extensions", 0, "methods", 1, "assignable"), False),
         [("made-read-only", "extension", "window", "method", "TitleVRK as string", "assignable", "read-only")], 12),
     "a second record extending the same host class adds to it": (
-        append(("extensions",), {"name": "window", "methods": [method("ShowVRK")]}),
+        append(("extensions",), extension("window", [method("ShowVRK")])),
         [("added", "extension", "window", "method", "ShowVRK", None, "ShowVRK")], 4),
 
     # Properties

@@ -17,7 +17,7 @@ import unittest
 SOURCE = os.environ.get('VRK_SOURCE_DIR', os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 REFDOCS = os.path.join(SOURCE, 'tools', 'refdocs', 'refdocs.py')
 sys.path.insert(0, os.path.join(SOURCE, 'tests', 'support'))
-from report_fixtures import FORMAT, event, global_method, method, prop  # noqa: E402
+from report_fixtures import class_record, event, extension, global_method, method, prop, report  # noqa: E402
 
 # Texts a hostile plugin may register, by what each tries.
 HOSTILE = {
@@ -48,16 +48,15 @@ def hostile_report():
     read are as hostile as their texts."""
     classes = []
     for i, text in enumerate(HOSTILE.values()):
-        classes.append({'name': text, 'superclass': None if i == 0 else list(HOSTILE.values())[i - 1],
-                        'dataSize': 4, 'constructor': False, 'destructor': False,
-                        'properties': [dict(prop(text, text, note=text), group=text)],
-                        'methods': [method(text, [('x', text)], text, note=text)],
-                        'events': [event(text)], 'onWindows': repr(text)})
-    return {'reportFormat': FORMAT, 'plugin': 'Hostile<b>|.dll', 'notesFile': HOSTILE['raw HTML'], 'recordVersion': 6,
-            'entryPointsRequested': [{'name': HOSTILE['raw HTML'], 'requests': 1}],
-            'classes': classes,
-            'extensions': [{'name': text, 'methods': [method(text, note=text)]} for text in HOSTILE.values()],
-            'globalMethods': [global_method(text, note=text) for text in HOSTILE.values()]}
+        classes.append(class_record(text, superclass=None if i == 0 else list(HOSTILE.values())[i - 1], dataSize=4,
+                                    properties=[prop(text, text, group=text, note=text)],
+                                    methods=[method(text, [('x', text)], text, note=text)],
+                                    events=[event(text)], onWindows=repr(text)))
+    return report(plugin='Hostile<b>|.dll', notesFile=HOSTILE['raw HTML'], recordVersion=6,
+                  entryPointsRequested=[{'name': HOSTILE['raw HTML'], 'requests': 1}],
+                  classes=classes,
+                  extensions=[extension(text, [method(text, note=text)]) for text in HOSTILE.values()],
+                  globalMethods=[global_method(text, note=text) for text in HOSTILE.values()])
 
 
 def write_pages(report):
@@ -156,20 +155,18 @@ class HostileTextTest(unittest.TestCase):
 
 class PlainPluginTest(unittest.TestCase):
     def test_a_plugin_with_notes_and_one_without(self):
-        def report(class_note):
-            return {'reportFormat': FORMAT, 'plugin': 'Greeter.dll', 'notesFile': class_note and 'greeter.txt',
-                    'recordVersion': 6,
-                    'entryPointsRequested': [{'name': 'RegisterPluginVersion', 'requests': 1}],
-                    'classes': [{'name': 'Greeter', 'superclass': None, 'dataSize': 4, 'constructor': False,
-                                 'destructor': False, 'properties': [prop('Count', note="the host's slot")],
-                                 'methods': [method('Increment', note='adds 1 to Count'),
-                                             method('Increment', [('by', 'Integer')])],
-                                 'events': [event('Changed', [('count', 'Integer')])], 'onWindows': class_note}],
-                    'extensions': [],
-                    'globalMethods': [global_method('GreeterAvailable', result='Boolean', note='returns true')]}
+        def greeter(class_note):
+            return report(plugin='Greeter.dll', notesFile=class_note and 'greeter.txt', recordVersion=6,
+                          entryPointsRequested=[{'name': 'RegisterPluginVersion', 'requests': 1}],
+                          classes=[class_record('Greeter', dataSize=4, properties=[prop('Count', note="the host's slot")],
+                                                methods=[method('Increment', note='adds 1 to Count'),
+                                                         method('Increment', [('by', 'Integer')])],
+                                                events=[event('Changed', [('count', 'Integer')])],
+                                                onWindows=class_note)],
+                          globalMethods=[global_method('GreeterAvailable', result='Boolean', note='returns true')])
         for name, given in (('with notes', 'says hello'), ('without notes', None)):
             with self.subTest(name):
-                pages = write_pages(report(given))
+                pages = write_pages(greeter(given))
                 self.assertEqual(sorted(pages), ['Greeter.md', 'README.md', 'reference.html'])
                 page = pages['Greeter.md']
                 self.assertIn('| <a id="Greeter.m.Increment"></a>**Increment** | call | adds 1 to Count |', page)
@@ -187,8 +184,8 @@ class OutputTest(unittest.TestCase):
         out = tempfile.mkdtemp()
         report_path = os.path.join(out, 'report.json')
         with open(report_path, 'w', encoding='utf-8') as f:
-            json.dump({'reportFormat': FORMAT, 'plugin': 'P.dll', 'recordVersion': 6, 'classes': [], 'extensions': [],
-                       'globalMethods': [global_method('PAvailable', result='Boolean')]}, f)
+            json.dump(report(plugin='P.dll', recordVersion=6,
+                             globalMethods=[global_method('PAvailable', result='Boolean')]), f)
         closed_read, closed_write = os.pipe()
         os.close(closed_read)
         self.addCleanup(os.close, closed_write)

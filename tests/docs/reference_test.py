@@ -37,7 +37,7 @@ sys.path.insert(0, os.path.join(SOURCE, 'tests', 'support'))
 import pages  # noqa: E402
 import refdocs  # noqa: E402
 import wording  # noqa: E402
-from report_fixtures import FORMAT, event, global_method, method, prop, redeclare  # noqa: E402
+from report_fixtures import class_record, event, global_method, method, prop, redeclare, report  # noqa: E402
 
 
 def release():
@@ -106,27 +106,23 @@ global 1 "NewOtherVRK as OtherVRK" function=own -- returns nil
 
 def fixture_report(interface_text):
     """The report plugin-inspect --notes would give for FIXTURE_INTERFACE."""
-    return {
-        'reportFormat': FORMAT, 'plugin': 'FixturePlugin.dll', 'recordVersion': 6,
-        'entryPointsRequested': [{'name': 'RegisterPluginVersion', 'requests': 1},
-                                 {'name': 'PluginRegisterClass', 'requests': 1}],
-        'classes': [
-            {'name': 'BaseVRK', 'superclass': None, 'dataSize': 8, 'constructor': True, 'destructor': True,
-             'properties': [
-                 prop('Lasterror', 'Integer', 0, note="the host's slot"),
-                 prop('Available', 'Boolean', 4, setter='none', note="the host's slot, never written: false")],
-             'methods': [
-                 method('Listen', note='sets Lasterror to -1'),
-                 method('Name', result='string', assignable=True, note='returns nil; assignment does nothing')],
-             'events': [event('Fired', [('other', 'OtherVRK')])],
-             'onWindows': 'constructor: Lasterror -1; destructor does nothing'},
-            {'name': 'OtherVRK', 'superclass': 'BaseVRK', 'dataSize': 0, 'constructor': False, 'destructor': False,
-             'properties': [],
-             'methods': [method('Peer', [('index', 'integer')], 'BaseVRK', note='returns nil')],
-             'events': [], 'onWindows': None}],
-        'extensions': [],
-        'globalMethods': [global_method('NewOtherVRK', result='OtherVRK', note='returns nil')],
-    }
+    return report(
+        plugin='FixturePlugin.dll', recordVersion=6,
+        entryPointsRequested=[{'name': 'RegisterPluginVersion', 'requests': 1},
+                              {'name': 'PluginRegisterClass', 'requests': 1}],
+        classes=[
+            class_record('BaseVRK', dataSize=8, constructor=True, destructor=True,
+                         properties=[prop('Lasterror', 'Integer', 0, note="the host's slot"),
+                                     prop('Available', 'Boolean', 4, setter='none',
+                                          note="the host's slot, never written: false")],
+                         methods=[method('Listen', note='sets Lasterror to -1'),
+                                  method('Name', result='string', assignable=True,
+                                         note='returns nil; assignment does nothing')],
+                         events=[event('Fired', [('other', 'OtherVRK')])],
+                         onWindows='constructor: Lasterror -1; destructor does nothing'),
+            class_record('OtherVRK', superclass='BaseVRK',
+                         methods=[method('Peer', [('index', 'integer')], 'BaseVRK', note='returns nil')])],
+        globalMethods=[global_method('NewOtherVRK', result='OtherVRK', note='returns nil')])
 
 
 class GeneratorTest(unittest.TestCase):
@@ -301,13 +297,11 @@ class GeneratorTest(unittest.TestCase):
                           '  method 1 "Peer as OtherVRK" function=own assign=none -- returns nil\n'
         with open(os.path.join(self.interface_dir, 'UserPlugin.txt'), 'w') as f:
             f.write(other_interface)
-        report = {'reportFormat': FORMAT, 'plugin': 'UserPlugin.dll', 'recordVersion': 6, 'entryPointsRequested': [],
-                  'classes': [{'name': 'ListenerVRK', 'superclass': None, 'dataSize': 0, 'constructor': False,
-                               'destructor': False, 'properties': [],
-                               'methods': [method('Peer', result='OtherVRK', note='returns nil')], 'events': []}],
-                  'extensions': [], 'globalMethods': []}
+        user = report(plugin='UserPlugin.dll', recordVersion=6, entryPointsRequested=[],
+                      classes=[class_record('ListenerVRK',
+                                            methods=[method('Peer', result='OtherVRK', note='returns nil')])])
         with open(os.path.join(self.json_dir, 'UserPlugin.json'), 'w') as f:
-            json.dump(report, f)
+            json.dump(user, f)
         files = refdocs.generate(['FixturePlugin', 'UserPlugin'], self.json_dir, self.interface_dir, '1')
         self.assertIn('Needs [FixturePlugin](FixturePlugin.md): its declarations use '
                       '[OtherVRK](FixturePlugin.md#othervrk)', files['reference/UserPlugin.md'])

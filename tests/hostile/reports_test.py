@@ -14,14 +14,13 @@ SOURCE = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(
 PLUGIN_DIFF = os.path.join(SOURCE, "tools", "plugin-diff", "plugin_diff.py")
 REFDOCS = os.path.join(SOURCE, "tools", "refdocs", "refdocs.py")
 sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
-from report_fixtures import FORMAT, global_method, method  # noqa: E402
+from report_fixtures import class_record, global_method, method  # noqa: E402
+from report_fixtures import report as made_report  # noqa: E402
 
 
 def report(**changes):
-    fine = {"reportFormat": FORMAT, "plugin": "X.dll", "recordVersion": 6, "entryPointsRequested": [],
-            "classes": [{"name": "AVRK", "superclass": None, "dataSize": 4, "constructor": False,
-                         "destructor": False, "properties": [], "events": [], "methods": [method("Go")]}],
-            "extensions": [], "globalMethods": []}
+    fine = made_report(plugin="X.dll", recordVersion=6, entryPointsRequested=[],
+                       classes=[class_record("AVRK", dataSize=4, methods=[method("Go")])])
     fine.update(changes)
     return fine
 

@@ -32,6 +32,19 @@ TEST(PluginInspect, ReportsWhatTheWindowPluginRegistered) {
     EXPECT_NE(run.out.find("Global methods (5)\n  MenuBarHeightVRK as integer\n"), std::string::npos);
 }
 
+// Each field of `expected` in `got`, as it is there, an object's fields each in turn: a field a
+// report adds later changes nothing here.
+void expectFields(const json &got, const json &expected, const std::string &where = "") {
+    if (!expected.is_object()) {
+        EXPECT_EQ(got, expected) << where;
+        return;
+    }
+    for (const auto &[field, value] : expected.items()) {
+        ASSERT_TRUE(got.contains(field)) << where << "." << field;
+        expectFields(got.at(field), value, where + "." + field);
+    }
+}
+
 TEST(PluginInspect, JsonCarriesTheRecordsAndTheirNotes) {
     Outcome run = inspect("--json VRKWindowPlugin.dll");
     ASSERT_EQ(run.exitCode, 0u) << run.err;
@@ -43,17 +56,18 @@ TEST(PluginInspect, JsonCarriesTheRecordsAndTheirNotes) {
     ASSERT_EQ(window.at("methods").size(), 27u);
     EXPECT_EQ(report.at("reportFormat"), 2);
     EXPECT_EQ(report.at("notesFile"), nullptr);
-    EXPECT_EQ(window.at("methods").back(),
-              json({{"declaration", "WinMenuHandleVRK as integer"},
-                    {"callable", true},
-                    {"assignable", true},
-                    {"onWindows", nullptr},
-                    {"declared",
-                     {{"kind", "method"},
-                      {"name", "WinMenuHandleVRK"},
-                      {"parameters", json::array()},
-                      {"result", "integer"},
-                      {"typesAt", {20}}}}}));
+    // Each field named here, whatever fields the report has besides.
+    const json expected = {{"declaration", "WinMenuHandleVRK as integer"},
+                           {"callable", true},
+                           {"assignable", true},
+                           {"onWindows", nullptr},
+                           {"declared",
+                            {{"kind", "method"},
+                             {"name", "WinMenuHandleVRK"},
+                             {"parameters", json::array()},
+                             {"result", "integer"},
+                             {"typesAt", {20}}}}};
+    expectFields(window.at("methods").back(), expected);
     ASSERT_EQ(report.at("globalMethods").size(), 5u);
     const json &collapse = report.at("globalMethods").back();
     EXPECT_EQ(collapse.at("declaration"), "CollapseAllWindowsVRK(collapse as boolean)");
