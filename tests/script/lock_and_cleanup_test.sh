@@ -44,8 +44,8 @@ fail() { printf 'FAIL: %s\n' "$*"; failures=$((failures + 1)); }
 unset VRK_LOCK_HELD VRK_WINE_SERVER VRK_OWNS_WINE_SERVER WINEPREFIX
 export VRK_BUILD_DIR="$work"
 
-source "$root/tests/scripts/prefix_processes.sh"  # leftovers, worker_running
-source "$root/tests/scripts/sandbox.sh"  # SANDBOX_OPTIONS
+source "$root/tests/support/prefix_processes.sh"  # leftovers, worker_running
+source "$root/tests/support/sandbox.sh"  # SANDBOX_OPTIONS
 
 # One run: the lock and Wine server as every script takes them, then work that needs both.
 cat >"$work/run.sh" <<'RUN'

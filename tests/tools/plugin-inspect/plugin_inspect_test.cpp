@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/tools/inspect_run.h"
+#include "tests/tools/plugin-inspect/inspect_run.h"
 
 namespace {
 

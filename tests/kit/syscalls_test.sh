@@ -9,7 +9,7 @@
 # Usage: syscalls_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts' build directory.
 set -uo pipefail
 root=$1 build=$2
-source "$root/tests/hostile/own_prefix.sh"  # kit_in_own_prefix, leftovers
+source "$root/tests/kit/own_prefix.sh"  # kit_in_own_prefix, leftovers
 kit_in_own_prefix hostile-syscalls
 
 # check_report REPORT WHO: each call of the table, as the plugin named its answer in REPORT.
@@ -20,7 +20,7 @@ sys.path.insert(0, sys.argv[1])
 import seccomp
 import syscall_filter
 
-# What the plugin names each call (syscall_plugin.cpp): a call refused for some values of an
+# What the plugin names each call (fixtures/syscall_plugin.cpp): a call refused for some values of an
 # argument only carries that value (personality, refused for all values but one, carries none).
 expected = {}
 for row in syscall_filter.TABLE:

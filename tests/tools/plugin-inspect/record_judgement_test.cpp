@@ -11,7 +11,7 @@
 #include "testhost/interface_text.h"
 #include "testhost/plugin_host.h"
 #include "testhost/record_check.h"
-#include "tests/tools/inspect_run.h"
+#include "tests/tools/plugin-inspect/inspect_run.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 set -uo pipefail
 root=$1 build=$2 compiler=$3
 shift 3
-source "$root/tests/scripts/example_kit.sh"  # work, kit, toolchain
+source "$root/tests/support/example_kit.sh"  # work, kit, toolchain
 
 # Each case: the calls after the plugin P is added, and what cmake must say (empty: it configures).
 cases=(

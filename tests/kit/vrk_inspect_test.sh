@@ -4,7 +4,7 @@
 #   - several plugins in one call: one report each, in the order named (text under a heading line
 #     naming each, JSON as one document holding all), the exit status the highest of their codes;
 #   - each plugin in a sandbox of its own (without one where the kernel refuses namespaces:
-#     tests/scripts/sandbox.sh), and no Wine process left once it ends, however it ends
+#     tests/support/sandbox.sh), and no Wine process left once it ends, however it ends
 #     (success, failure, SIGINT, SIGTERM, SIGHUP), nor any temporary file; nothing on standard
 #     error but plugin-inspect's lines;
 #   - --notes that do not fit name each differing line, what the file says and what the plugin
@@ -40,11 +40,11 @@ find "$prefix" -maxdepth 1 -name '*.reg' | while read -r reg; do cp --remove-des
 unset WINEPREFIX VRK_WINE_SERVER
 export VRK_WINEPREFIX=$prefix TMPDIR=$work/tmp
 mkdir "$TMPDIR"
-source "$root/tests/scripts/sandbox.sh"  # SANDBOX_OPTIONS
+source "$root/tests/support/sandbox.sh"  # SANDBOX_OPTIONS
 kit_inspect=$work/kit/bin/vrk-inspect
 vrk_inspect=("$kit_inspect" "${SANDBOX_OPTIONS[@]}")
 
-source "$root/tests/scripts/prefix_processes.sh"  # leftovers, worker_running
+source "$root/tests/support/prefix_processes.sh"  # leftovers, worker_running
 left_behind() {
     [ -z "$(leftovers)" ] || fail "$1: Wine processes left:$(leftovers)"
     # Its own, that is (mktemp's and Python's): Wine keeps a folder of its own there.

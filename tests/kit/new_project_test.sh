@@ -13,7 +13,7 @@ root=$1 build_root=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-source "$root/tests/scripts/sandbox.sh"  # SANDBOX_OPTIONS
+source "$root/tests/support/sandbox.sh"  # SANDBOX_OPTIONS
 
 for compiler in clang gcc; do
     cmake --install "$build_root/$compiler" --prefix "$work/kit" >>"$work/install.log" \

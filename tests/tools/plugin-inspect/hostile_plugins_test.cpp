@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "testhost/plugin_host.h"
-#include "tests/tools/inspect_run.h"
+#include "tests/tools/plugin-inspect/inspect_run.h"
 
 namespace {
 

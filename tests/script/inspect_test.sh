@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # script/inspect inside the suite's run: Unix paths, plugin-inspect's exit codes, only its own
 # line on stderr (Wine's messages silenced), nothing else on stdout, a failed write noticed.
-# Usage: script_inspect_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts' build
+# Usage: inspect_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts' build
 # directory, which holds the Wine prefix.
 set -uo pipefail
 root=$1
@@ -9,7 +9,7 @@ bin=$2/bin
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 cd /  # paths are the user's, from anywhere
-source "$root/tests/scripts/sandbox.sh"  # SANDBOX_OPTIONS: this tree's plugins, without a sandbox where none can be made
+source "$root/tests/support/sandbox.sh"  # SANDBOX_OPTIONS: this tree's plugins, without a sandbox where none can be made
 
 failures=0
 # check EXIT_CODE STDERR_LINE_OR_EMPTY -- ARGUMENTS...

@@ -11,11 +11,11 @@
 # plugin contradicts a fixed result, or when the plugin cannot be inspected (exit 1), or for a
 # command line it cannot follow (exit 2, with its usage line); a type misspelt in the plugin and
 # its notes fails the project's test and vrk-inspect --notes, both naming the type meant.
-# Usage: example_out_of_tree_test.sh SOURCE_DIR BINARY_DIR COMPILER [CMAKE OPTION...]
+# Usage: greeter_test.sh SOURCE_DIR BINARY_DIR COMPILER [CMAKE OPTION...]
 set -uo pipefail
 root=$1 build=$2 compiler=$3
 shift 3
-source "$root/tests/scripts/example_kit.sh"  # work, kit, toolchain, without_sandbox, SANDBOX_OPTIONS, fail
+source "$root/tests/support/example_kit.sh"  # work, kit, toolchain, without_sandbox, SANDBOX_OPTIONS, fail
 
 "$kit/bin/vrk-new-plugin" Greeter "$work/made" >/dev/null || fail "vrk-new-plugin Greeter"
 example=$root/examples/greeter

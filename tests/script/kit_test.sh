@@ -2,7 +2,7 @@
 # script/kit inside the suite's run: it installs the kit under the prefix given and zips the same
 # files, modes included, under one top folder named with the version; the kit holds what an author
 # needs for both compilers and no path of this checkout, and still works once moved.
-# Usage: script_kit_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts' build
+# Usage: kit_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts' build
 # directory.
 set -uo pipefail
 root=$1 build=$2

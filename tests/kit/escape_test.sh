@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The kit's vrk-inspect, installed from this build, runs plugins that try to leave their sandbox
-# (escape_plugin.cpp, escape.sh) beside sibling_slow.dll, a fine plugin, in one call: once as this
+# (fixtures/escape_plugin.cpp, fixtures/escape.sh) beside sibling_slow.dll, a fine plugin, in one call: once as this
 # test's own user (root in CI) and once as the unprivileged 65534, each in a folder of its own with
 # the kit, a Wine prefix copied for it, the plugins and the caller's files the plugins aim at.
 #   - never privileged: no capability inside (CapEff 0); mount -o remount,bind,rw /, umount of the
@@ -25,7 +25,7 @@
 # build directory; WHERE and BOUND are the ones the plugins were built with.
 set -uo pipefail
 root=$1 build=$2 where=$3 bound=$4
-source "$root/tests/scripts/sandbox.sh"  # skip_without_sandbox
+source "$root/tests/support/sandbox.sh"  # skip_without_sandbox
 skip_without_sandbox
 bin=$build/bin
 [ -f "$VRK_BUILD_DIR/wineprefix/.prepared-2" ] || { echo "FAIL: no Wine prefix in $VRK_BUILD_DIR: run the suite through script/test"; exit 1; }
@@ -33,7 +33,7 @@ work=$(mktemp -d "$VRK_BUILD_DIR/hostile-escape.XXXXXXXXXX")
 # The random part of the folder's name, in every path of the test's own: no report may hold it.
 token=${work##*.}
 chmod 755 "$work"
-source "$root/tests/scripts/prefix_processes.sh"  # leftovers
+source "$root/tests/support/prefix_processes.sh"  # leftovers
 listener=""
 cleanup() {
     local pid

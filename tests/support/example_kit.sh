@@ -11,7 +11,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 # Where the kernel refuses namespaces, this tree's example is inspected without a sandbox, its CTest
 # inspection too (the kit's VRK_INSPECT_WITHOUT_SANDBOX, as the example's script/test sets it).
 # shellcheck disable=SC2154 # root, build and compiler are the sourcing test's
-source "$root/tests/scripts/sandbox.sh"  # SANDBOX_OPTIONS
+source "$root/tests/support/sandbox.sh"  # SANDBOX_OPTIONS
 without_sandbox=OFF
 # shellcheck disable=SC2034 # read by the sourcing test
 [ "$VRK_SANDBOX" = works ] || without_sandbox=ON

@@ -1,4 +1,4 @@
-#include "tests/tools/inspect_run.h"
+#include "tests/tools/plugin-inspect/inspect_run.h"
 
 #include <fstream>
 #include <iterator>

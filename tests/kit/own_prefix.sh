@@ -8,8 +8,8 @@
 # shellcheck shell=bash
 # shellcheck disable=SC2154 # root and build are the sourcing test's
 
-source "$root/tests/scripts/sandbox.sh"         # skip_without_sandbox
-source "$root/tests/scripts/prefix_processes.sh"  # leftovers
+source "$root/tests/support/sandbox.sh"         # skip_without_sandbox
+source "$root/tests/support/prefix_processes.sh"  # leftovers
 
 kit_in_own_prefix() {
     skip_without_sandbox

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The kit's vrk-inspect, installed from this build, with plugins that turn on their neighbours
-# (sibling_plugin.cpp, attacks.sh), each beside sibling_slow.dll, a fine plugin whose run lasts a
+# (fixtures/sibling_plugin.cpp, fixtures/attacks.sh), each beside sibling_slow.dll, a fine plugin whose run lasts a
 # few seconds, in a Wine prefix of this test's own (a copy of the scripts' prefix):
 #   - whatever the hostile plugin does (SIGKILL or SIGSTOP to the other plugin-inspect processes,
 #     wineserver -k, TerminateProcess on the other plugin-inspect.exe, a report written into the
@@ -21,7 +21,7 @@
 # Usage: siblings_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts' build directory.
 set -uo pipefail
 root=$1 build=$2
-source "$root/tests/hostile/own_prefix.sh"  # kit_in_own_prefix, leftovers
+source "$root/tests/kit/own_prefix.sh"  # kit_in_own_prefix, leftovers
 kit_in_own_prefix hostile-siblings
 bin=$build/bin
 vrk_inspect=$work/kit/bin/vrk-inspect

@@ -5,11 +5,11 @@
 # copy configures with the kit's toolchain file, builds, passes its own CTest tests (its test-host
 # test, calls by declaration and the reference check included, and its plugin-inspect run); and
 # vrk-inspect --notes passes on its DLL and names the made-up entry points it asks for.
-# Usage: example_shelf_test.sh SOURCE_DIR BINARY_DIR COMPILER [CMAKE OPTION...]
+# Usage: shelf_test.sh SOURCE_DIR BINARY_DIR COMPILER [CMAKE OPTION...]
 set -uo pipefail
 root=$1 build=$2 compiler=$3
 shift 3
-source "$root/tests/scripts/example_kit.sh"  # work, kit, toolchain, without_sandbox, SANDBOX_OPTIONS, fail
+source "$root/tests/support/example_kit.sh"  # work, kit, toolchain, without_sandbox, SANDBOX_OPTIONS, fail
 example=$root/examples/shelf
 "$kit/bin/vrk-new-plugin" Shelf --class ShelfBookVRK "$work/made" >/dev/null || fail "vrk-new-plugin Shelf --class ShelfBookVRK"
 for file in script/bootstrap script/test .ci/run .gitignore; do
