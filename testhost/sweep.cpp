@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "testhost/behaviour.h"
 #include "testhost/declaration.h"
 
 namespace testhost {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "testhost/interface_text.h"
+#include "testhost/notes_file.h"
 #include "testhost/plugin_host.h"
 
 namespace testhost {

@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "host/binding.h"
-#include "testhost/interface_text.h"
+#include "testhost/described_interface.h"
 #include "testhost/plugin_host.h"
 #include "tests/support/real_window.h"
 #include "tests/support/user32_recorder.h"

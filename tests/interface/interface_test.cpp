@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "testhost/interface_text.h"
+#include "testhost/notes_file.h"
 #include "testhost/notes_judgement.h"
 #include "testhost/plugin_host.h"
 #include "testhost/sweep.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "testhost/interface_text.h"
+#include "testhost/notes_file.h"
 
 namespace testsupport {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "testhost/interface_text.h"
+#include "testhost/notes_file.h"
 #include "tools/plugin-inspect/model_names.h"
 
 namespace inspect {

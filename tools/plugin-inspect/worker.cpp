@@ -1,6 +1,6 @@
 #include "tools/plugin-inspect/worker.h"
 
-#include "testhost/interface_text.h"
+#include "testhost/notes_file.h"
 #include "testhost/notes_judgement.h"
 #include "testhost/pe_image.h"
 #include "testhost/plugin_host.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "testhost/interface_text.h"
+#include "testhost/described_interface.h"
 #include "testhost/plugin_host.h"
 #include "testhost/record_check.h"
 #include "tests/tools/plugin-inspect/inspect_run.h"

@@ -1,8 +1,10 @@
-// The registered interface compared with an expected-interface file, and the notes on what a
-// record's functions do (testhost/interface_text.h).
+// An expected-interface file compared with the registered interface (testhost/notes_file.h).
 #include <gtest/gtest.h>
 
-#include "testhost/interface_text.h"
+#include <string>
+#include <vector>
+
+#include "testhost/notes_file.h"
 
 using namespace testhost;
 
@@ -48,39 +50,6 @@ TEST(InterfaceDifferences, NameEachLineThatDiffersOnce) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(interfaceDifferences("f", file(c.fileSays), plugin(registered)), c.differences);
-    }
-}
-
-TEST(Behaviours, ReadTheNotesOfExpectedInterfaceFiles) {
-    struct Case {
-        const char *note;
-        Behaviour::Reading reading;
-        int32_t integer;
-        bool assignmentDoesNothing;
-    };
-    const Case cases[] = {
-        {"returns false", Behaviour::ReturnsFalse, 0, false},
-        {"returns true", Behaviour::ReturnsTrue, 0, false},
-        {"returns nil; assignment does nothing", Behaviour::ReturnsNil, 0, true},
-        {"returns 0.0", Behaviour::ReturnsZeroPoint, 0, false},
-        {"returns -2", Behaviour::ReturnsInteger, -2, false},
-        {"returns 12", Behaviour::ReturnsInteger, 12, false},
-        {"does nothing", Behaviour::DoesNothing, 0, false},
-        {"acts: shows a message box", Behaviour::Acts, 0, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.note);
-        std::string error;
-        Behaviour b = parseBehaviour(c.note, error);
-        EXPECT_EQ(error, "");
-        EXPECT_EQ(b.reading, c.reading);
-        EXPECT_EQ(b.integer, c.integer);
-        EXPECT_EQ(b.assignmentDoesNothing, c.assignmentDoesNothing);
-    }
-    for (const char *bad : {"returns", "returns 1x", "gives false", ""}) {
-        std::string error;
-        parseBehaviour(bad, error);
-        EXPECT_NE(error, "") << bad;
     }
 }
 
