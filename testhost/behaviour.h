@@ -1,5 +1,5 @@
 // What a record's functions do on Windows, as the note after " -- " on its line of an
-// expected-interface file (notes_file.h) says it.
+// notes file (notes_file.h) says it.
 #pragma once
 
 #include <cstdint>

@@ -14,9 +14,9 @@ std::string trimRight(std::string s) {
 
 }  // namespace
 
-std::string joinLines(const std::vector<ExpectedLine> &lines) {
+std::string joinLines(const std::vector<NotesLine> &lines) {
     std::string out;
-    for (const ExpectedLine &l : lines) out += l.text + "\n";
+    for (const NotesLine &l : lines) out += l.text + "\n";
     return out;
 }
 
@@ -28,7 +28,7 @@ constexpr size_t MostAlignedPairs = 4000000;
 // For each file line, the registered line it stays paired with when as many lines as possible
 // are kept (a longest common subsequence), or NoLine; in order on both sides.
 constexpr size_t NoLine = static_cast<size_t>(-1);
-std::vector<size_t> keptLines(const std::vector<ExpectedLine> &expected, const std::vector<DescribedLine> &described) {
+std::vector<size_t> keptLines(const std::vector<NotesLine> &expected, const std::vector<DescribedLine> &described) {
     size_t n = expected.size(), m = described.size();
     std::vector<size_t> kept(n, NoLine);
     if (n * m > MostAlignedPairs) return kept;
@@ -52,7 +52,7 @@ std::vector<size_t> keptLines(const std::vector<ExpectedLine> &expected, const s
 
 }  // namespace
 
-std::vector<std::string> interfaceDifferences(const std::string &file, const std::vector<ExpectedLine> &expected,
+std::vector<std::string> interfaceDifferences(const std::string &file, const std::vector<NotesLine> &expected,
                                               const std::vector<DescribedLine> &described) {
     std::vector<std::string> out;
     auto says = [](const std::string &line) { return "\"" + line + "\""; };
@@ -108,8 +108,8 @@ bool quotedAfter(const std::string &line, const std::string &keyword, std::strin
 
 }  // namespace
 
-ExpectedInterface readExpectedInterfaceFile(const std::string &path, std::string &error) {
-    ExpectedInterface out;
+NotesFile readNotesFile(const std::string &path, std::string &error) {
+    NotesFile out;
     out.file = path;
     std::ifstream in(path);
     if (!in) {
@@ -148,8 +148,8 @@ ExpectedInterface readExpectedInterfaceFile(const std::string &path, std::string
     return out;
 }
 
-std::vector<ExpectedLine> readExpectedInterface(const std::string &path, std::string &error) {
-    return readExpectedInterfaceFile(path, error).lines;
+std::vector<NotesLine> readNotesLines(const std::string &path, std::string &error) {
+    return readNotesFile(path, error).lines;
 }
 
 }  // namespace testhost

@@ -1,4 +1,4 @@
-// The expected-interface files that tests compare the registered interface with
+// The notes files that tests compare the registered interface with
 // (described_interface.h): the same lines, plus '#' comment lines, blank lines, and after " -- " on
 // a line what the record's functions do on Windows (behaviour.h); and entry and uses lines.
 #pragma once
@@ -10,7 +10,7 @@
 
 namespace testhost {
 
-struct ExpectedLine {
+struct NotesLine {
     std::string text;  // the registration, compared with the described line
     std::string note;  // after " -- ": what the functions do on Windows; may be empty
     int lineNumber;    // in the file
@@ -18,40 +18,40 @@ struct ExpectedLine {
 
 // `entry "REALUnlockString" -- Close and the destructor`: a host entry point the plugin may ask for,
 // at start-up or on first use, and where it does.
-struct ExpectedEntry {
+struct NotesEntry {
     std::string name, where;
     int lineNumber;
 };
 
 // `uses "OtherClass" from OtherPlugin`: a type name its declarations use that another plugin
 // defines.
-struct ExpectedUse {
+struct NotesUse {
     std::string type, plugin;
     int lineNumber;
 };
 
-// A whole expected-interface file: the record lines, and the entry and uses lines, each kind in
+// A whole notes file: the record lines, and the entry and uses lines, each kind in
 // the file's order, wherever they stand.
-struct ExpectedInterface {
+struct NotesFile {
     std::string file;  // as named, for messages
-    std::vector<ExpectedLine> lines;
-    std::vector<ExpectedEntry> entries;
-    std::vector<ExpectedUse> uses;
+    std::vector<NotesLine> lines;
+    std::vector<NotesEntry> entries;
+    std::vector<NotesUse> uses;
 };
 
-// Reads an expected-interface file; `error` is set when it cannot be read, or when an entry or
+// Reads a notes file; `error` is set when it cannot be read, or when an entry or
 // uses line is not in its form ("<file>:<line>: ...").
-ExpectedInterface readExpectedInterfaceFile(const std::string &path, std::string &error);
+NotesFile readNotesFile(const std::string &path, std::string &error);
 // Its record lines alone.
-std::vector<ExpectedLine> readExpectedInterface(const std::string &path, std::string &error);
-std::string joinLines(const std::vector<ExpectedLine> &lines);
+std::vector<NotesLine> readNotesLines(const std::string &path, std::string &error);
+std::string joinLines(const std::vector<NotesLine> &lines);
 
-// Every line where an expected-interface file and what the plugin registered differ, each
+// Every line where a notes file and what the plugin registered differ, each
 // `<file>:<line>: the file says "..."; the plugin registered "..."` (or "no such line", or
 // "nothing more"), `<file>:<line>: before this line, the plugin registered "..."`, or `<file>: the
 // file ends; the plugin registered "..."`; empty when they agree. The two sides are aligned on the
 // lines they share, so a line left out or added is named alone.
-std::vector<std::string> interfaceDifferences(const std::string &file, const std::vector<ExpectedLine> &expected,
+std::vector<std::string> interfaceDifferences(const std::string &file, const std::vector<NotesLine> &expected,
                                               const std::vector<DescribedLine> &described);
 
 }  // namespace testhost

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The plugin author's kit, from this build, in a temporary directory: installed with CMake's own
 # install; its vrk-new-plugin makes the files examples/greeter shares with what it makes (the
-# example adds a method to the plugin, its test and its interface file, and names its kit), the
+# example adds a method to the plugin, its test and its notes file, and names its kit), the
 # same given --class=CLASS and "--", files its CMakeLists.txt names whatever the plugin's name, and
 # nothing when it refuses (exit 2 with its usage line, or 1, a line saying why); the
 # example, copied out of the tree, configures with the kit's toolchain file and

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # script/docs after a change that breaks the reference leaves every page as it was, and says what
 # is wrong and what to update. It runs in a copy of the checkout's scripts (with the kit's shell
-# functions they source), generator, tests (with the interface files) and pages, against the
+# functions they source), generator, tests (with the notes files) and pages, against the
 # plugins already built in the scripts' build directory, so the checkout itself is never touched.
 # Usage: docs_broken_change_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts'
 # build directory.
@@ -10,7 +10,7 @@ source_dir=$1
 copy=$(mktemp -d "$2/docs-broken-change.XXXXXX")
 trap 'rm -rf "$copy"' EXIT
 cp -r "$source_dir/script" "$source_dir/kit" "$source_dir/tools" "$source_dir/docs" "$copy/"
-# All of tests/: the interface files, and the tests that the generator's hand-worded sentences name.
+# All of tests/: the notes files, and the tests that the generator's hand-worded sentences name.
 cp -r "$source_dir/tests" "$copy/"
 menu_notes="$copy/tests/interface/VRKMenuPlugin.txt"
 pristine=$(mktemp "$2/VRKMenuPlugin.txt.XXXXXX")
@@ -23,7 +23,7 @@ failures=0
 fail() { printf 'FAIL: %s\n' "$*"; failures=$((failures + 1)); }
 
 # breaks NAME SED_SCRIPT MESSAGE...: script/docs, after SED_SCRIPT is applied to the menu plugin's
-# expected-interface file, fails, says each MESSAGE on standard error, and leaves the pages alone.
+# notes file, fails, says each MESSAGE on standard error, and leaves the pages alone.
 breaks() {
     local name=$1 edit=$2 message
     shift 2

@@ -9,7 +9,7 @@ using namespace testhost;
 
 namespace {
 
-TEST(Behaviours, ReadTheNotesOfExpectedInterfaceFiles) {
+TEST(Behaviours, ReadTheNotesOfRecordLines) {
     struct Case {
         const char *note;
         Behaviour::Reading reading;

@@ -1,4 +1,4 @@
-// An expected-interface file compared with the registered interface (testhost/notes_file.h).
+// A notes file compared with the registered interface (testhost/notes_file.h).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +14,7 @@ namespace {
 // not every line after it.
 TEST(InterfaceDifferences, NameEachLineThatDiffersOnce) {
     auto file = [](std::vector<std::string> texts) {
-        std::vector<ExpectedLine> out;
+        std::vector<NotesLine> out;
         for (size_t i = 0; i < texts.size(); ++i) out.push_back({texts[i], "", static_cast<int>(i + 10)});
         return out;
     };
