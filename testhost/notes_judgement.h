@@ -1,6 +1,6 @@
 // The one judgement of a plugin against its notes file, which the interface tests,
 // a new project's test and plugin-inspect --notes all show in the same words:
-//   - every line where the file and the registration differ (interface_text.h);
+//   - every line where the file and the registration differ (notes_file.h);
 //   - each type name the declarations use that the plugin does not define and no `uses` line
 //     accounts for (record_check.h);
 //   - when the lines agree, the fixed-result sweep (sweep.h), each finding with the file, the line

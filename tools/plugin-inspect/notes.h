@@ -1,5 +1,5 @@
 // Notes: what each registered function does on Windows, from a notes file (see
-// testhost/interface_text.h), added to a registration's records for the report, once the worker
+// testhost/notes_file.h), added to a registration's records for the report, once the worker
 // found the file's lines to be the registered interface, line for line; each note belongs to the
 // record on its line.
 #pragma once
