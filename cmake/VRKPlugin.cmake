@@ -10,7 +10,7 @@
 #       named, no exception handlers declared.
 #
 #   vrk_add_plugin_test(<name> SOURCES <file>... [PLUGINS <target>...] [HIGH_ADDRESS_TESTS <filter>]
-#                       [NOTES <expected-interface file>])
+#                       [NOTES <notes file>])
 #       A GoogleTest program linked with the test host, run by CTest under Wine in the directory
 #       that holds the plugins (built before it). It is large-address-aware, as the large hosts
 #       are; the tests HIGH_ADDRESS_TESTS names (a GoogleTest filter) run once more as
@@ -19,7 +19,7 @@
 #       its end when its tests asked the plugin of the file's name for a host entry point that no
 #       `entry` line of the file lists, or never asked for one that a line lists.
 #
-#   vrk_add_plugin_inspection(<name> PLUGIN <target> [NOTES <expected-interface file>])
+#   vrk_add_plugin_inspection(<name> PLUGIN <target> [NOTES <notes file>])
 #       A CTest test: plugin-inspect (VRK_PLUGIN_INSPECT, which the kit sets) reads what the plugin
 #       registers, with the file's notes on what each function does; it passes on exit 0, when
 #       the records hold together. It runs as vrk-inspect runs it, in a sandbox of its own

@@ -10,18 +10,18 @@ namespace testhost {
 
 namespace {
 
-bool listed(const ExpectedInterface &notes, const std::string &entry) {
+bool listed(const NotesFile &notes, const std::string &entry) {
     return std::any_of(
-        notes.entries.begin(), notes.entries.end(), [&](const ExpectedEntry &e) { return e.name == entry; });
+        notes.entries.begin(), notes.entries.end(), [&](const NotesEntry &e) { return e.name == entry; });
 }
 
-bool used(const ExpectedInterface &notes, const std::string &type) {
-    return std::any_of(notes.uses.begin(), notes.uses.end(), [&](const ExpectedUse &u) {
+bool used(const NotesFile &notes, const std::string &type) {
+    return std::any_of(notes.uses.begin(), notes.uses.end(), [&](const NotesUse &u) {
         return foldedClassName(u.type) == foldedClassName(type);
     });
 }
 
-std::string notListed(const ExpectedInterface &notes, const std::string &entry, const std::string &when) {
+std::string notListed(const NotesFile &notes, const std::string &entry, const std::string &when) {
     return notes.file + ": the plugin asked for the host entry point \"" + entry + "\" " + when +
            ", which no entry line lists (entry \"" + entry + "\" -- where it asks for it)";
 }
@@ -34,19 +34,19 @@ std::vector<std::string> NotesJudgement::lines() const {
     return out;
 }
 
-std::string locatedSweepFinding(const std::string &finding, const ExpectedInterface &notes) {
+std::string locatedSweepFinding(const std::string &finding, const NotesFile &notes) {
     static const std::regex lineWord(R"(^line (\d+) +(.*?)(: gave |: )(.*)$)");
     std::smatch m;
     if (!std::regex_match(finding, m, lineWord)) return notes.file + ": " + finding;
     int number = std::stoi(m[1].str());
     auto line = std::find_if(
-        notes.lines.begin(), notes.lines.end(), [&](const ExpectedLine &e) { return e.lineNumber == number; });
+        notes.lines.begin(), notes.lines.end(), [&](const NotesLine &e) { return e.lineNumber == number; });
     std::string note = line == notes.lines.end() ? "" : "; the note says \"" + line->note + "\"";
     std::string what = m[3].str() == ": gave " ? "the plugin gave " + m[4].str() : m[4].str();
     return notes.file + ":" + m[1].str() + ": " + m[2].str() + ": " + what + note;
 }
 
-NotesJudgement judgeAgainstNotes(PluginHost &host, const ExpectedInterface &notes) {
+NotesJudgement judgeAgainstNotes(PluginHost &host, const NotesFile &notes) {
     NotesJudgement j;
     std::vector<DescribedLine> described = describeInterface(host);
     j.differences = interfaceDifferences(notes.file, notes.lines, described);
@@ -70,11 +70,11 @@ NotesJudgement judgeAgainstNotes(PluginHost &host, const ExpectedInterface &note
     return j;
 }
 
-std::vector<std::string> entryPointsOfTheProgram(const ExpectedInterface &notes, const std::set<std::string> &asked) {
+std::vector<std::string> entryPointsOfTheProgram(const NotesFile &notes, const std::set<std::string> &asked) {
     std::vector<std::string> out;
     for (const std::string &name : asked)
         if (!listed(notes, name)) out.push_back(notListed(notes, name, "in these tests"));
-    for (const ExpectedEntry &e : notes.entries)
+    for (const NotesEntry &e : notes.entries)
         if (!asked.count(e.name))
             out.push_back(notes.file + ":" + std::to_string(e.lineNumber) + ": entry \"" + e.name +
                           "\" is listed, but none of these tests asked for it");

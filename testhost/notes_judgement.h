@@ -1,6 +1,6 @@
-// The one judgement of a plugin against its expected-interface file, which the interface tests,
+// The one judgement of a plugin against its notes file, which the interface tests,
 // a new project's test and plugin-inspect --notes all show in the same words:
-//   - every line where the file and the registration differ (interface_text.h);
+//   - every line where the file and the registration differ (notes_file.h);
 //   - each type name the declarations use that the plugin does not define and no `uses` line
 //     accounts for (record_check.h);
 //   - when the lines agree, the fixed-result sweep (sweep.h), each finding with the file, the line
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "testhost/interface_text.h"
+#include "testhost/notes_file.h"
 #include "testhost/plugin_host.h"
 
 namespace testhost {
@@ -26,14 +26,14 @@ struct NotesJudgement {
     std::vector<std::string> lines() const;
 };
 
-NotesJudgement judgeAgainstNotes(PluginHost &host, const ExpectedInterface &notes);
+NotesJudgement judgeAgainstNotes(PluginHost &host, const NotesFile &notes);
 
 // A finding of the sweep ("line 45 method 11 ...: gave integer -5") as "<file>:45: method 11 ...:
 // the plugin gave integer -5; the note says "returns 4"".
-std::string locatedSweepFinding(const std::string &finding, const ExpectedInterface &notes);
+std::string locatedSweepFinding(const std::string &finding, const NotesFile &notes);
 
 // Every entry point asked for that no entry line lists, and every one listed that none of the
 // program's tests asked for.
-std::vector<std::string> entryPointsOfTheProgram(const ExpectedInterface &notes, const std::set<std::string> &asked);
+std::vector<std::string> entryPointsOfTheProgram(const NotesFile &notes, const std::set<std::string> &asked);
 
 }  // namespace testhost

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "testhost/interface_text.h"
+#include "testhost/described_interface.h"
 #include "testhost/pe_image.h"
 #include "testhost/record_check.h"
 

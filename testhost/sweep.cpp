@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "testhost/behaviour.h"
 #include "testhost/declaration.h"
 
 namespace testhost {
@@ -179,7 +180,7 @@ bool readingMatchesResult(Behaviour::Reading reading, ValueKind result) {
 }  // namespace
 
 SweepResult sweepFixedResults(PluginHost &host, const std::vector<DescribedLine> &described,
-                              const std::vector<ExpectedLine> &expected) {
+                              const std::vector<NotesLine> &expected) {
     SweepResult result;
     std::vector<std::string> &findings = result.findings;
     if (described.size() != expected.size()) {
@@ -188,7 +189,7 @@ SweepResult sweepFixedResults(PluginHost &host, const std::vector<DescribedLine>
     }
     for (size_t i = 0; i < described.size(); ++i) {
         const RecordRef &r = described[i].record;
-        const ExpectedLine &e = expected[i];
+        const NotesLine &e = expected[i];
         if (r.kind != RecordRef::Property && r.kind != RecordRef::Method && r.kind != RecordRef::Global) continue;
         std::string where = "line " + std::to_string(e.lineNumber) + " " + e.text;
         if (e.note.empty()) {

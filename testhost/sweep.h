@@ -1,4 +1,4 @@
-// The fixed-result sweep: calls every function that an expected-interface file says gives a fixed
+// The fixed-result sweep: calls every function that a notes file says gives a fixed
 // result or does nothing, once with all-zero arguments and once with non-zero ones (odd integers,
 // true booleans, real strings and objects, non-zero floating-point values), and checks
 //   - the result, read in the representation of the declared result type (a Boolean as the 8 bits
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "testhost/interface_text.h"
+#include "testhost/notes_file.h"
 #include "testhost/plugin_host.h"
 
 namespace testhost {
@@ -27,6 +27,6 @@ struct SweepResult {
 
 // `described` and `expected` must already agree line for line (compare their texts first).
 SweepResult sweepFixedResults(PluginHost &host, const std::vector<DescribedLine> &described,
-                              const std::vector<ExpectedLine> &expected);
+                              const std::vector<NotesLine> &expected);
 
 }  // namespace testhost

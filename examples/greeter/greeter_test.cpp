@@ -1,4 +1,4 @@
-// The Greeter plugin in the test host: what it registers, against its interface file; the sweep of
+// The Greeter plugin in the test host: what it registers, against its notes file; the sweep of
 // its fixed-result functions; a call and a property read; "Greet" with the host's log entry, which
 // the test host does not play by itself and the test gives, and without it.
 #include <gtest/gtest.h>
@@ -27,9 +27,9 @@ class GreeterPlugin : public ::testing::Test {
 // Every record in order, as interface/GreeterPlugin.txt lists it, each type it names defined; then
 // every function the file says gives a fixed result gives it, with zero and non-zero arguments,
 // changes nothing and asks for no entry point the file does not list.
-TEST_F(GreeterPlugin, RegistersWhatItsInterfaceFileSays) {
+TEST_F(GreeterPlugin, RegistersWhatItsNotesFileSays) {
     std::string error;
-    testhost::ExpectedInterface notes = testhost::readExpectedInterfaceFile(INTERFACE_FILE, error);
+    testhost::NotesFile notes = testhost::readNotesFile(NOTES_FILE, error);
     ASSERT_EQ(error, "");
     testhost::NotesJudgement judged = testhost::judgeAgainstNotes(host, notes);
     for (const std::string &line : judged.lines()) ADD_FAILURE() << line;

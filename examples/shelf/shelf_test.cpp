@@ -1,4 +1,4 @@
-// The Shelf plugin in the test host: what it registers, against its interface file; its methods
+// The Shelf plugin in the test host: what it registers, against its notes file; its methods
 // called by their declarations, with the two made-up entry points it reaches (HostMakeText,
 // HostRaiseEvent) provided here; the title it gives back; its window method on real windows.
 // Every test ends with the host's reference check: a String that no instance, slot or test holds
@@ -48,9 +48,9 @@ class ShelfPlugin : public ::testing::Test {
 };
 
 // Every record in order, as interface/ShelfPlugin.txt lists it, each type it names defined.
-TEST_F(ShelfPlugin, RegistersWhatItsInterfaceFileSays) {
+TEST_F(ShelfPlugin, RegistersWhatItsNotesFileSays) {
     std::string error;
-    testhost::ExpectedInterface notes = testhost::readExpectedInterfaceFile(INTERFACE_FILE, error);
+    testhost::NotesFile notes = testhost::readNotesFile(NOTES_FILE, error);
     ASSERT_EQ(error, "");
     testhost::NotesJudgement judged = testhost::judgeAgainstNotes(host, notes);
     for (const std::string &line : judged.lines()) ADD_FAILURE() << line;

@@ -1,4 +1,4 @@
-// The @NAME@ plugin in the test host: what it registers, against its interface file; the sweep of
+// The @NAME@ plugin in the test host: what it registers, against its notes file; the sweep of
 // its fixed-result functions; a call by declaration and a property read.
 #include <gtest/gtest.h>
 
@@ -27,9 +27,9 @@ protected:
 // Every record in order, as interface/@PLUGIN@.txt lists it, each type it names defined; then
 // every function the file says gives a fixed result gives it, with zero and non-zero arguments,
 // changes nothing and asks for no entry point the file does not list.
-TEST_F(@NAME@Plugin, RegistersWhatItsInterfaceFileSays) {
+TEST_F(@NAME@Plugin, RegistersWhatItsNotesFileSays) {
     std::string error;
-    testhost::ExpectedInterface notes = testhost::readExpectedInterfaceFile(INTERFACE_FILE, error);
+    testhost::NotesFile notes = testhost::readNotesFile(NOTES_FILE, error);
     ASSERT_EQ(error, "");
     testhost::NotesJudgement judged = testhost::judgeAgainstNotes(host, notes);
     for (const std::string &line : judged.lines()) ADD_FAILURE() << line;

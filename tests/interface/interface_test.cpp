@@ -1,4 +1,4 @@
-// What each plugin registers, against its expected-interface file: the records in order, the host
+// What each plugin registers, against its notes file: the records in order, the host
 // entries its start asks for, the fixed result of every function the file marks as fixed, and
 // which functions the records share.
 #include <gtest/gtest.h>
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "testhost/interface_text.h"
+#include "testhost/notes_file.h"
 #include "testhost/notes_judgement.h"
 #include "testhost/plugin_host.h"
 #include "testhost/sweep.h"
-#include "tests/support/expected_interface.h"
+#include "tests/support/notes_files.h"
 #include "tests/support/started_plugin.h"
 
 using namespace testhost;
@@ -23,7 +23,7 @@ namespace {
 
 struct PluginInterface {
     const char *dll;
-    const char *expectedFile;
+    const char *notesFile;
     std::vector<std::string> startRequests;  // what a start asks the resolver for, in order
     int fixedFunctions;                      // the functions the sweep calls
 };
@@ -50,7 +50,7 @@ const PluginInterface plugins[] = {
 };
 
 // GoogleTest prints a parameter with this instead of its bytes.
-void PrintTo(const PluginInterface &p, std::ostream *out) { *out << p.dll << " against " << p.expectedFile; }
+void PrintTo(const PluginInterface &p, std::ostream *out) { *out << p.dll << " against " << p.notesFile; }
 
 class RegisteredInterface : public ::testing::WithParamInterface<PluginInterface>, public testsupport::StartedPlugin {
   protected:
@@ -58,12 +58,12 @@ class RegisteredInterface : public ::testing::WithParamInterface<PluginInterface
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartedPlugin::SetUp());
         std::string error;
-        notes = readExpectedInterfaceFile(testsupport::interfaceFile(GetParam().expectedFile), error);
+        notes = readNotesFile(testsupport::notesFilePath(GetParam().notesFile), error);
         ASSERT_EQ(error, "");
         ASSERT_FALSE(notes.lines.empty());
     }
 
-    ExpectedInterface notes;
+    NotesFile notes;
 };
 
 TEST_P(RegisteredInterface, StartUpRegistersExactlyTheExpectedRecordsInOrder) {
@@ -86,7 +86,7 @@ TEST_P(RegisteredInterface, FixedFunctionsGiveTheirResultsAndChangeNothing) {
 
 // Every function word of a class or extension record and its tables belongs to that record alone;
 // globals use none of the classes' functions. Repeats within one record are the "same as" words of
-// the interface file.
+// the notes file.
 TEST_P(RegisteredInterface, NoFunctionServesTwoClasses) {
     std::map<PluginFunction, std::set<std::string>> owners;
     auto note = [&](PluginFunction fn, const std::string &owner) {
@@ -120,9 +120,9 @@ TEST_P(RegisteredInterface, NoFunctionServesTwoClasses) {
 TEST(PluginsSideBySide, EachTypeUsedFromAnotherPluginIsAClassItRegisters) {
     for (const PluginInterface &p : plugins) {
         std::string error;
-        ExpectedInterface notes = readExpectedInterfaceFile(testsupport::interfaceFile(p.expectedFile), error);
+        NotesFile notes = readNotesFile(testsupport::notesFilePath(p.notesFile), error);
         ASSERT_EQ(error, "");
-        for (const ExpectedUse &use : notes.uses) {
+        for (const NotesUse &use : notes.uses) {
             SCOPED_TRACE(notes.file + ":" + std::to_string(use.lineNumber));
             PluginHost other(use.plugin + ".dll");
             ASSERT_TRUE(other.loaded()) << other.loadError();

@@ -3,7 +3,7 @@
 // libraries, in tests/interface.
 #include <gtest/gtest.h>
 
-#include "testhost/interface_text.h"
+#include "testhost/described_interface.h"
 #include "testhost/plugin_host.h"
 
 using namespace testhost;

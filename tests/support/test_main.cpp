@@ -71,7 +71,7 @@ bool everyThreadIsUnderWay() {
 
 bool entriesListed(const std::string &notesFile) {
     std::string error;
-    testhost::ExpectedInterface notes = testhost::readExpectedInterfaceFile(notesFile, error);
+    testhost::NotesFile notes = testhost::readNotesFile(notesFile, error);
     std::vector<std::string> findings;
     if (error.empty()) {
         std::string name = notesFile.substr(notesFile.find_last_of("/\\") + 1);
@@ -97,8 +97,8 @@ bool waitUntilEveryThreadIsUnderWay(DWORD timeoutMs) {
 
 // --high-addresses: the run of a large-address-aware host on 64-bit Windows, where the plugins,
 // their records and everything the host hands them lie above 2 GB.
-// --entries-listed-in=FILE: after a run of every test, the entry lines of that expected-interface
-// file against every entry point the tests asked the plugin of the file's name for.
+// --entries-listed-in=FILE: after a run of every test, the entry lines of that notes file against
+// every entry point the tests asked the plugin of the file's name for.
 int main(int argc, char **argv) {
     testing::InitGoogleTest(&argc, argv);
     const char *const listedIn = "--entries-listed-in=";

@@ -17,7 +17,7 @@ namespace testsupport {
 bool everyThreadIsUnderWay();
 
 // Whether every host entry point the tests asked the plugin named like `notesFile` for is listed
-// in that expected-interface file, and every one listed was asked for; prints each that is not.
+// in that notes file, and every one listed was asked for; prints each that is not.
 bool entriesListed(const std::string &notesFile);
 
 // Waits until every thread is under way, or `timeoutMs` has passed; tells whether they all are.

@@ -1,6 +1,6 @@
 // Calls by declaration: the values a test passes checked against the declared parameters before
 // the call, the result read as the declared type, and a mismatch refused with both texts. Calls
-// to a plugin's globals by declaration are in tests/binding/host_entry_point_test.cpp.
+// to a plugin's globals by declaration are in tests/host/entry_points_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstring>

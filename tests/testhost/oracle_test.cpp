@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "testhost/interface_text.h"
+#include "testhost/notes_file.h"
 #include "testhost/plugin_host.h"
 #include "testhost/sweep.h"
 
@@ -20,7 +20,7 @@ enum class Check { Sweep, References };
 struct Misbehaviour {
     const char *dll;
     Check check;
-    const char *record;   // the line of the expected-interface file the finding names (sweep only)
+    const char *record;   // the line of the notes file the finding names (sweep only)
     const char *finding;  // text the finding holds
 };
 
@@ -52,9 +52,9 @@ const Misbehaviour misbehaviours[] = {
      "takes 19 argument words, more than the 16"},
 };
 
-std::vector<ExpectedLine> expectedInterface() {
+std::vector<NotesLine> misbehavingNotes() {
     std::string error;
-    auto lines = readExpectedInterface(std::string(VRK_FIXTURE_DIR) + "/MisbehavingPlugin.txt", error);
+    auto lines = readNotesLines(std::string(VRK_FIXTURE_DIR) + "/MisbehavingPlugin.txt", error);
     EXPECT_EQ(error, "");
     return lines;
 }
@@ -69,10 +69,10 @@ class X87Reset {
     uint16_t control_ = 0;
 };
 
-// What the sweep finds. Every build registers the records of the expected-interface file, but
+// What the sweep finds. Every build registers the records of the notes file, but
 // for the one declaration a build may change; the file's notes hold for every build.
 std::vector<std::string> sweepFindings(PluginHost &host) {
-    auto expected = expectedInterface();
+    auto expected = misbehavingNotes();
     auto described = describeInterface(host);
     EXPECT_EQ(described.size(), expected.size()) << "every build registers the same records";
     int changed = 0;

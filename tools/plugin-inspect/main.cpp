@@ -122,7 +122,7 @@ const Option options[] = {
     {"--json",        nullptr, nullptr,                    "output format", format<Format::Json>,    "the same as one JSON object"},
     {"--summary",     nullptr, nullptr,                    "output format", format<Format::Summary>, "one line: name, file size, and how much it registered"},
     {"--notes",       "FILE",  "a file name",              "",              notes,
-     "add what each function does on Windows, from an expected-interface file"},
+     "add what each function does on Windows, from a notes file"},
     {"--timeout-ms",  "N",     "a number of milliseconds", "",              timeout,
      "how long the worker may take, from its start through loading and\nstart-up, 1 to 3600000 ms (default 10000)"},
     {"--upgrade-report", "FILE", "a file name",            "",              upgradeReport,

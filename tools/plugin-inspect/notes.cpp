@@ -33,7 +33,7 @@ bool readNotes(const std::wstring &path, Notes &notes, std::string &error) {
         return false;
     }
     if (ascii(path)) {
-        notes.content = testhost::readExpectedInterfaceFile(notes.fileName, error);
+        notes.content = testhost::readNotesFile(notes.fileName, error);
         notes.content.file = notes.fileName;
         return error.empty();
     }
@@ -41,8 +41,7 @@ bool readNotes(const std::wstring &path, Notes &notes, std::string &error) {
     DWORD n = GetTempPathW(MAX_PATH + 1, folder);
     bool copied =
         n && n <= MAX_PATH && GetTempFileNameW(folder, L"pin", 0, copy) && CopyFileW(path.c_str(), copy, FALSE);
-    if (copied && ascii(std::wstring(copy)))
-        notes.content = testhost::readExpectedInterfaceFile(utf8FromWide(copy), error);
+    if (copied && ascii(std::wstring(copy))) notes.content = testhost::readNotesFile(utf8FromWide(copy), error);
     notes.content.file = notes.fileName;
     if (n && n <= MAX_PATH) DeleteFileW(copy);
     if (copied && ascii(std::wstring(copy)) && error.empty()) return true;
@@ -51,7 +50,7 @@ bool readNotes(const std::wstring &path, Notes &notes, std::string &error) {
 }
 
 void attachNotes(const Notes &notes, Registration &r) {
-    const std::vector<testhost::ExpectedLine> &expected = notes.content.lines;
+    const std::vector<testhost::NotesLine> &expected = notes.content.lines;
     // Notes read "returns nil", "does nothing; assignment does nothing", "acts: what it does"; the
     // report shows the last kind without its "acts: ".
     auto readable = [&](int line) {
@@ -71,7 +70,7 @@ std::vector<std::string> usesBeside(const Notes &notes, const std::wstring &fold
     std::vector<std::string> out;
     std::map<std::string, Verdict> inspected;                 // by plugin, each inspected once
     std::map<std::string, std::vector<std::string>> classes;  // its classes' folded names
-    for (const testhost::ExpectedUse &use : notes.content.uses) {
+    for (const testhost::NotesUse &use : notes.content.uses) {
         std::wstring path = folder + wideFromUtf8(use.plugin) + L".dll";
         if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
         if (!inspected.count(use.plugin)) {

@@ -1,5 +1,5 @@
-// Notes: what each registered function does on Windows, from an expected-interface file (see
-// testhost/interface_text.h), added to a registration's records for the report, once the worker
+// Notes: what each registered function does on Windows, from a notes file (see
+// testhost/notes_file.h), added to a registration's records for the report, once the worker
 // found the file's lines to be the registered interface, line for line; each note belongs to the
 // record on its line.
 #pragma once
@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "testhost/interface_text.h"
+#include "testhost/notes_file.h"
 #include "tools/plugin-inspect/model_names.h"
 
 namespace inspect {
 
 struct Notes {
-    std::string fileName;                 // as given, for messages
-    testhost::ExpectedInterface content;  // its file named as given
+    std::string fileName;         // as given, for messages
+    testhost::NotesFile content;  // its file named as given
 };
 
 // False, with `error` saying why, when the file cannot be read.

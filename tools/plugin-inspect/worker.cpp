@@ -1,6 +1,6 @@
 #include "tools/plugin-inspect/worker.h"
 
-#include "testhost/interface_text.h"
+#include "testhost/notes_file.h"
 #include "testhost/notes_judgement.h"
 #include "testhost/pe_image.h"
 #include "testhost/plugin_host.h"
@@ -141,7 +141,7 @@ void judgeNotes(testhost::PluginHost &host, Registration &r) {
         return &r.entries.back();
     };
     for (size_t i = atStart; i < asked.size(); ++i) ++entry(utf8FromCodePage1252(asked[i]))->count;
-    for (const testhost::ExpectedEntry &e : notes.content.entries) entry(e.name)->where = e.where;
+    for (const testhost::NotesEntry &e : notes.content.entries) entry(e.name)->where = e.where;
 }
 
 // ---- The plugin's thread -----------------------------------------------------------------------
