@@ -22,31 +22,25 @@ namespace {
 struct PluginImports {
     const char *dll;
     const char *description;           // its version resource's FileDescription
-    std::vector<std::string> imports;  // "DLL!Function", the whole import table
     uint32_t releaseLimit;             // largest file, in bytes, from the release compiler (clang, lld)
     uint32_t otherLimit;               // largest file from the other compiler (GCC, GNU ld)
+    std::vector<std::string> imports;  // "DLL!Function", the whole import table
 };
 
+// clang-format off
 const PluginImports plugins[] = {
-    {"VRKWindowPlugin.dll",
-     "Window methods plugin",
-     {"USER32.dll!GetMenu",
-      "USER32.dll!GetWindowLongA",
-      "USER32.dll!IsIconic",
-      "USER32.dll!IsZoomed",
-      "USER32.dll!SetMenu",
-      "USER32.dll!SetWindowLongA",
-      "USER32.dll!ShowWindow"},
-     5632,
-     7168},
-    {"VRKMenuPlugin.dll",
-     "Menu and alert plugin",
-     {"USER32.dll!MessageBoxA", "KERNEL32.dll!GlobalAlloc", "KERNEL32.dll!GlobalFree"},
-     8704,
-     9728},
-    {"VRKCFPlugin.dll", "CF objects plugin", {}, 20992, 23040},
-    {"VRKCarbonEventsPlugin.dll", "Carbon events plugin", {}, 13312, 14848},
+    // DLL                         FileDescription          release  other  imports
+    {"VRKWindowPlugin.dll",       "Window methods plugin", 5632,    7168,  {"USER32.dll!GetMenu", "USER32.dll!GetWindowLongA",
+                                                                            "USER32.dll!IsIconic", "USER32.dll!IsZoomed",
+                                                                            "USER32.dll!SetMenu", "USER32.dll!SetWindowLongA",
+                                                                            "USER32.dll!ShowWindow"}},
+    {"VRKMenuPlugin.dll",         "Menu and alert plugin", 8704,    9728,  {"USER32.dll!MessageBoxA",
+                                                                            "KERNEL32.dll!GlobalAlloc",
+                                                                            "KERNEL32.dll!GlobalFree"}},
+    {"VRKCFPlugin.dll",           "CF objects plugin",     20992,   23040, {}},
+    {"VRKCarbonEventsPlugin.dll", "Carbon events plugin",  13312,   14848, {}},
 };
+// clang-format on
 
 // This build's compiler, and whether it is the one that builds the release DLLs.
 constexpr const char *Compiler = VRK_COMPILER;
