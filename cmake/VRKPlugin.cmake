@@ -17,7 +17,9 @@
 #       <name>_high_addresses, with every address below 2 GB taken first, so that the plugin, its
 #       records and everything the host hands it lie above 2 GB. With NOTES, the program fails at
 #       its end when its tests asked the plugin of the file's name for a host entry point that no
-#       `entry` line of the file lists, or never asked for one that a line lists.
+#       `entry` line of the file lists, or never asked for one that a line lists. A test passes
+#       only when its program printed its last line, which it prints once every test passed and
+#       every check held: a program that crashed or ended early fails, whatever its exit status.
 #
 #   vrk_add_plugin_inspection(<name> PLUGIN <target> [NOTES <notes file>])
 #       A CTest test: plugin-inspect (VRK_PLUGIN_INSPECT, which the kit sets) reads what the plugin
@@ -219,6 +221,10 @@ macro(vrk_add_googletest)
     endif()
 endmacro()
 
+# The line the test programs' main function prints last, once every test passed and every check
+# after them held (EveryTestPassedLine, tests/support/test_main.h).
+set(VRK_EVERY_TEST_PASSED_LINE "test program: every test passed, every check held")
+
 function(vrk_add_plugin_test name)
     set(values HIGH_ADDRESS_TESTS NOTES)
     set(lists SOURCES PLUGINS)
@@ -242,11 +248,16 @@ function(vrk_add_plugin_test name)
         list(APPEND arguments --entries-listed-in=${notes})
     endif()
     add_test(NAME ${name} COMMAND ${name} ${arguments} WORKING_DIRECTORY ${VRK_OUTPUT_DIR})
+    set(tests ${name})
     if(TEST_HIGH_ADDRESS_TESTS)
         add_test(NAME ${name}_high_addresses
                  COMMAND ${name} --high-addresses --gtest_filter=${TEST_HIGH_ADDRESS_TESTS}
                  WORKING_DIRECTORY ${VRK_OUTPUT_DIR})
+        list(APPEND tests ${name}_high_addresses)
     endif()
+    # Passed only when the program printed its last line: one that crashed or ended early did not,
+    # whatever exit status Wine gave for it.
+    set_tests_properties(${tests} PROPERTIES PASS_REGULAR_EXPRESSION "${VRK_EVERY_TEST_PASSED_LINE}")
 endfunction()
 
 option(VRK_INSPECT_WITHOUT_SANDBOX "Inspect the project's own plugins without a sandbox (where the kernel refuses namespaces)" OFF)

@@ -116,5 +116,7 @@ int main(int argc, char **argv) {
     if (!notesFile.empty() && GTEST_FLAG_GET(filter) == "*" && !testsupport::entriesListed(notesFile)) result = 1;
     // A thread that never gets under way (one left suspended, say) does not hold the program.
     testsupport::waitUntilEveryThreadIsUnderWay(10000);
+    if (result == 0) std::printf("%s\n", testsupport::EveryTestPassedLine);
+    std::fflush(stdout);
     return result;
 }

@@ -13,6 +13,12 @@
 
 namespace testsupport {
 
+// The last line a test program prints, on standard output, once every test has passed and every
+// check after them has held. A test counts as passed only when its output holds this line
+// (vrk_add_plugin_test's PASS_REGULAR_EXPRESSION): a program that crashes or ends early, whatever
+// exit status Wine then gives, has not printed it.
+inline constexpr const char *EveryTestPassedLine = "test program: every test passed, every check held";
+
 // Whether every thread of this process other than the caller has begun running its own code.
 bool everyThreadIsUnderWay();
 
