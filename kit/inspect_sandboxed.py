@@ -35,13 +35,12 @@ import threading
 import time
 from dataclasses import fields
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import sandbox_cgroup  # noqa: E402
-import sandbox_policy  # noqa: E402
-import syscall_filter  # noqa: E402
-from one_line import one_line  # noqa: E402
-from run_verdict import EXIT, Ending, Limits, verdict  # noqa: E402
-from sandbox_policy import Bounds, DirectPolicy, RunFiles, SandboxPolicy  # noqa: E402
+import sandbox_cgroup
+import sandbox_policy
+import syscall_filter
+from one_line import one_line
+from run_verdict import EXIT, Ending, Limits, verdict
+from sandbox_policy import Bounds, DirectPolicy, RunFiles, SandboxPolicy
 
 SIGNAL_EXITS = {signal.SIGINT: 130, signal.SIGTERM: 143, signal.SIGHUP: 129}
 
@@ -72,7 +71,7 @@ CGROUP_PREFIX = "vrk-inspect"
 
 # What a report can be trusted for and what a plugin can reach: said once, here. The guide, the
 # READMEs, the launchers' headers and this file's docstring quote it word for word, and a test
-# (tests/docs/promise_test.py) holds each of them to it.
+# (tests/kit/inspect_sandboxed_promise_test.py) holds each of them to it.
 PROMISE = ("Each plugin is inspected in a sandbox of its own (bubblewrap): namespaces of its own, no "
            "capabilities, an unprivileged id, a system-call filter, and bounds on its scratch space, files, "
            "memory, processes and time (--print-sandbox lists them all; " + sandbox_policy.MISSING_BOUND + "). "
@@ -608,7 +607,7 @@ def diff(argv, name):
     if "--no-sandbox" in argv:
         argv = [a for a in argv if a != "--no-sandbox"]
         inspect.append("--no-sandbox")
-    command = PYTHON + [os.path.join(HERE, "plugin-diff", "plugin_diff.py"), "--inspect-command", shlex.join(inspect)] + argv
+    command = PYTHON + [os.path.join(HERE, "plugin_diff.py"), "--inspect-command", shlex.join(inspect)] + argv
     environment = dict(os.environ, VRK_DIFF_COMMAND_NAME=f"{name} --diff")
     return subprocess.run(command, stdin=subprocess.DEVNULL, env=environment).returncode
 

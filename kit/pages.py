@@ -6,17 +6,9 @@ Markdown tables, and the one loop that writes the files whose text changed or sa
 import html
 import os
 import re
-import sys
 import tempfile
 
-# one_line is the runner's, in kit/ of the source tree; the kit installs a copy in plugin-diff's
-# folder beside this one, where refdocs.py finds report_check and tool_output too.
-_HERE = os.path.dirname(os.path.abspath(__file__))
-_ONE_LINE_DIR = os.path.join(_HERE, '..', 'plugin-diff')
-if not os.path.isfile(os.path.join(_ONE_LINE_DIR, 'one_line.py')):
-    _ONE_LINE_DIR = os.path.join(_HERE, '..', '..', 'kit')
-sys.path.insert(1, _ONE_LINE_DIR)
-from one_line import one_line  # noqa: E402
+from one_line import one_line
 
 INDEX = 'README.md'
 

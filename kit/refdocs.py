@@ -8,12 +8,14 @@ Input: for each plugin, the report of `plugin-inspect --json --notes tests/inter
 notes file's note on each record. The notes file itself is not read here: its path only names it
 in messages.
 
-    refdocs.py write   --json-dir DIR --interface-dir DIR --docs-dir DIR [--tests-dir DIR] PLUGIN...
-    refdocs.py check   --json-dir DIR --interface-dir DIR --docs-dir DIR [--tests-dir DIR] PLUGIN...
+    refdocs.py write   --wording FILE --json-dir DIR --interface-dir DIR --docs-dir DIR [--tests-dir DIR] PLUGIN...
+    refdocs.py check   --wording FILE --json-dir DIR --interface-dir DIR --docs-dir DIR [--tests-dir DIR] PLUGIN...
     refdocs.py plugin  --json FILE --out-dir DIR
 
 Its parts: pages.py (what every page shares, and the one loop that writes or checks the files),
-any_plugin.py (the pages of any plugin), wording.py (this tree's words); here, this tree's pages, the one HTML file and the commands.
+any_plugin.py (the pages of any plugin); here, this tree's pages, the one HTML file and the commands.
+The words of this tree's own plugins are a table of their own (--wording: this tree's
+tools/refdocs/wording.py), loaded from its path; the kit ships the generator without them.
 
 With --tests-dir, every test that the generator's hand-worded sentences name must exist there.
 "write" writes only files whose text changed, each one whole (a failure leaves every file as it
@@ -26,23 +28,17 @@ shown as its notes file words it.
 import argparse
 import collections
 import html
+import importlib.util
 import os
 import re
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from any_plugin import AnyPlugin, any_index_page, any_plugin_page  # noqa: E402
-from pages import (AUTHORS, A_TO_Z, DocsError, HTML_NAME, INDEX, anchor, class_member_ids, declaration_md,
+import report_check
+import tool_output
+from any_plugin import AnyPlugin, any_index_page, any_plugin_page
+from pages import (A_TO_Z, AUTHORS, HTML_NAME, INDEX, DocsError, anchor, class_member_ids, declaration_md,
                    declared_parameters, declared_result, declared_types, entry_points_text, global_ids, md_escape,
-                   md_text, member_name, number_word, plural, slug, stale, table, write_all)  # noqa: E402
-# The report's check and the way out, shared with plugin-diff (beside this folder, here and in the kit).
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'plugin-diff'))
-import report_check  # noqa: E402
-import tool_output  # noqa: E402
-try:
-    import wording  # noqa: E402  (this tree's own plugins' words; the kit ships the generator without them)
-except ImportError:
-    wording = None
+                   md_text, member_name, number_word, plural, slug, stale, table, write_all)
 
 
 # ---- The model: every plugin's report, with the wording applied --------------------------------
@@ -57,10 +53,10 @@ class Plugin:
 
 
 class Reference:
-    """All plugins, and where each class is documented."""
+    """All plugins, and where each class is documented; wording is the table of their words."""
 
-    def __init__(self, plugins):
-        self.plugins = plugins
+    def __init__(self, plugins, wording):
+        self.plugins, self.wording = plugins, wording
         self.class_home = {}
         for p in plugins:
             for c in p.classes:
@@ -125,7 +121,7 @@ def _proved(wording_of, where):
     return wording_of
 
 
-def explain_class(plugin, cls, where):
+def explain_class(wording, plugin, cls, where):
     """The wording of every member of a class, or a DocsError naming the record."""
     note = cls.get('onWindows') or ''
     try:
@@ -164,7 +160,7 @@ def explain_class(plugin, cls, where):
     return class_text, props, methods
 
 
-def explain_globals(plugin):
+def explain_globals(wording, plugin):
     out = []
     for i, g in enumerate(plugin.globals, 1):
         try:
@@ -323,7 +319,7 @@ def class_section(ref, plugin, cls, explained):
             names.append('methods ' + ', '.join(f'`{n}`' for n in seen))
         if names:
             out += [f'Inherited from {ref.link(parent["name"], page)}: {"; ".join(names)}.', '']
-    return out + detail_sections(cls['name'])
+    return out + detail_sections(ref.wording, cls['name'])
 
 
 def extension_section(ref, plugin, ext, explained):
@@ -336,10 +332,10 @@ def extension_section(ref, plugin, ext, explained):
            f'In `{plugin.name}.dll`, which needs no other DLL.', '']
     rows = [[member_anchor_cell(ids[('method', i)], ref.declaration(m, page)), md_text(w['text'])]
             for i, (m, w) in enumerate(zip(ext['methods'], methods))]
-    return out + table(['Declaration', 'On Windows'], rows) + [''] + detail_sections(ext['name'])
+    return out + table(['Declaration', 'On Windows'], rows) + [''] + detail_sections(ref.wording, ext['name'])
 
 
-def detail_sections(owner):
+def detail_sections(wording, owner):
     """The sections of their own that the wording gives a class or host class."""
     out = []
     for block in wording.CLASS_DETAILS.get(owner, []):
@@ -362,7 +358,7 @@ def class_tree(ref, plugin):
     return lines
 
 
-def author_section(plugin):
+def author_section(wording, plugin):
     """The records one DLL hands to the host, for the page for plugin authors."""
     r = plugin.report
     out = [f'## {plugin.name}', '',
@@ -410,7 +406,7 @@ def authors_page(ref):
            'the expected-interface files, for those who write or check plugins. A program needs none of it: '
            '[the reference](README.md) says what each member does.', '']
     for p in ref.plugins:
-        out += author_section(p)
+        out += author_section(ref.wording, p)
     return '\n'.join(out).rstrip('\n') + '\n'
 
 
@@ -513,10 +509,10 @@ def real_line(ref, plugin, owner, m, w, member_id, from_page):
 def explain_plugin(ref, plugin):
     explained = {}
     for c in plugin.classes:
-        explained[c['name']] = explain_class(plugin, c, 'class')
+        explained[c['name']] = explain_class(ref.wording, plugin, c, 'class')
     for e in plugin.extensions:
-        explained[('ext', e['name'])] = explain_class(plugin, e, 'extension')
-    explained['globals'] = explain_globals(plugin)
+        explained[('ext', e['name'])] = explain_class(ref.wording, plugin, e, 'extension')
+    explained['globals'] = explain_globals(ref.wording, plugin)
     return explained
 
 
@@ -850,18 +846,30 @@ def checked_report(path):
         raise DocsError(f'cannot use the report: {e}') from None
 
 
-def load(names, json_dir, interface_dir):
+def load_wording(path):
+    """The wording tables of this tree's plugins, as a module loaded from its file."""
+    spec = importlib.util.spec_from_file_location('wording', path)
+    wording = importlib.util.module_from_spec(spec)
+    try:
+        spec.loader.exec_module(wording)
+    except OSError as e:
+        raise DocsError(f'cannot read the wording tables: {e}') from None
+    return wording
+
+
+def load(names, json_dir, interface_dir, wording):
     plugins = []
     for name in names:
         path = os.path.join(json_dir, f'{name}.json')
         report = checked_report(path)
         plugins.append(Plugin(name, report, os.path.join(interface_dir, f'{name}.txt')))
-    return Reference(plugins)
+    return Reference(plugins, wording)
 
 
-def generate(names, json_dir, interface_dir, version):
-    """{path relative to the docs directory: text} for every file of the reference."""
-    ref = load(names, json_dir, interface_dir)
+def generate(names, json_dir, interface_dir, version, wording):
+    """{path relative to the docs directory: text} for every file of the reference, in the words of the
+    wording tables given (a module: tools/refdocs/wording.py)."""
+    ref = load(names, json_dir, interface_dir, wording)
     explained = {p.name: explain_plugin(ref, p) for p in ref.plugins}
     pages = {p.page: plugin_page(ref, p, explained[p.name]) for p in ref.plugins}
     pages[INDEX] = index_page(ref, explained)
@@ -876,6 +884,7 @@ def main(argv):
     sub = parser.add_subparsers(dest='command', required=True)
     for command in ('write', 'check'):
         s = sub.add_parser(command)
+        s.add_argument('--wording', required=True, help="the wording tables of this tree's plugins (wording.py)")
         s.add_argument('--json-dir', required=True)
         s.add_argument('--interface-dir', required=True)
         s.add_argument('--docs-dir', required=True)
@@ -891,15 +900,14 @@ def main(argv):
             for name in write_all(any_plugin_files(args.json), args.out_dir):
                 print(f'wrote {os.path.join(args.out_dir, name)}')
             return 0
-        if wording is None:
-            raise DocsError("the wording of this tree's own plugins (wording.py) is not beside the generator")
+        wording = load_wording(args.wording)
         if args.tests_dir:
             missing = wording.unproved(args.tests_dir)
             for problem in missing:
                 print(f'error: tools/refdocs/wording.py: {problem}', file=sys.stderr)
             if missing:
                 return 1
-        files = generate(args.plugins, args.json_dir, args.interface_dir, args.version)
+        files = generate(args.plugins, args.json_dir, args.interface_dir, args.version, wording)
         if args.command == 'check':
             out_of_date = stale(files, args.docs_dir)
             for rel in out_of_date:

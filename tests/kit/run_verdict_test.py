@@ -1,11 +1,8 @@
 """The runner's verdict on a finished run, from a table: every line it can give, worded."""
-import os
 import signal
-import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "kit"))
-from run_verdict import Ending, Limits, verdict  # noqa: E402
+from run_verdict import Ending, Limits, verdict
 
 LIMITS = Limits(seconds=30, output_mib=256, cpu_seconds=120, file_mib=64, sandbox_memory_mib=1024)
 SAID = ["plugin-inspect: Z:\\plugin\\a.dll: start-up faulted"]

@@ -14,10 +14,10 @@ import sys
 import tempfile
 import unittest
 
+from report_fixtures import FORMAT, event, global_method, method, prop
+
 SOURCE = os.environ.get('VRK_SOURCE_DIR', os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
-REFDOCS = os.path.join(SOURCE, 'tools', 'refdocs', 'refdocs.py')
-sys.path.insert(0, os.path.join(SOURCE, 'tests', 'support'))
-from report_fixtures import FORMAT, event, global_method, method, prop  # noqa: E402
+REFDOCS = os.path.join(SOURCE, 'kit', 'refdocs.py')
 
 # Texts a hostile plugin may register, by what each tries.
 HOSTILE = {

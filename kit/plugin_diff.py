@@ -10,30 +10,25 @@ from VRK_INSPECT_COMMAND), which prints either; a report of an earlier format (o
 "reportFormat") is given this format's fields by `CMD --upgrade-report FILE`, so that every
 declaration is read by plugin-inspect's grammar and by nothing here.
 Every change is named (the class, extension or global method, the member, the old and the new
-value) and classed as breaking or compatible; README.md beside this file says why each kind is
+value) and classed as breaking or compatible; tools/plugin-diff/README.md in the source tree says why each kind is
 what it is. The exit status is a set of bits, as ABI checkers have it (EXIT_* below).
 """
 
 import argparse
-import json
-import os
 import bisect
 import collections
+import json
+import os
 import shlex
 import subprocess
 import sys
 import tempfile
-
-# report_check and tool_output are beside this file, here and in the kit; one_line is the runner's
-# (kit/ in the source tree), of which the kit installs a copy beside this file.
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-if not os.path.isfile(os.path.join(HERE, "one_line.py")):
-    sys.path.insert(1, os.path.join(HERE, "..", "..", "kit"))
-import report_check  # noqa: E402
-import tool_output  # noqa: E402
-from one_line import one_line  # noqa: E402
 from collections import namedtuple
+
+# The report's check, the way out and the one-line escaping are beside this file, as they are in the kit.
+import report_check
+import tool_output
+from one_line import one_line
 
 EXIT_ERROR = 1      # an input could not be read or made into a report; or the output not written
 EXIT_USAGE = 2      # the command line is wrong (argparse exits with 2 as well)

@@ -11,12 +11,11 @@ import tempfile
 import unittest
 from pathlib import Path
 
-TOOL = Path(__file__).resolve().parents[2] / "tools" / "plugin-diff" / "plugin_diff.py"
-sys.path.insert(0, str(TOOL.parent))
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
-import plugin_diff  # noqa: E402
-from plugin_diff import Change  # noqa: E402
-from report_fixtures import FORMAT, event, global_method, method, prop, redeclare  # noqa: E402
+import plugin_diff
+from plugin_diff import Change
+from report_fixtures import FORMAT, event, global_method, method, prop, redeclare
+
+TOOL = Path(plugin_diff.__file__).resolve()
 
 
 def edit_declaration(path, kind, name, params=(), result=None, **shape):

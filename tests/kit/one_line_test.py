@@ -2,14 +2,11 @@
 the texts only Python holds."""
 import json
 import os
-import sys
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "kit"))
-from one_line import one_line  # noqa: E402
+from one_line import one_line
 
-CASES = os.path.join(HERE, "one_line_cases.json")
+CASES = os.environ["VRK_ONE_LINE_CASES"]
 
 
 def case_text(case, key):
