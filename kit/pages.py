@@ -1,6 +1,7 @@
 """What the reference generator's pages share, for this tree's plugins (refdocs.py) and any
 plugin's (any_plugin.py): the page names, the escaping of every text and the anchors, the
-Markdown tables, and the one loop that writes the files whose text changed or says which those are.
+Markdown tables, the report's check as the pages take it, and the one loop that writes the files
+whose text changed or says which those are.
 """
 
 import html
@@ -8,6 +9,7 @@ import os
 import re
 import tempfile
 
+import report_check
 from one_line import one_line
 
 INDEX = 'README.md'
@@ -183,3 +185,10 @@ def write_all(files, docs_dir):
             raise
     return changed
 
+
+def checked_report(path):
+    """The report at path, refused in one line unless every field the pages read is of its type."""
+    try:
+        return report_check.check_report(report_check.read(path), path)
+    except report_check.ReportError as e:
+        raise DocsError(f'cannot use the report: {e}') from None
