@@ -1,7 +1,8 @@
 """The pages of any plugin, not only this tree's (vrk-docs), and their one HTML file: its records
-as it registers them, with each note of its notes file as the file words it. Nothing here interprets a note, so no wording
-table is needed; every text the plugin or its notes give is escaped, and every anchor is made of
-safe characters only, so that no text can put markup or a link into the pages.
+as it registers them, with each note of its notes file as the file words it. Nothing here
+interprets a note, so no wording table is needed; every text the plugin or its notes give is
+escaped, and every anchor is made of safe characters only, so that no text can put markup or a
+link into the pages.
 """
 
 import html
@@ -138,8 +139,11 @@ def any_plugin_page(plugin):
                 'after " -- " on its line).', '']
     if plugin.classes:
         out += ['## Classes', '']
-        out += [f'- {plugin.link(c, plugin.page)}' + (f' (subclass of {plugin.type_words(c["superclass"], plugin.page)})'
-                                                       if c.get('superclass') else '') for c in plugin.classes] + ['']
+        for c in plugin.classes:
+            parent = c.get('superclass')
+            out.append(f'- {plugin.link(c, plugin.page)}' +
+                       (f' (subclass of {plugin.type_words(parent, plugin.page)})' if parent else ''))
+        out.append('')
         for c in plugin.classes:
             out += any_class_lines(plugin, c, 'class')
     if plugin.extensions:
@@ -167,9 +171,9 @@ def any_index_page(plugin):
                                          ('event', c.get('events', []), lambda m: member_name(m))):
                 for m in items:
                     name = name_of(m)
-                    rows.append(((name.lower(), name), [f'[{md_escape(name) or "*(empty)*"}]({page}#{plugin.member_id[id(m)]})',
-                                                        what if kind == 'class' else f'{what} added to a host class',
-                                                        owner, note_cell(m.get('onWindows'))]))
+                    link = f'[{md_escape(name) or "*(empty)*"}]({page}#{plugin.member_id[id(m)]})'
+                    kind_words = what if kind == 'class' else f'{what} added to a host class'
+                    rows.append(((name.lower(), name), [link, kind_words, owner, note_cell(m.get('onWindows'))]))
     for g in plugin.globals:
         name = member_name(g)
         rows.append(((name.lower(), name), [f'[{md_escape(name) or "*(empty)*"}]({page}#{plugin.member_id[id(g)]})',

@@ -16,7 +16,8 @@ from pages import A_TO_Z, INDEX, DocsError, slug
 # is scrolls inside its own box, and below 45em every table row becomes a block of "label: value"
 # lines. A row the index's filter hides stays hidden in either layout.
 STYLE = """
-body { font-family: sans-serif; line-height: 1.4; margin: 0 auto; max-width: 72em; padding: 0 1.5em 3em; color: #1b1b1b; }
+body { font-family: sans-serif; line-height: 1.4; margin: 0 auto; max-width: 72em; padding: 0 1.5em 3em; \
+color: #1b1b1b; }
 p, li, h1, h2, h3, h4 { overflow-wrap: anywhere; }
 nav { border-bottom: 1px solid #ccc; padding-bottom: 1em; }
 nav ul { margin: 0.2em 0; }
@@ -26,7 +27,8 @@ nav ul ul li:not(:last-child)::after { content: " \\00b7  "; }
 section { border-top: 2px solid #345; margin-top: 2.5em; }
 .table { max-width: 100%; overflow-x: auto; margin: 0.5em 0 1em; }
 table { border-collapse: collapse; }
-th, td { border: 1px solid #bbb; padding: 0.25em 0.5em; text-align: left; vertical-align: top; overflow-wrap: break-word; }
+th, td { border: 1px solid #bbb; padding: 0.25em 0.5em; text-align: left; vertical-align: top; \
+overflow-wrap: break-word; }
 td a, td code { overflow-wrap: anywhere; }
 th { background: #eef1f4; }
 [hidden] { display: none !important; }

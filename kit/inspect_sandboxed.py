@@ -464,14 +464,16 @@ def make_parser(name):
     parser.add_argument("--notes", metavar="FILE", help="describes one plugin, so it takes one plugin")
     parser.add_argument("--timeout-ms", metavar="N", type=int, default=DEFAULT_TIMEOUT_MS)
     for f in fields(Bounds):
-        parser.add_argument(Bounds.option(f.name), dest=f.name, metavar="N", type=int, default=getattr(defaults, f.name),
-                            help=f"{sandbox_policy.BOUND_WORDS[f.name]} (default {getattr(defaults, f.name)})")
+        default = getattr(defaults, f.name)
+        parser.add_argument(Bounds.option(f.name), dest=f.name, metavar="N", type=int, default=default,
+                            help=f"{sandbox_policy.BOUND_WORDS[f.name]} (default {default})")
     parser.add_argument("--version", action="store_true", help="plugin-inspect's version")
     parser.add_argument("--report-schema", action="store_true", help="the fields of the --json report, as JSON")
     parser.add_argument("--upgrade-report", metavar="FILE",
                         help="print a --json report of an earlier plugin-inspect with the fields of this one's "
                              "format (the report is read in a sandbox as a plugin is; no plugin is run)")
-    parser.add_argument("--print-sandbox", action="store_true", help="print the sandbox's policy, with the bounds given")
+    parser.add_argument("--print-sandbox", action="store_true",
+                        help="print the sandbox's policy, with the bounds given")
     parser.add_argument("--no-sandbox", action="store_true",
                         help="run plugin-inspect directly under Wine, without a sandbox: for trusted plugins only")
     parser.add_argument("--bare", action="store_true", help=argparse.SUPPRESS)  # one plugin, as plugin-inspect prints
@@ -711,7 +713,8 @@ def main(argv, name):
     except OSError:
         status = max(status, EXIT["report_unwritten"])
         runs.append(Run(None))
-        runs[-1].code, runs[-1].lines = EXIT["report_unwritten"], [f"{name}: could not write the report to standard output"]
+        runs[-1].code = EXIT["report_unwritten"]
+        runs[-1].lines = [f"{name}: could not write the report to standard output"]
     lines = [line for run in runs for line in failure_lines(run)]
     write(sys.stderr.buffer, "".join(line + "\n" for line in lines).encode("utf-8"))
     return status

@@ -287,7 +287,9 @@ class Comparison:
         """One table of members (or of classes): what was removed, renamed, changed, added, and
         moved; `compare` looks into the pairs that are the same item; `inherited` finds a member
         that a class now inherits (the superclass and its record), or None."""
-        numbered = lambda items: [(item, i) for i, item in enumerate(items)]
+        def numbered(items):
+            return [(item, i) for i, item in enumerate(items)]
+
         same, moved_up, changed, renamed, removed, added = match(
             numbered(old_items), numbered(new_items), lambda p: key(p[0]),
             related=name and (lambda p: name(p[0])), shape=shape and (lambda p: shape(p[0])),
@@ -518,8 +520,9 @@ class Parser(argparse.ArgumentParser):
 
 def make_parser():
     # The name its messages go by: plugin-diff, or the command that runs it (vrk-inspect --diff).
-    parser = Parser(prog=os.environ.get("VRK_DIFF_COMMAND_NAME") or "plugin-diff", description="What a new version of a plugin changes for the programs that "
-                    "use it. Exit status: 1 an error, 2 a usage error, 4 a change, 8 a breaking change (with 4).")
+    parser = Parser(prog=os.environ.get("VRK_DIFF_COMMAND_NAME") or "plugin-diff",
+                    description="What a new version of a plugin changes for the programs that use it. Exit status: "
+                                "1 an error, 2 a usage error, 4 a change, 8 a breaking change (with 4).")
     parser.add_argument("old", metavar="OLD", help="the old version: a plugin DLL or its plugin-inspect --json report")
     parser.add_argument("new", metavar="NEW", help="the new version, the same way")
     parser.add_argument("--json", action="store_true", help="print the changes as one JSON document")

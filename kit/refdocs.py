@@ -42,6 +42,7 @@ from pages import (A_TO_Z, AUTHORS, HTML_NAME, INDEX, DocsError, anchor, checked
 
 # ---- The model: every plugin's report, with the wording applied --------------------------------
 
+
 class Plugin:
     def __init__(self, name, report, notes_path):
         self.name, self.report, self.notes_path = name, report, notes_path
@@ -325,9 +326,9 @@ def extension_section(ref, plugin, ext, explained):
     _, _, methods = explained
     page = plugin.page
     ids = class_member_ids(ext)
+    these = 'this method' if len(ext['methods']) == 1 else 'these ' + plural(len(ext['methods']), 'method')
     out = [f'### Methods added to {ext["name"]}', '',
-           f'The plugin adds {"this method" if len(ext["methods"]) == 1 else "these " + plural(len(ext["methods"]), "method")} '
-           f'to the host class {ext["name"]}. '
+           f'The plugin adds {these} to the host class {ext["name"]}. '
            f'In `{plugin.name}.dll`, which needs no other DLL.', '']
     rows = [[member_anchor_cell(ids[('method', i)], ref.declaration(m, page)), md_text(w['text'])]
             for i, (m, w) in enumerate(zip(ext['methods'], methods))]
@@ -419,8 +420,8 @@ def assignment_example(plugin):
                 args = f'({", ".join(str(i + 1) for i in range(len(params)))})' if params else ''
                 return ('Some methods can also be assigned to, like a property: '
                         f'`x.{member_name(m)}{args} = value` hands '
-                        f'{"the arguments and " if args else ""}the value to the plugin. Their rows say what assigning does; a row that says nothing of assigning '
-                        'is a method that cannot be assigned to.')
+                        f'{"the arguments and " if args else ""}the value to the plugin. Their rows say what '
+                        'assigning does; a row that says nothing of assigning is a method that cannot be assigned to.')
     return None
 
 

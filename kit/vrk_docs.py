@@ -85,7 +85,8 @@ def main(argv):
             status = programs.run(PYTHON + [RUNNER, "--bare", "--json"] + (["--no-sandbox"] if args.no_sandbox else [])
                                   + notes + ["--", plugin], stdout=output, env=dict(os.environ, VRK_COMMAND_NAME=NAME))
         if status == EXIT["notes_refused"]:
-            die(f"the notes file {args.notes} does not fit {plugin}, or {plugin} contradicts it (above): no page was written")
+            die(f"the notes file {args.notes} does not fit {plugin}, or {plugin} contradicts it (above): "
+                "no page was written")
         if status != EXIT["printed"]:
             die(f"the plugin {plugin} could not be inspected (exit {status}, above): no page was written")
         try:

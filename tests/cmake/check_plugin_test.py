@@ -62,7 +62,8 @@ class PluginCheck(unittest.TestCase):
 
     def test_each_broken_rule_is_named(self):
         cases = [
-            (os.path.join(BIN_DIR, "broken_no_entry.dll"), [], "exports ['NotTheEntryPoint'], not REALPluginMain alone"),
+            (os.path.join(BIN_DIR, "broken_no_entry.dll"), [],
+             "exports ['NotTheEntryPoint'], not REALPluginMain alone"),
             (os.path.join(BIN_DIR, "VRKMenuPlugin.dll"), ["user32"],
              "imports KERNEL32.dll, which is not among its import libraries (user32): "
              "name it in vrk_add_plugin(... IMPORT_LIBRARIES kernel32)"),

@@ -231,15 +231,17 @@ class NotesGrammarTest(unittest.TestCase):
         note = r'(?: -- .+)?'
         record = re.compile(
             rf'^(?:version \d+{note}'
-            rf'|(?:class|extension) {quoted}(?: superclass={quoted})? size=\d+ constructor={function} destructor={function}{note}'
-            rf'|  property \d+ {quoted}(?: group={quoted})? type={quoted} getter={function} setter={function} param=\d+{note}'
+            rf'|(?:class|extension) {quoted}(?: superclass={quoted})? size=\d+ '
+            rf'constructor={function} destructor={function}{note}'
+            rf'|  property \d+ {quoted}(?: group={quoted})? type={quoted} '
+            rf'getter={function} setter={function} param=\d+{note}'
             rf'|  method \d+ {quoted} function={function} assign={function}{note}'
             rf'|  event \d+ {quoted}{note}'
             rf'|global \d+ {quoted} function={function}{note}'
             rf'|entry {quoted} -- .+'
             rf'|uses {quoted} from \S+)$')
-        files = [os.path.join(SOURCE, 'tests', 'interface', n) for n in os.listdir(os.path.join(SOURCE, 'tests', 'interface'))
-                 if n.endswith('.txt')]
+        interface = os.path.join(SOURCE, 'tests', 'interface')
+        files = [os.path.join(interface, n) for n in os.listdir(interface) if n.endswith('.txt')]
         files.append(os.path.join(SOURCE, 'examples', 'greeter', 'interface', 'GreeterPlugin.txt'))
         for path in files:
             with open(path, encoding='utf-8') as f:

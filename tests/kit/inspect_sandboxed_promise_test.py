@@ -14,7 +14,8 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 PLACES = ["docs/plugin-authors.md", "tools/plugin-inspect/README.md", "README.md", "kit/README.md",
           "kit/bin/vrk-inspect", "kit/bin/vrk-docs", "kit/inspect_sandboxed.py"]
 # Wordings an older promise used, each false today.
-OLD = ["reach nothing else", "can no longer reach", "cannot reach another plugin's run, the caller, the runner or any file"]
+OLD = ["reach nothing else", "can no longer reach",
+       "cannot reach another plugin's run, the caller, the runner or any file"]
 
 
 def words(text):

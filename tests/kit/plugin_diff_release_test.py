@@ -71,8 +71,8 @@ class ReleaseTest(unittest.TestCase):
 class ChangedDeclarationTest(unittest.TestCase):
     def test_a_changed_declaration_is_named_and_breaking(self):
         dll = BIN / "VRKCFPlugin.dll"
-        done = subprocess.run([str(SOURCE / "script" / "inspect"), *sandbox_options(), str(dll), "--json"], capture_output=True,
-                              text=True, stdin=subprocess.DEVNULL)
+        done = subprocess.run([str(SOURCE / "script" / "inspect"), *sandbox_options(), str(dll), "--json"],
+                              capture_output=True, text=True, stdin=subprocess.DEVNULL)
         self.assertEqual(done.returncode, 0, done.stderr)
         report = json.loads(done.stdout)
         string_class = next(c for c in report["classes"] if c["name"] == "CFStringVRK")

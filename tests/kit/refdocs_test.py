@@ -92,7 +92,8 @@ FIXTURE_INTERFACE = '''# A plugin of two classes and one global, for the generat
 version 6
 class "BaseVRK" size=8 constructor=own destructor=own -- constructor: Lasterror -1; destructor does nothing
   property 1 "Lasterror" type="Integer" getter=standard setter=standard param=0 -- acts: the host's slot
-  property 2 "Available" type="Boolean" getter=standard setter=none param=4 -- acts: the host's slot, never written: false
+  property 2 "Available" type="Boolean" getter=standard setter=none param=4 \
+-- acts: the host's slot, never written: false
   method 1 "Listen" function=own assign=none -- acts: sets Lasterror to -1
   method 2 "Name as string" function=own assign=own -- returns nil; assignment does nothing
   event 1 "Fired(other as OtherVRK)"
@@ -191,7 +192,8 @@ class GeneratorTest(unittest.TestCase):
             ("acts: the host's slot, never written: false", read_only, None, [],
              'always false', 'not possible: read-only'),
             ('acts: keeps the single at 28 bit for bit', single, None, [],
-             'the value your program last assigned, exactly (0.0 for a new instance); nothing else changes it', 'stores it'),
+             'the value your program last assigned, exactly (0.0 for a new instance); nothing else changes it',
+             'stores it'),
             ('acts: the host keeps it in the Integer slot at offset 4', integer, None, [],
              'the value your program last assigned (0 for a new instance); nothing else changes it', 'stores it'),
             ('acts: the host\'s slot; released by "Close"', text, None, [],
@@ -201,7 +203,8 @@ class GeneratorTest(unittest.TestCase):
              'the value your program last assigned (nil for a new instance); Run never reads it, so it changes '
              'nothing in the box (see What Run ignores); Close sets it to nil', 'stores it'),
             ('acts: the host reads the slot; assignment stores it and sets Lasterror to 0', integer, None, [],
-             'the value your program last assigned (0 for a new instance); nothing else changes it', 'stores it and sets `Lasterror` to 0'),
+             'the value your program last assigned (0 for a new instance); nothing else changes it',
+             'stores it and sets `Lasterror` to 0'),
         ]
         for note, record, initial, set_by, reading, assigning in cases:
             with self.subTest(note=note):
@@ -414,7 +417,6 @@ class IndexTest(unittest.TestCase):
         self.assertRegex(index, r'\[VRKCarbonEventsPlugin\]\(VRKCarbonEventsPlugin.md\) needs '
                                 r'\[VRKCFPlugin\]\(VRKCFPlugin.md\): its declarations use '
                                 r'\[CFMutableArrayVRK\]\([^)]+\) and \[CFStringVRK\]\([^)]+\)')
-
 
     def test_a_property_that_run_ignores_says_so_on_its_rows(self):
         page = read(os.path.join(PAGES, 'VRKMenuPlugin.md'))
