@@ -356,7 +356,7 @@ class GeneratorTest(unittest.TestCase):
 # ---- The checked-in reference ----------------------------------------------------------------------
 
 class CurrentPagesTest(unittest.TestCase):
-    """The checked-in pages are what the built DLLs and the expected-interface files give."""
+    """The checked-in pages are what the built DLLs and the notes files give."""
 
     def test_pages_are_current(self):
         version, plugins = release()

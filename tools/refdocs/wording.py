@@ -1,6 +1,6 @@
 """What a member does on Windows, in the words of a program's author.
 
-The expected-interface files say in a short fixed vocabulary what each record's functions do
+The notes files say in a short fixed vocabulary what each record's functions do
 ("returns nil; assignment does nothing", "acts: the host's slot, never written: false"). Most of
 those notes turn into a plain sentence by rule (see explain_property and explain_method). The few
 whose words alone cannot give one are in NOTES below, keyed by the note as the file writes it
