@@ -27,7 +27,8 @@ class Image:
         pe = self.word(0x3C)
         if data[:2] != b"MZ" or data[pe:pe + 4] != b"PE\0\0":
             raise ValueError("not a PE image")
-        self.machine, sections, _, _, _, optional_size, self.characteristics = struct.unpack_from("<HHIIIHH", data, pe + 4)
+        (self.machine, sections, _, _, _, optional_size,
+         self.characteristics) = struct.unpack_from("<HHIIIHH", data, pe + 4)
         optional = pe + 24
         self.magic = struct.unpack_from("<H", data, optional)[0]
         self.dll_characteristics = struct.unpack_from("<H", data, optional + 70)[0]
@@ -85,7 +86,8 @@ def problems_of(image, import_libraries):
             found.append(f"imports the runtime DLL {dll}: a plugin links no C or C++ runtime")
         elif dll.lower() not in allowed:
             library = dll.lower().removesuffix(".dll")
-            found.append(f"imports {dll}, which is not among its import libraries ({' '.join(import_libraries) or 'none'}):"
+            named = " ".join(import_libraries) or "none"
+            found.append(f"imports {dll}, which is not among its import libraries ({named}):"
                          f" name it in vrk_add_plugin(... IMPORT_LIBRARIES {library})")
     if not image.dll_characteristics & DLLCHARACTERISTICS_NO_SEH:
         found.append("does not declare NO_SEH (link with -Wl,--no-seh)")

@@ -35,13 +35,12 @@ import threading
 import time
 from dataclasses import fields
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import sandbox_cgroup  # noqa: E402
-import sandbox_policy  # noqa: E402
-import syscall_filter  # noqa: E402
-from one_line import one_line  # noqa: E402
-from run_verdict import EXIT, Ending, Limits, verdict  # noqa: E402
-from sandbox_policy import Bounds, DirectPolicy, RunFiles, SandboxPolicy  # noqa: E402
+import sandbox_cgroup
+import sandbox_policy
+import syscall_filter
+from one_line import one_line
+from run_verdict import EXIT, Ending, Limits, verdict
+from sandbox_policy import Bounds, DirectPolicy, RunFiles, SandboxPolicy
 
 SIGNAL_EXITS = {signal.SIGINT: 130, signal.SIGTERM: 143, signal.SIGHUP: 129}
 
@@ -72,7 +71,7 @@ CGROUP_PREFIX = "vrk-inspect"
 
 # What a report can be trusted for and what a plugin can reach: said once, here. The guide, the
 # READMEs, the launchers' headers and this file's docstring quote it word for word, and a test
-# (tests/docs/promise_test.py) holds each of them to it.
+# (tests/kit/inspect_sandboxed_promise_test.py) holds each of them to it.
 PROMISE = ("Each plugin is inspected in a sandbox of its own (bubblewrap): namespaces of its own, no "
            "capabilities, an unprivileged id, a system-call filter, and bounds on its scratch space, files, "
            "memory, processes and time (--print-sandbox lists them all; " + sandbox_policy.MISSING_BOUND + "). "
@@ -465,14 +464,16 @@ def make_parser(name):
     parser.add_argument("--notes", metavar="FILE", help="describes one plugin, so it takes one plugin")
     parser.add_argument("--timeout-ms", metavar="N", type=int, default=DEFAULT_TIMEOUT_MS)
     for f in fields(Bounds):
-        parser.add_argument(Bounds.option(f.name), dest=f.name, metavar="N", type=int, default=getattr(defaults, f.name),
-                            help=f"{sandbox_policy.BOUND_WORDS[f.name]} (default {getattr(defaults, f.name)})")
+        default = getattr(defaults, f.name)
+        parser.add_argument(Bounds.option(f.name), dest=f.name, metavar="N", type=int, default=default,
+                            help=f"{sandbox_policy.BOUND_WORDS[f.name]} (default {default})")
     parser.add_argument("--version", action="store_true", help="plugin-inspect's version")
     parser.add_argument("--report-schema", action="store_true", help="the fields of the --json report, as JSON")
     parser.add_argument("--upgrade-report", metavar="FILE",
                         help="print a --json report of an earlier plugin-inspect with the fields of this one's "
                              "format (the report is read in a sandbox as a plugin is; no plugin is run)")
-    parser.add_argument("--print-sandbox", action="store_true", help="print the sandbox's policy, with the bounds given")
+    parser.add_argument("--print-sandbox", action="store_true",
+                        help="print the sandbox's policy, with the bounds given")
     parser.add_argument("--no-sandbox", action="store_true",
                         help="run plugin-inspect directly under Wine, without a sandbox: for trusted plugins only")
     parser.add_argument("--bare", action="store_true", help=argparse.SUPPRESS)  # one plugin, as plugin-inspect prints
@@ -608,7 +609,7 @@ def diff(argv, name):
     if "--no-sandbox" in argv:
         argv = [a for a in argv if a != "--no-sandbox"]
         inspect.append("--no-sandbox")
-    command = PYTHON + [os.path.join(HERE, "plugin-diff", "plugin_diff.py"), "--inspect-command", shlex.join(inspect)] + argv
+    command = PYTHON + [os.path.join(HERE, "plugin_diff.py"), "--inspect-command", shlex.join(inspect)] + argv
     environment = dict(os.environ, VRK_DIFF_COMMAND_NAME=f"{name} --diff")
     return subprocess.run(command, stdin=subprocess.DEVNULL, env=environment).returncode
 
@@ -712,7 +713,8 @@ def main(argv, name):
     except OSError:
         status = max(status, EXIT["report_unwritten"])
         runs.append(Run(None))
-        runs[-1].code, runs[-1].lines = EXIT["report_unwritten"], [f"{name}: could not write the report to standard output"]
+        runs[-1].code = EXIT["report_unwritten"]
+        runs[-1].lines = [f"{name}: could not write the report to standard output"]
     lines = [line for run in runs for line in failure_lines(run)]
     write(sys.stderr.buffer, "".join(line + "\n" for line in lines).encode("utf-8"))
     return status

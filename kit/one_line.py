@@ -10,8 +10,8 @@ already). A Python text can also hold a lone surrogate (from a \\udNNN escape in
 byte of a path that is not UTF-8), which no UTF-8 text holds and none can be written as: it is
 \\uNNNN too. tests/tools/one_line_cases.json holds the cases both languages are tested on.
 
-The kit installs this file beside each program that imports it; in the source tree plugin-diff and
-the reference generator reach it here, in kit/.
+Every program that imports it is beside it, in kit/ of the source tree and in the kit's
+share/vrk-plugin-kit/.
 """
 import re
 

@@ -1,6 +1,6 @@
 """The verdict on one finished run of plugin-inspect: its exit code and its lines, from how it
 ended. A pure function of what the runner saw, so that every line it can give is tested from a
-table (tests/hostile/run_verdict_test.py)."""
+table (tests/kit/run_verdict_test.py)."""
 import signal
 from dataclasses import dataclass, field
 

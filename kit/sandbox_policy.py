@@ -270,7 +270,8 @@ class SandboxPolicy:
         if files.exe:
             args.add("--dir", KIT_DIR)
             args.copy("--ro-bind-data", files.exe, EXE_INSIDE)
-        for path in ([files.plugin] if files.plugin else []) + list(files.beside) + ([files.notes] if files.notes else []):
+        named = ([files.plugin] if files.plugin else []) + list(files.beside) + ([files.notes] if files.notes else [])
+        for path in named:
             # A folder is shown as an empty folder and a file that cannot be read not at all, so
             # that plugin-inspect says what it says of those.
             if os.path.isdir(path):
@@ -339,10 +340,11 @@ class SandboxPolicy:
         return Launch(argv, args.fds, {}, user, group)
 
     def describe(self):
+        host_ids = (", and on the host (the caller is root)" if self.host_ids()[0] is not None
+                    else ", the caller's own on the host")
         lines = ["sandbox: bubblewrap (" + BWRAP + "), one per plugin",
                  f"  namespaces: user, PID, IPC, network, UTS, cgroup of its own; no user namespace inside; "
-                 f"no capabilities; uid and gid {SANDBOX_ID} inside"
-                 + (", and on the host (the caller is root)" if self.host_ids()[0] is not None else ", the caller's own on the host"),
+                 f"no capabilities; uid and gid {SANDBOX_ID} inside" + host_ids,
                  "  read-only: " + ", ".join(SYSTEM_FOLDERS + MERGED_USR) + " (the system)"]
         lines += [f"  read-only: {entry} ({why})" for entry, why in ETC_ENTRIES]
         lines += [f"  read-only copy: {EXE_INSIDE} (plugin-inspect), {PLUGIN_DIR}/NAME (the plugin, and each plugin "
@@ -385,4 +387,3 @@ class DirectPolicy:
     def describe(self):
         return ["no sandbox (--no-sandbox): plugin-inspect runs under Wine with the caller's rights and files; "
                 "a plugin can reach all of them"]
-

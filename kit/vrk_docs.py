@@ -1,7 +1,7 @@
 """The program bin/vrk-docs runs (its header says what the command does): the plugin is inspected
 by the runner beside this file, inspect_sandboxed.py, as a program of its own (it alone writes
 its output and ends its own sandboxes), its report kept in a temporary folder; the pages are then
-written from that report by the kit's reference generator, refdocs/refdocs.py."""
+written from that report by the kit's reference generator, refdocs.py, beside this file."""
 import importlib.util
 import os
 import signal
@@ -16,7 +16,7 @@ NAME = "vrk-docs"
 HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON = [sys.executable, "-E", "-s", "-B"]
 RUNNER = os.path.join(HERE, "inspect_sandboxed.py")
-REFDOCS = os.path.join(HERE, "refdocs", "refdocs.py")
+REFDOCS = os.path.join(HERE, "refdocs.py")
 SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 
 
@@ -85,7 +85,8 @@ def main(argv):
             status = programs.run(PYTHON + [RUNNER, "--bare", "--json"] + (["--no-sandbox"] if args.no_sandbox else [])
                                   + notes + ["--", plugin], stdout=output, env=dict(os.environ, VRK_COMMAND_NAME=NAME))
         if status == EXIT["notes_refused"]:
-            die(f"the notes file {args.notes} does not fit {plugin}, or {plugin} contradicts it (above): no page was written")
+            die(f"the notes file {args.notes} does not fit {plugin}, or {plugin} contradicts it (above): "
+                "no page was written")
         if status != EXIT["printed"]:
             die(f"the plugin {plugin} could not be inspected (exit {status}, above): no page was written")
         try:

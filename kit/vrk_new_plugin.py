@@ -114,7 +114,7 @@ def main(argv):
     except OSError as e:
         die(f"cannot write {e.filename}: {e.strerror}")
     plugin = fill[b"PLUGIN"].decode()
-    print(f"made {folder}: the plugin {plugin}.dll with the class {class_name}, its interface file and test")
+    print(f"made {folder}: the plugin {plugin}.dll with the class {class_name}, its notes file and test")
     print(f"next:  cd {folder} && script/bootstrap && script/test")
 
 

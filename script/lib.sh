@@ -35,7 +35,7 @@ die() { vrk_die "$@"; }
 # Debian packages the project needs, by what they provide.
 PACKAGES=(cmake ninja-build python3 bubblewrap python3-seccomp wine wine32:i386 g++-mingw-w64-i686-posix googletest nlohmann-json3-dev
           clang-22 lld-22 python3-markdown chromium chromium-driver python3-selenium
-          shellcheck pyflakes3 clang-format-22)
+          shellcheck flake8 isort clang-format-22)
 
 # The Python every script runs: Debian's own, because the Python packages the project installs are
 # Debian's (python3-markdown, python3-selenium above); the kit's commands use the same one.

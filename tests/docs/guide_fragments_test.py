@@ -18,7 +18,8 @@ CONTEXTS = [
     ("#include \"host/records.h\"\nextern ClassDefinition helloClass;\n", ""),  # the binding's wrappers
     ("", ""),                                                 # an entry point the kit does not list
     ("#include \"host/rows.h\"\n", ""),                       # the row vocabulary
-    ("#include <gtest/gtest.h>\n#include \"testhost/plugin_host.h\"\nTEST(Guide, Fragment) {\n", "}\n"),  # the test host
+    # the test host
+    ("#include <gtest/gtest.h>\n#include \"testhost/plugin_host.h\"\nTEST(Guide, Fragment) {\n", "}\n"),
 ]
 
 

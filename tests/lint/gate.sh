@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # One gate per language over every source file of a tree: its shell scripts (by extension or
-# first line, extensionless ones included) through shellcheck, its Python through pyflakes3, its
-# C++ through clang-format-22 in .clang-format's layout. Prints each finding and the files it
-# checked; exits 1 when any file fails, 2 when it cannot run.
+# first line, extensionless ones included) through shellcheck, its Python through flake8
+# (pyflakes' faults and pycodestyle's style) and isort (the order of its imports), both in
+# setup.cfg's style, its C++ through clang-format-22 in .clang-format's layout. Prints each finding
+# and the files it checked; exits 1 when any file fails, 2 when it cannot run.
 # Usage: gate.sh shell|python|cpp ROOT
 #
 # The files are git's (tracked, and new ones not ignored) in a checkout, else every file under
@@ -44,14 +45,21 @@ while IFS= read -r -d '' file; do
 done < <(tree_files)
 [ ${#files[@]} -gt 0 ] || { echo "gate.sh: no $gate files under $root" >&2; exit 2; }
 
+# Each gate's tools, one command line each; every tool runs over every file, so that one run shows
+# every finding. flake8 and isort read the tree's setup.cfg from the folder they run in, ROOT.
+tools=()
 case $gate in
     # Sourced files are followed from the folder of the script that sources them.
-    shell) tool=(shellcheck --external-sources --source-path=SCRIPTDIR) ;;
-    python) tool=(pyflakes3) ;;
-    cpp) tool=(clang-format-22 --dry-run -Werror) ;;
+    shell) tools=("shellcheck --external-sources --source-path=SCRIPTDIR") ;;
+    python) tools=("flake8" "isort --check-only --diff") ;;
+    cpp) tools=("clang-format-22 --dry-run -Werror") ;;
 esac
-command -v "${tool[0]}" >/dev/null 2>&1 || { echo "gate.sh: ${tool[0]} is not installed (script/bootstrap installs it)" >&2; exit 2; }
-"${tool[@]}" "${files[@]}"
-status=$?
-echo "$gate: ${tool[0]} over ${#files[@]} files: $([ "$status" -eq 0 ] && echo clean || echo "findings above")"
+status=0 names=
+for line in "${tools[@]}"; do
+    read -ra tool <<<"$line"
+    command -v "${tool[0]}" >/dev/null 2>&1 || { echo "gate.sh: ${tool[0]} is not installed (script/bootstrap installs it)" >&2; exit 2; }
+    "${tool[@]}" "${files[@]}" || status=1
+    names=${names:+$names, }${tool[0]}
+done
+echo "$gate: $names over ${#files[@]} files: $([ "$status" -eq 0 ] && echo clean || echo "findings above")"
 [ "$status" -eq 0 ] || exit 1

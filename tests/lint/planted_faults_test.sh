@@ -17,16 +17,24 @@ echo "hello, $name"'
 faulty_shell='#!/bin/sh
 rm -rf $1/cache'                                        # an unquoted expansion (SC2086)
 sound_python='import sys
+
 print(sys.argv[1:])'
 faulty_python='import os
 print(undefined_name)'                                   # an unused import and an undefined name
+crowded_python='import sys
+
+print(sys.argv[1:], sep="" ,end="")'                     # a space before a comma (pycodestyle's E203)
+unsorted_python='import sys
+import os
+print(os.sep, sys.argv[1:])'                             # imports out of isort's order
 sound_cpp='int answer() { return 42; }'
 faulty_cpp='int answer()   {return 42;}'                # not in .clang-format's layout
 
 plant() {
-    local gate=$1 sound_name=$2 sound=$3 faulty_name=$4 faulty=$5 tree="$work/$1" out
+    local gate=$1 sound_name=$2 sound=$3 faulty_name=$4 faulty=$5 tree out
+    tree=$(mktemp -d "$work/$gate.XXXXXX")
     mkdir -p "$tree/build"
-    cp "$root/.clang-format" "$tree/"
+    cp "$root/.clang-format" "$root/setup.cfg" "$tree/"
     printf '%s\n' "$sound" >"$tree/$sound_name"
     # A faulty file in build/ is never looked at.
     printf '%s\n' "$faulty" >"$tree/build/$faulty_name"
@@ -41,6 +49,8 @@ plant() {
 # The faulty shell script has no extension: the gate tells it by its first line.
 plant shell hello.sh "$sound_shell" clean-cache "$faulty_shell"
 plant python hello.py "$sound_python" broken.py "$faulty_python"
+plant python hello.py "$sound_python" crowded.py "$crowded_python"
+plant python hello.py "$sound_python" unsorted.py "$unsorted_python"
 plant cpp answer.cpp "$sound_cpp" crooked.h "$faulty_cpp"
 
 # In a checkout the gate takes git's list: a file git does not track yet is gated, one it ignores

@@ -33,13 +33,13 @@ diff <(listing "$work/kit") <(listing "$work/unzipped/$name") || fail "the zip's
 diff -r "$work/kit" "$work/unzipped/$name" >/dev/null || fail "the zip's contents differ from the installed kit"
 
 for file in bin/vrk-new-plugin bin/vrk-inspect bin/vrk-docs bin/plugin-inspect.exe README.md \
-            docs/plugin-authors.md docs/notes-format.md docs/plugin-inspect-exit-codes.md share/vrk-plugin-kit/plugin-diff/plugin_diff.py \
+            docs/plugin-authors.md docs/notes-format.md docs/plugin-inspect-exit-codes.md share/vrk-plugin-kit/plugin_diff.py \
             lib/cmake/VRKPluginKit/VRKPluginKitConfig.cmake lib/cmake/VRKPluginKit/VRKPluginKitConfigVersion.cmake \
             lib/cmake/VRKPluginKit/VRKPluginKitTargets-clang.cmake lib/cmake/VRKPluginKit/VRKPluginKitTargets-gcc.cmake \
             lib/vrk-plugin-kit/clang/libvrk_testhost.a lib/vrk-plugin-kit/gcc/libvrk_testhost.a \
             include/host/rows.h include/testhost/plugin_host.h src/host/binding.cpp \
             share/vrk-plugin-kit/toolchains/clang-i686.cmake share/vrk-plugin-kit/toolchains/mingw-i686.cmake \
-            share/vrk-plugin-kit/refdocs/refdocs.py share/vrk-plugin-kit/lib.sh share/vrk-plugin-kit/inspect_sandboxed.py \
+            share/vrk-plugin-kit/refdocs.py share/vrk-plugin-kit/lib.sh share/vrk-plugin-kit/inspect_sandboxed.py \
             share/vrk-plugin-kit/vrk_docs.py share/vrk-plugin-kit/vrk_new_plugin.py share/vrk-plugin-kit/command_line.py; do
     [ -f "$work/kit/$file" ] || fail "the kit has no $file"
 done
@@ -52,7 +52,7 @@ ours=$(sed '1d' "$build/release.txt" | paste -sd'|')
     || fail "kit files name this tree's plugins: $(grep -rlE "$ours|StandardAlertVRK|CFStringVRK|MenuBarVRK|four (libraries|plugins)" "$work/kit")"
 bytecode=$(cd "$work/unzipped" && find . -name __pycache__ -o -name '*.pyc')
 [ -z "$bytecode" ] || fail "the zip carries Python bytecode: $bytecode"
-[ ! -e "$work/kit/share/vrk-plugin-kit/refdocs/wording.py" ] || fail "the kit holds this tree's wording tables"
+[ ! -e "$work/kit/share/vrk-plugin-kit/wording.py" ] || fail "the kit holds this tree's wording tables"
 
 # Moved, it makes a project that names it where it is now.
 mv "$work/kit" "$work/moved"

@@ -1,6 +1,6 @@
 """What a member does on Windows, in the words of a program's author.
 
-The expected-interface files say in a short fixed vocabulary what each record's functions do
+The notes files say in a short fixed vocabulary what each record's functions do
 ("returns nil; assignment does nothing", "acts: the host's slot, never written: false"). Most of
 those notes turn into a plain sentence by rule (see explain_property and explain_method). The few
 whose words alone cannot give one are in NOTES below, keyed by the note as the file writes it
@@ -101,7 +101,8 @@ NOTES = {
     'the double at 8, stored bit for bit; assignment sets Lasterror to 0': {
         'uses': 'assigning `Period` sets it to that value divided by 1000',
         'sets': [('Lasterror', '0')],
-        'proof': ('Timer.EachSetterStoresItsValueAndReportsZero', 'TimerPeriod.SettingPeriodStoresTheQuotientByAThousand',
+        'proof': ('Timer.EachSetterStoresItsValueAndReportsZero',
+                  'TimerPeriod.SettingPeriodStoresTheQuotientByAThousand',
                   'TimerPeriod.PeriodSecondsSetterStoresASignallingNaNUnchanged')},
     # The timer's period in milliseconds, kept as seconds.
     'PeriodSeconds times 1000.0, truncated, NaN or out of range -2147483648; '
@@ -116,8 +117,9 @@ NOTES = {
                   'just below 1001',
         'sets': [('Lasterror', '0')],
         'proof': ('TimerPeriod.PeriodIsTheTruncatedProductOfPeriodSecondsWithAThousand',
-                  'TimerPeriod.SettingPeriodStoresTheQuotientByAThousand', 'Timer.StartsAtOneSecondWithLasterrorMinusOne',
-                  'Timer.GettersLeaveLasterrorAlone', 'TimerPeriodExpectations.AgreeWithTheResultsWorkedOutByHand'),
+                  'TimerPeriod.SettingPeriodStoresTheQuotientByAThousand',
+                  'Timer.StartsAtOneSecondWithLasterrorMinusOne', 'Timer.GettersLeaveLasterrorAlone',
+                  'TimerPeriodExpectations.AgreeWithTheResultsWorkedOutByHand'),
     },
 }
 
@@ -139,8 +141,8 @@ for _bit, _what in (('WS_MAXIMIZEBOX style bit (0x10000)', 'maximize box'),
                     ('WS_MINIMIZEBOX style bit (0x20000)', 'minimize box'),
                     ('WS_BORDER style bit (0x800000)', 'thin border')):
     _window_operation(f"reads the window's {_bit}; assignment sets or clears only that bit",
-                      f'true when the window\'s style has its {_what.replace(" ", "-")} bit ({_bit.split(" style")[0]}, '
-                      f'{_bit.split("(")[1][:-1]}), {_NO_HANDLE}',
+                      f'true when the window\'s style has its {_what.replace(" ", "-")} bit '
+                      f'({_bit.split(" style")[0]}, {_bit.split("(")[1][:-1]}), {_NO_HANDLE}',
                       f'assigning true sets that bit of the window\'s style, false clears it, and no other bit '
                       f'changes; the plugin only writes the style back and asks Windows for no redraw, so the frame '
                       f'on screen need not change at once (see How the window methods work); {_UNREPORTED}',

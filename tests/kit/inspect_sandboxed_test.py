@@ -1,14 +1,12 @@
 """The runner's reading of a run, with programs that stand in for plugin-inspect: its clock is kept
 while the output is read, each pipe is bounded, and how a run ended reaches the verdict."""
 import os
-import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "kit"))
-import inspect_sandboxed  # noqa: E402
-from run_verdict import Limits  # noqa: E402
-from sandbox_policy import Launch, RunFiles  # noqa: E402
+import inspect_sandboxed
+from run_verdict import Limits
+from sandbox_policy import Launch, RunFiles
 
 
 class StandIn:

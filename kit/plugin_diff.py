@@ -10,30 +10,25 @@ from VRK_INSPECT_COMMAND), which prints either; a report of an earlier format (o
 "reportFormat") is given this format's fields by `CMD --upgrade-report FILE`, so that every
 declaration is read by plugin-inspect's grammar and by nothing here.
 Every change is named (the class, extension or global method, the member, the old and the new
-value) and classed as breaking or compatible; README.md beside this file says why each kind is
+value) and classed as breaking or compatible; tools/plugin-diff/README.md in the source tree says why each kind is
 what it is. The exit status is a set of bits, as ABI checkers have it (EXIT_* below).
 """
 
 import argparse
-import json
-import os
 import bisect
 import collections
+import json
+import os
 import shlex
 import subprocess
 import sys
 import tempfile
-
-# report_check and tool_output are beside this file, here and in the kit; one_line is the runner's
-# (kit/ in the source tree), of which the kit installs a copy beside this file.
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-if not os.path.isfile(os.path.join(HERE, "one_line.py")):
-    sys.path.insert(1, os.path.join(HERE, "..", "..", "kit"))
-import report_check  # noqa: E402
-import tool_output  # noqa: E402
-from one_line import one_line  # noqa: E402
 from collections import namedtuple
+
+# The report's check, the way out and the one-line escaping are beside this file, as they are in the kit.
+import report_check
+import tool_output
+from one_line import one_line
 
 EXIT_ERROR = 1      # an input could not be read or made into a report; or the output not written
 EXIT_USAGE = 2      # the command line is wrong (argparse exits with 2 as well)
@@ -292,7 +287,9 @@ class Comparison:
         """One table of members (or of classes): what was removed, renamed, changed, added, and
         moved; `compare` looks into the pairs that are the same item; `inherited` finds a member
         that a class now inherits (the superclass and its record), or None."""
-        numbered = lambda items: [(item, i) for i, item in enumerate(items)]
+        def numbered(items):
+            return [(item, i) for i, item in enumerate(items)]
+
         same, moved_up, changed, renamed, removed, added = match(
             numbered(old_items), numbered(new_items), lambda p: key(p[0]),
             related=name and (lambda p: name(p[0])), shape=shape and (lambda p: shape(p[0])),
@@ -523,8 +520,9 @@ class Parser(argparse.ArgumentParser):
 
 def make_parser():
     # The name its messages go by: plugin-diff, or the command that runs it (vrk-inspect --diff).
-    parser = Parser(prog=os.environ.get("VRK_DIFF_COMMAND_NAME") or "plugin-diff", description="What a new version of a plugin changes for the programs that "
-                    "use it. Exit status: 1 an error, 2 a usage error, 4 a change, 8 a breaking change (with 4).")
+    parser = Parser(prog=os.environ.get("VRK_DIFF_COMMAND_NAME") or "plugin-diff",
+                    description="What a new version of a plugin changes for the programs that use it. Exit status: "
+                                "1 an error, 2 a usage error, 4 a change, 8 a breaking change (with 4).")
     parser.add_argument("old", metavar="OLD", help="the old version: a plugin DLL or its plugin-inspect --json report")
     parser.add_argument("new", metavar="NEW", help="the new version, the same way")
     parser.add_argument("--json", action="store_true", help="print the changes as one JSON document")

@@ -11,13 +11,11 @@ import tempfile
 import unittest
 from pathlib import Path
 
-TOOL = Path(__file__).resolve().parents[2] / "tools" / "plugin-diff" / "plugin_diff.py"
-sys.path.insert(0, str(TOOL.parent))
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
-import plugin_diff  # noqa: E402
-from plugin_diff import Change  # noqa: E402
-from report_fixtures import (class_record, event, extension, global_method, method, prop, redeclare,  # noqa: E402
-                             report)
+import plugin_diff
+from plugin_diff import Change
+from report_fixtures import class_record, event, extension, global_method, method, prop, redeclare, report
+
+TOOL = Path(plugin_diff.__file__).resolve()
 
 
 def edit_declaration(path, kind, name, params=(), result=None, **shape):
@@ -106,7 +104,8 @@ CASES = {
     "class removed": (delete(D), [("removed", "plugin", None, "class", "DerivedVRK", "DerivedVRK", None)], 12),
     "class renamed": (edit(D + ("name",), "OtherVRK"),
                       [("renamed", "plugin", None, "class", "DerivedVRK", "DerivedVRK", "OtherVRK")], 12),
-    "class added": (append(("classes",), EXTRA_CLASS), [("added", "plugin", None, "class", "ExtraVRK", None, "ExtraVRK")], 4),
+    "class added": (append(("classes",), EXTRA_CLASS),
+                    [("added", "plugin", None, "class", "ExtraVRK", None, "ExtraVRK")], 4),
     "superclass changed": (edit(D + ("superclass",), None),
                            [("superclass-changed", "class", "DerivedVRK", None, None, "BaseVRK", None)], 12),
     "data size changed": (edit(B + ("dataSize",), 12),
@@ -147,10 +146,12 @@ CASES = {
                               [("type-changed", "class", "BaseVRK", "property", "Count", "Integer", "Boolean")], 12),
     "property made read-only": (steps(edit(B + ("properties", 0, "setter"), "none"),
                                       edit(B + ("properties", 0, "assignable"), False)),
-                                [("made-read-only", "class", "BaseVRK", "property", "Count", "assignable", "read-only")], 12),
+                                [("made-read-only", "class", "BaseVRK", "property", "Count",
+                                  "assignable", "read-only")], 12),
     "property made assignable": (steps(edit(B + ("properties", 1, "setter"), "function"),
                                        edit(B + ("properties", 1, "assignable"), True)),
-                                 [("made-assignable", "class", "BaseVRK", "property", "Name", "read-only", "assignable")], 4),
+                                 [("made-assignable", "class", "BaseVRK", "property", "Name",
+                                   "read-only", "assignable")], 4),
     "property slot moved": (edit(B + ("properties", 1, "param"), 0),
                             [("slot-offset-changed", "class", "BaseVRK", "property", "Name", 4, 0)], 4),
     "property kept by functions instead of a slot": (
@@ -163,7 +164,8 @@ CASES = {
                                              [("group-changed", "class", "BaseVRK", "property", "Count", None, "")], 4),
 
     # Methods
-    "method removed": (delete(B + ("methods", 3)), [("removed", "class", "BaseVRK", "method", "Stop", "Stop", None)], 12),
+    "method removed": (delete(B + ("methods", 3)),
+                       [("removed", "class", "BaseVRK", "method", "Stop", "Stop", None)], 12),
     "method renamed": (edit_declaration(B + ("methods", 0), "method", "Start", [("x", "integer")], "boolean"),
                        [("renamed", "class", "BaseVRK", "method", "Run(x as integer) as boolean",
                          "Run(x as integer) as boolean", "Start(x as integer) as boolean")], 12),
@@ -175,11 +177,13 @@ CASES = {
         edit_declaration(B + ("methods", 3), "method", "stop"),
         [("declaration-changed", "class", "BaseVRK", "method", "Stop", "Stop", "stop")], 12),
     "method result type changed and made read-only": (
-        steps(edit_declaration(B + ("methods", 1), "method", "Size", result="double"), edit(B + ("methods", 1, "assignable"), False)),
+        steps(edit_declaration(B + ("methods", 1), "method", "Size", result="double"),
+              edit(B + ("methods", 1, "assignable"), False)),
         [("declaration-changed", "class", "BaseVRK", "method", "Size as integer", "Size as integer", "Size as double"),
          ("made-read-only", "class", "BaseVRK", "method", "Size as double", "assignable", "read-only")], 12),
     "method made read-only": (edit(B + ("methods", 1, "assignable"), False),
-                              [("made-read-only", "class", "BaseVRK", "method", "Size as integer", "assignable", "read-only")], 12),
+                              [("made-read-only", "class", "BaseVRK", "method", "Size as integer",
+                                "assignable", "read-only")], 12),
     "method made assign-only": (edit(B + ("methods", 0, "callable"), False),
                                 [("made-assign-only", "class", "BaseVRK", "method", "Run(x as integer) as boolean",
                                   "callable", "assign-only")], 12),
@@ -190,7 +194,8 @@ CASES = {
     "method made assignable": (edit(B + ("methods", 0, "assignable"), True),
                                [("made-assignable", "class", "BaseVRK", "method", "Run(x as integer) as boolean",
                                  "read-only", "assignable")], 4),
-    "overload added": (append(B + ("methods",), method("Run", [("x", "integer"), ("y", "integer")], "boolean", sep=",")),
+    "overload added": (append(B + ("methods",),
+                              method("Run", [("x", "integer"), ("y", "integer")], "boolean", sep=",")),
                        [("added", "class", "BaseVRK", "method", "Run(x as integer,y as integer) as boolean", None,
                          "Run(x as integer,y as integer) as boolean")], 4),
     "method moved to the front": (move(B + ("methods",), 3, 0),
@@ -200,7 +205,8 @@ CASES = {
         [("added", "class", "BaseVRK", "method", "First", None, "First")], 4),
 
     # Events
-    "event removed": (delete(B + ("events", 1)), [("removed", "class", "BaseVRK", "event", "Closed", "Closed", None)], 12),
+    "event removed": (delete(B + ("events", 1)),
+                      [("removed", "class", "BaseVRK", "event", "Closed", "Closed", None)], 12),
     "event renamed": (edit_declaration(B + ("events", 0), "event", "Raised", [("code", "integer")]),
                       [("renamed", "class", "BaseVRK", "event", "Fired(code as integer)", "Fired(code as integer)",
                         "Raised(code as integer)")], 12),
@@ -318,6 +324,7 @@ class CommandLineTest(unittest.TestCase):
         format_one = self.report("format_one.json", {k: v for k, v in BASE.items() if k != "reportFormat"})
         format_three = self.report("format_three.json", {**BASE, "reportFormat": 3})
         format_text = self.report("format_text.json", {**BASE, "reportFormat": "2"})
+
         # The kit's vrk-inspect --json document: one entry a plugin.
         def wrapped(name, *entries):
             return self.report(name, {"plugins": [{"file": "X.dll", "exitCode": 0, "report": None, "error": None,
@@ -326,8 +333,10 @@ class CommandLineTest(unittest.TestCase):
         wrapped_two = wrapped("wrapped_two.json", {"report": BASE}, {"report": BASE})
         wrapped_failed = wrapped("wrapped_failed.json", {"exitCode": 3, "error": "plugin-inspect: X.dll: not a DLL"})
         # A stand-in for script/inspect: prints the report named in FAKE_REPORT for any DLL.
-        fake_inspect = f"{sys.executable} -c 'import os, sys; sys.stdout.write(open(os.environ[\"FAKE_REPORT\"]).read())'"
-        failing_inspect = f"{sys.executable} -c 'import sys; print(\"cannot open the file\", file=sys.stderr); sys.exit(3)'"
+        fake_inspect = (f"{sys.executable} -c "
+                        "'import os, sys; sys.stdout.write(open(os.environ[\"FAKE_REPORT\"]).read())'")
+        failing_inspect = (f"{sys.executable} -c "
+                           "'import sys; print(\"cannot open the file\", file=sys.stderr); sys.exit(3)'")
         # A stand-in that upgrades any report to FAKE_REPORT, and says what it was asked to do.
         fake_upgrade = (f"{sys.executable} -c 'import os, sys; assert sys.argv[1] == \"--upgrade-report\", sys.argv; "
                         "sys.stdout.write(open(os.environ[\"FAKE_REPORT\"]).read())'")

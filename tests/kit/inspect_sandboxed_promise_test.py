@@ -6,15 +6,16 @@ import subprocess
 import sys
 import unittest
 
+import inspect_sandboxed
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-sys.path.insert(0, os.path.join(ROOT, "kit"))
-import inspect_sandboxed  # noqa: E402
 
 # Each place, and how its text is read: Markdown as it is, a script's header without its "#".
 PLACES = ["docs/plugin-authors.md", "tools/plugin-inspect/README.md", "README.md", "kit/README.md",
           "kit/bin/vrk-inspect", "kit/bin/vrk-docs", "kit/inspect_sandboxed.py"]
 # Wordings an older promise used, each false today.
-OLD = ["reach nothing else", "can no longer reach", "cannot reach another plugin's run, the caller, the runner or any file"]
+OLD = ["reach nothing else", "can no longer reach",
+       "cannot reach another plugin's run, the caller, the runner or any file"]
 
 
 def words(text):

@@ -14,10 +14,10 @@ import sys
 import tempfile
 import unittest
 
+from report_fixtures import class_record, event, extension, global_method, method, prop, report
+
 SOURCE = os.environ.get('VRK_SOURCE_DIR', os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
-REFDOCS = os.path.join(SOURCE, 'tools', 'refdocs', 'refdocs.py')
-sys.path.insert(0, os.path.join(SOURCE, 'tests', 'support'))
-from report_fixtures import class_record, event, extension, global_method, method, prop, report  # noqa: E402
+REFDOCS = os.path.join(SOURCE, 'kit', 'refdocs.py')
 
 # Texts a hostile plugin may register, by what each tries.
 HOSTILE = {
@@ -158,7 +158,8 @@ class PlainPluginTest(unittest.TestCase):
         def greeter(class_note):
             return report(plugin='Greeter.dll', notesFile=class_note and 'greeter.txt', recordVersion=6,
                           entryPointsRequested=[{'name': 'RegisterPluginVersion', 'requests': 1}],
-                          classes=[class_record('Greeter', dataSize=4, properties=[prop('Count', note="the host's slot")],
+                          classes=[class_record('Greeter', dataSize=4,
+                                                properties=[prop('Count', note="the host's slot")],
                                                 methods=[method('Increment', note='adds 1 to Count'),
                                                          method('Increment', [('by', 'Integer')])],
                                                 events=[event('Changed', [('count', 'Integer')])],
@@ -228,15 +229,17 @@ class NotesGrammarTest(unittest.TestCase):
         note = r'(?: -- .+)?'
         record = re.compile(
             rf'^(?:version \d+{note}'
-            rf'|(?:class|extension) {quoted}(?: superclass={quoted})? size=\d+ constructor={function} destructor={function}{note}'
-            rf'|  property \d+ {quoted}(?: group={quoted})? type={quoted} getter={function} setter={function} param=\d+{note}'
+            rf'|(?:class|extension) {quoted}(?: superclass={quoted})? size=\d+ '
+            rf'constructor={function} destructor={function}{note}'
+            rf'|  property \d+ {quoted}(?: group={quoted})? type={quoted} '
+            rf'getter={function} setter={function} param=\d+{note}'
             rf'|  method \d+ {quoted} function={function} assign={function}{note}'
             rf'|  event \d+ {quoted}{note}'
             rf'|global \d+ {quoted} function={function}{note}'
             rf'|entry {quoted} -- .+'
             rf'|uses {quoted} from \S+)$')
-        files = [os.path.join(SOURCE, 'tests', 'interface', n) for n in os.listdir(os.path.join(SOURCE, 'tests', 'interface'))
-                 if n.endswith('.txt')]
+        interface = os.path.join(SOURCE, 'tests', 'interface')
+        files = [os.path.join(interface, n) for n in os.listdir(interface) if n.endswith('.txt')]
         files.append(os.path.join(SOURCE, 'examples', 'greeter', 'interface', 'GreeterPlugin.txt'))
         for path in files:
             with open(path, encoding='utf-8') as f:

@@ -2,9 +2,10 @@
 """The user reference: its generator, its links, its index, the one HTML file in a browser, and the
 release package that carries it.
 
-Run one group: reference_test.py GeneratorTest (CTest runs each group as a test of its own).
+Run one group: refdocs_test.py GeneratorTest (CTest runs each group as a test of its own).
 The environment gives the places: VRK_SOURCE_DIR, VRK_BUILD_DIR, VRK_BIN_DIR (the built DLLs and
-plugin-inspect.exe), VRK_RELEASE (the build's release.txt) and VRK_WINE.
+plugin-inspect.exe), VRK_RELEASE (the build's release.txt) and VRK_WINE; PYTHONPATH holds kit/ and
+tools/refdocs/ (tests/kit/CMakeLists.txt sets them all).
 """
 
 import collections
@@ -17,10 +18,14 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 import zipfile
+
+import pages
+import refdocs
+import wording
+from report_fixtures import class_record, event, global_method, method, prop, redeclare, report
 
 SOURCE = os.environ.get('VRK_SOURCE_DIR', os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 BUILD = os.environ.get('VRK_BUILD_DIR', os.path.join(SOURCE, 'build'))
@@ -30,14 +35,7 @@ WINE = os.environ.get('VRK_WINE', 'wine')
 DOCS = os.path.join(SOURCE, 'docs')
 PAGES = os.path.join(DOCS, 'reference')
 HTML_FILE = os.path.join(DOCS, 'reference.html')
-REFDOCS = os.path.join(SOURCE, 'tools', 'refdocs')
-
-sys.path.insert(0, REFDOCS)
-sys.path.insert(0, os.path.join(SOURCE, 'tests', 'support'))
-import pages  # noqa: E402
-import refdocs  # noqa: E402
-import wording  # noqa: E402
-from report_fixtures import class_record, event, global_method, method, prop, redeclare, report  # noqa: E402
+WORDING = os.path.abspath(wording.__file__)
 
 
 def release():
@@ -94,7 +92,8 @@ FIXTURE_INTERFACE = '''# A plugin of two classes and one global, for the generat
 version 6
 class "BaseVRK" size=8 constructor=own destructor=own -- constructor: Lasterror -1; destructor does nothing
   property 1 "Lasterror" type="Integer" getter=standard setter=standard param=0 -- acts: the host's slot
-  property 2 "Available" type="Boolean" getter=standard setter=none param=4 -- acts: the host's slot, never written: false
+  property 2 "Available" type="Boolean" getter=standard setter=none param=4 \
+-- acts: the host's slot, never written: false
   method 1 "Listen" function=own assign=none -- acts: sets Lasterror to -1
   method 2 "Name as string" function=own assign=own -- returns nil; assignment does nothing
   event 1 "Fired(other as OtherVRK)"
@@ -143,7 +142,13 @@ class GeneratorTest(unittest.TestCase):
             json.dump(report, f)
 
     def generate(self):
-        return refdocs.generate(['FixturePlugin'], self.json_dir, self.interface_dir, '9.9.9')
+        return refdocs.generate(['FixturePlugin'], self.json_dir, self.interface_dir, '9.9.9', wording)
+
+    def main(self, command, *options, wording_path=WORDING):
+        """refdocs.py COMMAND over the fixture, with this tree's wording tables unless told."""
+        return refdocs.main([command, '--wording', wording_path, '--json-dir', self.json_dir,
+                             '--interface-dir', self.interface_dir, '--docs-dir', self.docs_dir, '--version', '1',
+                             *options, 'FixturePlugin'])
 
     def test_method_notes_become_sentences(self):
         cases = [
@@ -183,7 +188,8 @@ class GeneratorTest(unittest.TestCase):
             ("acts: the host's slot, never written: false", read_only, None, [],
              'always false', 'not possible: read-only'),
             ('acts: keeps the single at 28 bit for bit', single, None, [],
-             'the value your program last assigned, exactly (0.0 for a new instance); nothing else changes it', 'stores it'),
+             'the value your program last assigned, exactly (0.0 for a new instance); nothing else changes it',
+             'stores it'),
             ('acts: the host keeps it in the Integer slot at offset 4', integer, None, [],
              'the value your program last assigned (0 for a new instance); nothing else changes it', 'stores it'),
             ('acts: the host\'s slot; released by "Close"', text, None, [],
@@ -193,7 +199,8 @@ class GeneratorTest(unittest.TestCase):
              'the value your program last assigned (nil for a new instance); Run never reads it, so it changes '
              'nothing in the box (see What Run ignores); Close sets it to nil', 'stores it'),
             ('acts: the host reads the slot; assignment stores it and sets Lasterror to 0', integer, None, [],
-             'the value your program last assigned (0 for a new instance); nothing else changes it', 'stores it and sets `Lasterror` to 0'),
+             'the value your program last assigned (0 for a new instance); nothing else changes it',
+             'stores it and sets `Lasterror` to 0'),
         ]
         for note, record, initial, set_by, reading, assigning in cases:
             with self.subTest(note=note):
@@ -235,9 +242,7 @@ class GeneratorTest(unittest.TestCase):
         self.assertIn('the rule "fixed result": no test "RegisteredInterface.FixedFunctionsGiveTheirResultsAndChange'
                       f'Nothing" under {tests}', missing)
         with contextlib.redirect_stderr(io.StringIO()) as err:
-            code = refdocs.main(['check', '--json-dir', self.json_dir, '--interface-dir', self.interface_dir,
-                                 '--docs-dir', self.docs_dir, '--tests-dir', tests, '--version', '1',
-                                 'FixturePlugin'])
+            code = self.main('check', '--tests-dir', tests)
         self.assertEqual(code, 1)
         self.assertIn('error: tools/refdocs/wording.py: the note "read by "Run": the icon": no test', err.getvalue())
 
@@ -302,7 +307,7 @@ class GeneratorTest(unittest.TestCase):
                                             methods=[method('Peer', result='OtherVRK', note='returns nil')])])
         with open(os.path.join(self.json_dir, 'UserPlugin.json'), 'w') as f:
             json.dump(user, f)
-        files = refdocs.generate(['FixturePlugin', 'UserPlugin'], self.json_dir, self.interface_dir, '1')
+        files = refdocs.generate(['FixturePlugin', 'UserPlugin'], self.json_dir, self.interface_dir, '1', wording)
         self.assertIn('Needs [FixturePlugin](FixturePlugin.md): its declarations use '
                       '[OtherVRK](FixturePlugin.md#othervrk)', files['reference/UserPlugin.md'])
         self.assertIn('In `UserPlugin.dll`; install `FixturePlugin.dll` too ([FixturePlugin](FixturePlugin.md): '
@@ -322,30 +327,36 @@ class GeneratorTest(unittest.TestCase):
         self.assertEqual(refdocs.stale(files, self.docs_dir), [])
 
     def test_an_error_leaves_every_page_as_it_was(self):
-        self.assertEqual(refdocs.main(['write', '--json-dir', self.json_dir, '--interface-dir', self.interface_dir,
-                                       '--docs-dir', self.docs_dir, '--version', '1', 'FixturePlugin']), 0)
+        self.assertEqual(self.main('write'), 0)
         before = {n: read(os.path.join(r, n)) for r, _, names in os.walk(self.docs_dir) for n in names}
         report = fixture_report(FIXTURE_INTERFACE)
         redeclare(report['classes'][0]['methods'][1], 'method', 'Title', result='string')  # a page would change
         report['classes'][1]['methods'][0]['onWindows'] = 'acts: melts'           # and no words for this
         self.put_fixture(FIXTURE_INTERFACE, report)
-        code = refdocs.main(['write', '--json-dir', self.json_dir, '--interface-dir', self.interface_dir,
-                             '--docs-dir', self.docs_dir, '--version', '1', 'FixturePlugin'])
+        code = self.main('write')
         self.assertEqual(code, 1)
         after = {n: read(os.path.join(r, n)) for r, _, names in os.walk(self.docs_dir) for n in names}
         self.assertEqual(after, before)
+
+    def test_wording_tables_that_cannot_be_read_stop_it_in_one_line(self):
+        missing = os.path.join(self.work, 'no-wording.py')
+        with contextlib.redirect_stderr(io.StringIO()) as err:
+            code = self.main('write', wording_path=missing)
+        self.assertEqual(code, 1)
+        self.assertRegex(err.getvalue(), r'^error: cannot read the wording tables: .*no-wording\.py\S*\n\Z')
+        self.assertEqual(os.listdir(self.docs_dir), [])
 
 
 # ---- The checked-in reference ----------------------------------------------------------------------
 
 class CurrentPagesTest(unittest.TestCase):
-    """The checked-in pages are what the built DLLs and the expected-interface files give."""
+    """The checked-in pages are what the built DLLs and the notes files give."""
 
     def test_pages_are_current(self):
         version, plugins = release()
         with tempfile.TemporaryDirectory() as reports:
             inspect_all(reports)
-            files = refdocs.generate(plugins, reports, os.path.join(SOURCE, 'tests', 'interface'), version)
+            files = refdocs.generate(plugins, reports, os.path.join(SOURCE, 'tests', 'interface'), version, wording)
             stale = refdocs.stale(files, DOCS)
         self.assertEqual(stale, [], 'out of date (run script/docs): ' + ', '.join(f'docs/{s}' for s in stale))
 
@@ -400,7 +411,6 @@ class IndexTest(unittest.TestCase):
         self.assertRegex(index, r'\[VRKCarbonEventsPlugin\]\(VRKCarbonEventsPlugin.md\) needs '
                                 r'\[VRKCFPlugin\]\(VRKCFPlugin.md\): its declarations use '
                                 r'\[CFMutableArrayVRK\]\([^)]+\) and \[CFStringVRK\]\([^)]+\)')
-
 
     def test_a_property_that_run_ignores_says_so_on_its_rows(self):
         page = read(os.path.join(PAGES, 'VRKMenuPlugin.md'))
@@ -565,6 +575,7 @@ class ChromiumTest(unittest.TestCase):
     def test_the_filter_field_narrows_the_index_as_one_types(self):
         from selenium.webdriver.common.by import By
         from selenium.webdriver.common.keys import Keys
+
         # What each row of the A-to-Z index shows in its name, kind, class and plugin cells, from the
         # Markdown page.
         section = read(os.path.join(PAGES, 'README.md')).split(f'## {refdocs.A_TO_Z}', 1)[1].split('\n## ', 1)[0]

@@ -8,12 +8,14 @@ Input: for each plugin, the report of `plugin-inspect --json --notes tests/inter
 notes file's note on each record. The notes file itself is not read here: its path only names it
 in messages.
 
-    refdocs.py write   --json-dir DIR --interface-dir DIR --docs-dir DIR [--tests-dir DIR] PLUGIN...
-    refdocs.py check   --json-dir DIR --interface-dir DIR --docs-dir DIR [--tests-dir DIR] PLUGIN...
+    refdocs.py write   --wording FILE --json-dir DIR --interface-dir DIR --docs-dir DIR [--tests-dir DIR] PLUGIN...
+    refdocs.py check   --wording FILE --json-dir DIR --interface-dir DIR --docs-dir DIR [--tests-dir DIR] PLUGIN...
     refdocs.py plugin  --json FILE --out-dir DIR
 
 Its parts: pages.py (what every page shares, and the one loop that writes or checks the files),
-any_plugin.py (the pages of any plugin), wording.py (this tree's words); here, this tree's pages, the one HTML file and the commands.
+any_plugin.py (the pages of any plugin), html_file.py (the one HTML file); here, this tree's pages
+and the commands. The words of this tree's own plugins are a table of their own (--wording: this
+tree's tools/refdocs/wording.py), loaded from its path; the kit ships the generator without them.
 
 With --tests-dir, every test that the generator's hand-worded sentences name must exist there.
 "write" writes only files whose text changed, each one whole (a failure leaves every file as it
@@ -26,26 +28,20 @@ shown as its notes file words it.
 import argparse
 import collections
 import html
+import importlib.util
 import os
 import re
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from any_plugin import AnyPlugin, any_index_page, any_plugin_page  # noqa: E402
-from pages import (AUTHORS, A_TO_Z, DocsError, HTML_NAME, INDEX, anchor, class_member_ids, declaration_md,
-                   declared_parameters, declared_result, declared_types, entry_points_text, global_ids, md_escape,
-                   md_text, member_name, number_word, plural, slug, stale, table, write_all)  # noqa: E402
-# The report's check and the way out, shared with plugin-diff (beside this folder, here and in the kit).
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'plugin-diff'))
-import report_check  # noqa: E402
-import tool_output  # noqa: E402
-try:
-    import wording  # noqa: E402  (this tree's own plugins' words; the kit ships the generator without them)
-except ImportError:
-    wording = None
-
+import tool_output
+from any_plugin import any_plugin_files
+from html_file import one_file, page_key
+from pages import (A_TO_Z, AUTHORS, HTML_NAME, INDEX, DocsError, anchor, checked_report, class_member_ids,
+                   declaration_md, declared_parameters, declared_result, declared_types, entry_points_text, global_ids,
+                   md_escape, md_text, member_name, number_word, plural, slug, stale, table, write_all)
 
 # ---- The model: every plugin's report, with the wording applied --------------------------------
+
 
 class Plugin:
     def __init__(self, name, report, notes_path):
@@ -57,10 +53,10 @@ class Plugin:
 
 
 class Reference:
-    """All plugins, and where each class is documented."""
+    """All plugins, and where each class is documented; wording is the table of their words."""
 
-    def __init__(self, plugins):
-        self.plugins = plugins
+    def __init__(self, plugins, wording):
+        self.plugins, self.wording = plugins, wording
         self.class_home = {}
         for p in plugins:
             for c in p.classes:
@@ -125,7 +121,7 @@ def _proved(wording_of, where):
     return wording_of
 
 
-def explain_class(plugin, cls, where):
+def explain_class(wording, plugin, cls, where):
     """The wording of every member of a class, or a DocsError naming the record."""
     note = cls.get('onWindows') or ''
     try:
@@ -164,7 +160,7 @@ def explain_class(plugin, cls, where):
     return class_text, props, methods
 
 
-def explain_globals(plugin):
+def explain_globals(wording, plugin):
     out = []
     for i, g in enumerate(plugin.globals, 1):
         try:
@@ -323,23 +319,23 @@ def class_section(ref, plugin, cls, explained):
             names.append('methods ' + ', '.join(f'`{n}`' for n in seen))
         if names:
             out += [f'Inherited from {ref.link(parent["name"], page)}: {"; ".join(names)}.', '']
-    return out + detail_sections(cls['name'])
+    return out + detail_sections(ref.wording, cls['name'])
 
 
 def extension_section(ref, plugin, ext, explained):
     _, _, methods = explained
     page = plugin.page
     ids = class_member_ids(ext)
+    these = 'this method' if len(ext['methods']) == 1 else 'these ' + plural(len(ext['methods']), 'method')
     out = [f'### Methods added to {ext["name"]}', '',
-           f'The plugin adds {"this method" if len(ext["methods"]) == 1 else "these " + plural(len(ext["methods"]), "method")} '
-           f'to the host class {ext["name"]}. '
+           f'The plugin adds {these} to the host class {ext["name"]}. '
            f'In `{plugin.name}.dll`, which needs no other DLL.', '']
     rows = [[member_anchor_cell(ids[('method', i)], ref.declaration(m, page)), md_text(w['text'])]
             for i, (m, w) in enumerate(zip(ext['methods'], methods))]
-    return out + table(['Declaration', 'On Windows'], rows) + [''] + detail_sections(ext['name'])
+    return out + table(['Declaration', 'On Windows'], rows) + [''] + detail_sections(ref.wording, ext['name'])
 
 
-def detail_sections(owner):
+def detail_sections(wording, owner):
     """The sections of their own that the wording gives a class or host class."""
     out = []
     for block in wording.CLASS_DETAILS.get(owner, []):
@@ -362,7 +358,7 @@ def class_tree(ref, plugin):
     return lines
 
 
-def author_section(plugin):
+def author_section(wording, plugin):
     """The records one DLL hands to the host, for the page for plugin authors."""
     r = plugin.report
     out = [f'## {plugin.name}', '',
@@ -410,7 +406,7 @@ def authors_page(ref):
            'the expected-interface files, for those who write or check plugins. A program needs none of it: '
            '[the reference](README.md) says what each member does.', '']
     for p in ref.plugins:
-        out += author_section(p)
+        out += author_section(ref.wording, p)
     return '\n'.join(out).rstrip('\n') + '\n'
 
 
@@ -424,8 +420,8 @@ def assignment_example(plugin):
                 args = f'({", ".join(str(i + 1) for i in range(len(params)))})' if params else ''
                 return ('Some methods can also be assigned to, like a property: '
                         f'`x.{member_name(m)}{args} = value` hands '
-                        f'{"the arguments and " if args else ""}the value to the plugin. Their rows say what assigning does; a row that says nothing of assigning '
-                        'is a method that cannot be assigned to.')
+                        f'{"the arguments and " if args else ""}the value to the plugin. Their rows say what '
+                        'assigning does; a row that says nothing of assigning is a method that cannot be assigned to.')
     return None
 
 
@@ -513,10 +509,10 @@ def real_line(ref, plugin, owner, m, w, member_id, from_page):
 def explain_plugin(ref, plugin):
     explained = {}
     for c in plugin.classes:
-        explained[c['name']] = explain_class(plugin, c, 'class')
+        explained[c['name']] = explain_class(ref.wording, plugin, c, 'class')
     for e in plugin.extensions:
-        explained[('ext', e['name'])] = explain_class(plugin, e, 'extension')
-    explained['globals'] = explain_globals(plugin)
+        explained[('ext', e['name'])] = explain_class(ref.wording, plugin, e, 'extension')
+    explained['globals'] = explain_globals(ref.wording, plugin)
     return explained
 
 
@@ -634,95 +630,6 @@ def index_page(ref, explained):
 
 # ---- The single HTML file -----------------------------------------------------------------------
 
-# No part of the page may be wider than the window, from a phone's 360 px up: long words and
-# declarations break where they must (inside a table only names and code, so that no column of
-# text shrinks to broken words), so that no table is wider than its column; a table that still
-# is scrolls inside its own box, and below 45em every table row becomes a block of "label: value"
-# lines. A row the index's filter hides stays hidden in either layout.
-STYLE = """
-body { font-family: sans-serif; line-height: 1.4; margin: 0 auto; max-width: 72em; padding: 0 1.5em 3em; color: #1b1b1b; }
-p, li, h1, h2, h3, h4 { overflow-wrap: anywhere; }
-nav { border-bottom: 1px solid #ccc; padding-bottom: 1em; }
-nav ul { margin: 0.2em 0; }
-nav ul ul { padding-left: 1em; }
-nav ul ul li { display: inline; }
-nav ul ul li:not(:last-child)::after { content: " \\00b7  "; }
-section { border-top: 2px solid #345; margin-top: 2.5em; }
-.table { max-width: 100%; overflow-x: auto; margin: 0.5em 0 1em; }
-table { border-collapse: collapse; }
-th, td { border: 1px solid #bbb; padding: 0.25em 0.5em; text-align: left; vertical-align: top; overflow-wrap: break-word; }
-td a, td code { overflow-wrap: anywhere; }
-th { background: #eef1f4; }
-[hidden] { display: none !important; }
-.filter { margin: 0.5em 0; }
-.filter input { font: inherit; width: 22em; max-width: 100%; box-sizing: border-box; padding: 0.2em 0.4em; }
-.back { margin: 1.5em 0 0; font-size: 0.9em; }
-code { font-family: monospace; }
-h3 { margin-top: 2em; }
-a { color: #0b57a4; }
-:target { background: #fff3c4; }
-@media (max-width: 45em) {
-  body { padding: 0 0.75em 2em; }
-  table, tbody, tr, td { display: block; }
-  thead { display: none; }
-  tr { border: 1px solid #bbb; margin-bottom: 0.5em; padding: 0.25em 0; }
-  td { border: none; padding: 0.1em 0.5em; overflow-wrap: anywhere; }
-  td[data-label]::before { content: attr(data-label) ": "; font-weight: bold; }
-}
-""".strip()
-
-
-def render_markdown(text):
-    import markdown
-    from markdown.extensions.toc import TocExtension
-    return markdown.markdown(text, extensions=['tables', TocExtension(slugify=lambda v, sep: slug(v))],
-                             output_format='html')
-
-
-def page_key(page):
-    return 'index' if page == INDEX else page[:-len('.md')]
-
-
-def is_member_id(anchor_name):
-    """Member ids ("Class.Member") are the same in every page and in the one file; heading
-    ids never hold a dot."""
-    return '.' in anchor_name
-
-
-def _relink(fragment, key):
-    """Heading ids made unique across pages, and links between pages made links inside the one
-    file; member ids stay as they are."""
-    fragment = re.sub(r' id="([^"]+)"',
-                      lambda m: m.group(0) if is_member_id(m.group(1)) else f' id="{key}-{m.group(1)}"', fragment)
-
-    def href(m):
-        target = html.unescape(m.group(1))
-        page, _, anchor_name = target.partition('#')
-        if re.match(r'^[a-z]+:', target):
-            raise DocsError(f'a link that leaves the reference: {target}')
-        if is_member_id(anchor_name):
-            return f' href="#{html.escape(anchor_name)}"'
-        other = page_key(page) if page else key
-        return f' href="#{other}-{anchor_name}"' if anchor_name else f' href="#{other}"'
-
-    return re.sub(r' href="([^"]+)"', href, fragment)
-
-
-def _labelled_table(m):
-    """A rendered table in its own scrolling box, each cell labelled with its column's heading for
-    the narrow layout."""
-    table_html = m.group(0)
-    labels = [html.escape(re.sub(r'<[^>]+>', '', h).strip(), quote=True)
-              for h in re.findall(r'<th>(.*?)</th>', table_html, re.S)]
-
-    def row(r):
-        cells = iter(labels)
-        return re.sub(r'<td>', lambda _: f'<td data-label="{next(cells, "")}">', r.group(0))
-
-    body = re.sub(r'<tr>.*?</tr>', row, table_html, flags=re.S)
-    return f'<div class="table">\n{body}\n</div>'
-
-
 def reference_html(ref, pages, version):
     """The one file: its contents, each plugin's page, then the index (which ends with every class and
     member from A to Z, with a field that narrows its rows) and the page for plugin authors."""
@@ -747,121 +654,32 @@ def reference_html(ref, pages, version):
     return one_file(f'VRK plugins {version}: reference', toc, pages, order, index_filter=True)
 
 
-# The index's filter: hidden until the script below shows it, so that without scripts the page shows
-# every row and no field that does nothing. It keeps the rows whose name, kind, class and plugin hold
-# every word typed, in any case.
-FILTER_FIELD = ('<p class="filter" id="index-filter-box" hidden><label for="index-filter">Show only the rows '
-                'whose name, kind, class or plugin holds: </label><input type="search" id="index-filter" '
-                'autocomplete="off" spellcheck="false"> <output id="index-filter-count" for="index-filter" '
-                'aria-live="polite"></output></p>')
-FILTER_SCRIPT = """<script>
-(function () {
-  var box = document.getElementById('index-filter-box');
-  var field = document.getElementById('index-filter');
-  var count = document.getElementById('index-filter-count');
-  var rows = Array.prototype.slice.call(document.querySelectorAll('#index-rows tbody tr'));
-  var keys = rows.map(function (row) {
-    return Array.prototype.slice.call(row.cells, 0, 4).map(function (cell) { return cell.textContent; })
-      .join(' ').toLowerCase();
-  });
-  function narrow() {
-    var words = field.value.toLowerCase().split(/\\s+/).filter(function (word) { return word; });
-    var shown = 0;
-    rows.forEach(function (row, i) {
-      var match = words.every(function (word) { return keys[i].indexOf(word) >= 0; });
-      row.hidden = !match;
-      shown += match ? 1 : 0;
-    });
-    count.textContent = shown + ' of ' + rows.length + ' rows';
-  }
-  field.addEventListener('input', narrow);
-  box.hidden = false;
-  narrow();
-})();
-</script>"""
-
-BACK_LINK = '<p class="back"><a href="#contents">Back to the contents</a></p>'
-
-
-def _with_back_links(fragment):
-    """A link back to the contents at the end of each part of a page: before each of its headings
-    of the second and third level, and at its end."""
-    return re.sub(r'(?=<h[23][ >])', BACK_LINK + '\n', fragment) + '\n' + BACK_LINK
-
-
-def _with_filter(fragment):
-    """The index with the filter field above its A-to-Z table, whose box the script finds by its id."""
-    heading = f'<h2 id="index-{slug(A_TO_Z)}">'
-    before, found, after = fragment.partition(heading)
-    if not found or '<div class="table">' not in after:
-        raise DocsError(f'the index has no table under "{A_TO_Z}" for its filter')
-    after = after.replace('<div class="table">', FILTER_FIELD + '\n<div class="table" id="index-rows">', 1)
-    return before + found + after
-
-
-def one_file(title, toc, pages, order, index_filter=False):
-    """The pages named in order as one HTML document, after its table of contents (HTML lines); each
-    part of a page ends with a link back to the contents. With index_filter, the index's A-to-Z table
-    gets its filter field and the script that runs it."""
-    body = []
-    for page in order:
-        key = page_key(page)
-        fragment = re.sub(r'<table>.*?</table>', _labelled_table, render_markdown(pages[page]), flags=re.S)
-        fragment = _with_back_links(_relink(fragment, key))
-        if index_filter and page == INDEX:
-            fragment = _with_filter(fragment)
-        body.append(f'<section id="{key}">\n{fragment}\n</section>')
-    if index_filter:
-        body.append(FILTER_SCRIPT)
-    return ('<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n'
-            '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
-            f'<title>{html.escape(title)}</title>\n'
-            f'<style>\n{STYLE}\n</style>\n</head>\n<body>\n' + '\n'.join(toc) + '\n' + '\n'.join(body) +
-            '\n</body>\n</html>\n')
-
-
-# ---- The files of any plugin --------------------------------------------------------------------
-
-
-def any_plugin_files(report_path):
-    """{file name: text} of the pages of any plugin: <Plugin>.md, README.md (the index) and
-    reference.html, from its plugin-inspect --json report (each record's note in it when the
-    report was made with --notes)."""
-    report = checked_report(report_path)
-    plugin = AnyPlugin(report)
-    pages = {INDEX: any_index_page(plugin), plugin.page: any_plugin_page(plugin)}
-    key = page_key(plugin.page)
-    toc = ['<nav id="contents">', f'<h1>{html.escape(plugin.name)}: reference</h1>',
-           '<p>One file: every link below stays inside it.</p>', '<ul>',
-           f'<li><a href="#index">Index</a> (every class and member: <a href="#index-{slug(A_TO_Z)}">A to Z</a>)</li>',
-           f'<li><a href="#{key}">{html.escape(plugin.name)}</a></li>', '</ul>', '</nav>']
-    files = dict(pages)
-    files[HTML_NAME] = one_file(f'{plugin.name}: reference', toc, pages, [INDEX, plugin.page])
-    return files
-
-
 # ---- Driver -------------------------------------------------------------------------------------
 
-def checked_report(path):
-    """The report at path, refused in one line unless every field the pages read is of its type."""
+def load_wording(path):
+    """The wording tables of this tree's plugins, as a module loaded from its file."""
+    spec = importlib.util.spec_from_file_location('wording', path)
+    wording = importlib.util.module_from_spec(spec)
     try:
-        return report_check.check_report(report_check.read(path), path)
-    except report_check.ReportError as e:
-        raise DocsError(f'cannot use the report: {e}') from None
+        spec.loader.exec_module(wording)
+    except OSError as e:
+        raise DocsError(f'cannot read the wording tables: {e}') from None
+    return wording
 
 
-def load(names, json_dir, interface_dir):
+def load(names, json_dir, interface_dir, wording):
     plugins = []
     for name in names:
         path = os.path.join(json_dir, f'{name}.json')
         report = checked_report(path)
         plugins.append(Plugin(name, report, os.path.join(interface_dir, f'{name}.txt')))
-    return Reference(plugins)
+    return Reference(plugins, wording)
 
 
-def generate(names, json_dir, interface_dir, version):
-    """{path relative to the docs directory: text} for every file of the reference."""
-    ref = load(names, json_dir, interface_dir)
+def generate(names, json_dir, interface_dir, version, wording):
+    """{path relative to the docs directory: text} for every file of the reference, in the words of the
+    wording tables given (a module: tools/refdocs/wording.py)."""
+    ref = load(names, json_dir, interface_dir, wording)
     explained = {p.name: explain_plugin(ref, p) for p in ref.plugins}
     pages = {p.page: plugin_page(ref, p, explained[p.name]) for p in ref.plugins}
     pages[INDEX] = index_page(ref, explained)
@@ -876,6 +694,7 @@ def main(argv):
     sub = parser.add_subparsers(dest='command', required=True)
     for command in ('write', 'check'):
         s = sub.add_parser(command)
+        s.add_argument('--wording', required=True, help="the wording tables of this tree's plugins (wording.py)")
         s.add_argument('--json-dir', required=True)
         s.add_argument('--interface-dir', required=True)
         s.add_argument('--docs-dir', required=True)
@@ -891,15 +710,14 @@ def main(argv):
             for name in write_all(any_plugin_files(args.json), args.out_dir):
                 print(f'wrote {os.path.join(args.out_dir, name)}')
             return 0
-        if wording is None:
-            raise DocsError("the wording of this tree's own plugins (wording.py) is not beside the generator")
+        wording = load_wording(args.wording)
         if args.tests_dir:
             missing = wording.unproved(args.tests_dir)
             for problem in missing:
                 print(f'error: tools/refdocs/wording.py: {problem}', file=sys.stderr)
             if missing:
                 return 1
-        files = generate(args.plugins, args.json_dir, args.interface_dir, args.version)
+        files = generate(args.plugins, args.json_dir, args.interface_dir, args.version, wording)
         if args.command == 'check':
             out_of_date = stale(files, args.docs_dir)
             for rel in out_of_date:

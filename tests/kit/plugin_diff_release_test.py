@@ -32,7 +32,7 @@ def version_of(text):
 
 def sandbox_options():
     """The runner's options for this tree's own plugins: --no-sandbox where the kernel refuses
-    namespaces (script/test's VRK_SANDBOX, else the runner's own probe; tests/scripts/sandbox.sh)."""
+    namespaces (script/test's VRK_SANDBOX, else the runner's own probe; tests/support/sandbox.sh)."""
     said = os.environ.get("VRK_SANDBOX")
     if said not in ("works", "refused"):
         probe = [sys.executable, str(SOURCE / "kit" / "inspect_sandboxed.py"), "--probe-sandbox"]
@@ -71,8 +71,8 @@ class ReleaseTest(unittest.TestCase):
 class ChangedDeclarationTest(unittest.TestCase):
     def test_a_changed_declaration_is_named_and_breaking(self):
         dll = BIN / "VRKCFPlugin.dll"
-        done = subprocess.run([str(SOURCE / "script" / "inspect"), *sandbox_options(), str(dll), "--json"], capture_output=True,
-                              text=True, stdin=subprocess.DEVNULL)
+        done = subprocess.run([str(SOURCE / "script" / "inspect"), *sandbox_options(), str(dll), "--json"],
+                              capture_output=True, text=True, stdin=subprocess.DEVNULL)
         self.assertEqual(done.returncode, 0, done.stderr)
         report = json.loads(done.stdout)
         string_class = next(c for c in report["classes"] if c["name"] == "CFStringVRK")

@@ -10,24 +10,22 @@ program, through prctl) into a forked child of this test, which then makes the c
 Each call is made with arguments the kernel itself refuses without acting (a null pointer, a bad
 descriptor or flag), so a call the filter let through shows as the kernel's own answer and does
 nothing. Runs without Wine or bwrap.
-Usage: syscall_filter_test.py SOURCE_DIR"""
+Run with kit/ on PYTHONPATH (tests/kit/CMakeLists.txt sets it)."""
 import ctypes
 import errno
 import json
 import mmap
 import os
 import subprocess
-import sys
 import threading
 import traceback
 import unittest
 
-SOURCE = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
-KIT = os.path.join(SOURCE, "kit")
-sys.path.insert(0, KIT)
-import syscall_filter  # noqa: E402
+import seccomp
 
-import seccomp  # noqa: E402
+import syscall_filter
+
+KIT = os.path.dirname(os.path.abspath(syscall_filter.__file__))
 
 X86_64, I386 = "x86_64", "i386"
 ARCHES = {X86_64: seccomp.Arch.X86_64, I386: seccomp.Arch.X86}
@@ -288,10 +286,11 @@ class PolicyTest(unittest.TestCase):
         self.assertEqual(done.stderr, f"syscall_filter.py: {syscall_filter.NOT_INSTALLED}\n")
         # The policy is still told, and the reason is there for a caller to ask.
         self.assertEqual(self.script("--print", prelude=blocked).stdout.splitlines(), syscall_filter.policy_lines())
-        code = (f"import sys\n{blocked}\nsys.path.insert(0, {KIT!r})\nimport syscall_filter as s\n"
+        code = (f"import sys\n{blocked}\nimport syscall_filter as s\n"
                 "print(s.filter_refusal())\ntry:\n    s.filter_program()\nexcept s.FilterUnavailable as e:\n"
                 "    print(e)\n")
-        done = subprocess.run(["/usr/bin/python3", "-E", "-s", "-c", code], capture_output=True, text=True)
+        done = subprocess.run(["/usr/bin/python3", "-s", "-c", code], capture_output=True, text=True,
+                              env=dict(os.environ, PYTHONPATH=KIT))
         self.assertEqual(done.stdout, f"{syscall_filter.NOT_INSTALLED}\n" * 2)
         self.assertIsNone(syscall_filter.filter_refusal())
 

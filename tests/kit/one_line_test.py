@@ -2,14 +2,11 @@
 the texts only Python holds."""
 import json
 import os
-import sys
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "kit"))
-from one_line import one_line  # noqa: E402
+from one_line import one_line
 
-CASES = os.path.join(HERE, "one_line_cases.json")
+CASES = os.environ["VRK_ONE_LINE_CASES"]
 
 
 def case_text(case, key):
@@ -41,8 +38,8 @@ class OneLineTest(unittest.TestCase):
             "a byte of a path that is not UTF-8 (0xFF, as Python decodes a path)": (
                 b"plugin\xff.dll".decode("utf-8", "surrogateescape"), "plugin\\uDCFF.dll"),
             "the halves of a pair, each alone in a Python text": ("\ud83d\ude00", "\\uD83D\\uDE00"),
-            "the first and last surrogates, and their neighbours": ("\ud7ff\ud800\udfff\ue000",
-                                                                   "\ud7ff\\uD800\\uDFFF\ue000"),
+            "the first and last surrogates, and their neighbours": (
+                "\ud7ff\ud800\udfff\ue000", "\ud7ff\\uD800\\uDFFF\ue000"),
         }
         for name, (text, line) in cases.items():
             with self.subTest(name):

@@ -1,11 +1,8 @@
 """The runner's verdict on a finished run, from a table: every line it can give, worded."""
-import os
 import signal
-import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "kit"))
-from run_verdict import Ending, Limits, verdict  # noqa: E402
+from run_verdict import Ending, Limits, verdict
 
 LIMITS = Limits(seconds=30, output_mib=256, cpu_seconds=120, file_mib=64, sandbox_memory_mib=1024)
 SAID = ["plugin-inspect: Z:\\plugin\\a.dll: start-up faulted"]
@@ -37,16 +34,17 @@ CASES = [
      ["plugin-inspect was ended by signal 11"]),
     ("the processor time bound", Ending("exited", 128 + signal.SIGXCPU), 5,
      ["used more than its 120 s of processor time (--cpu-seconds); it was ended"]),
-    ("the sandbox's memory bound: its cgroup ended a process", Ending("exited", 128 + signal.SIGKILL, out_of_memory=True),
-     5, ["used more than its 1024 MiB of memory (--sandbox-memory-mib); it was ended"]),
+    ("the sandbox's memory bound: its cgroup ended a process",
+     Ending("exited", 128 + signal.SIGKILL, out_of_memory=True), 5,
+     ["used more than its 1024 MiB of memory (--sandbox-memory-mib); it was ended"]),
     ("a SIGKILL with no memory ended in the cgroup is a plain signal", Ending("exited", -signal.SIGKILL), 5,
      ["plugin-inspect was ended by signal 9"]),
     ("the file size bound", Ending("exited", -signal.SIGXFSZ, sandboxed=False), 5,
      ["wrote a file past its 64 MiB (--file-mib); it was ended"]),
     ("without a sandbox a code over 128 is no signal", Ending("exited", 137, sandboxed=False), 5,
      ["plugin-inspect ended with exit code 137, which it never gives (ended from outside?)"]),
-    ("without a sandbox a line in bwrap's words is plugin-inspect's", Ending("exited", 1, lines=["bwrap: x"],
-                                                                            sandboxed=False), 5,
+    ("without a sandbox a line in bwrap's words is plugin-inspect's",
+     Ending("exited", 1, lines=["bwrap: x"], sandboxed=False), 5,
      ["plugin-inspect ended with exit code 1, which it never gives (ended from outside?)"]),
 ]
 

@@ -7,10 +7,10 @@ gives for it (the name, the parameters, the result and where each type stands) w
 here reading a declaration."""
 
 import json
-from pathlib import Path
 
-SCHEMA = json.loads((Path(__file__).resolve().parents[2] / "tools" / "plugin-diff" / "report-schema.json")
-                    .read_text(encoding="utf-8"))
+import report_check
+
+SCHEMA = report_check.schema()
 FORMAT = SCHEMA["reportFormat"]
 DEFAULTS = {"text": "", "integer": 0, "flag": False, "list": [], "record": {}}
 

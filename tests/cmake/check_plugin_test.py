@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The check after each plugin's link (cmake/check_plugin.py): it passes the built plugins and names
 each rule a DLL breaks. The faults are real DLLs of this build, or copies of a plugin with one
-field changed. Usage: plugin_check_test.py SOURCE_DIR BIN_DIR"""
+field changed. Usage: check_plugin_test.py BIN_DIR, with cmake/ on PYTHONPATH (tests/CMakeLists.txt sets it)."""
 import os
 import shutil
 import struct
@@ -10,10 +10,10 @@ import sys
 import tempfile
 import unittest
 
-SOURCE_DIR, BIN_DIR = sys.argv[1:3]
-CHECK = os.path.join(SOURCE_DIR, "cmake", "check_plugin.py")
-sys.path.insert(0, os.path.dirname(CHECK))
-import check_plugin  # noqa: E402
+import check_plugin
+
+BIN_DIR = sys.argv[1]
+CHECK = os.path.abspath(check_plugin.__file__)
 
 
 def run_check(dll, *libraries):
@@ -62,7 +62,8 @@ class PluginCheck(unittest.TestCase):
 
     def test_each_broken_rule_is_named(self):
         cases = [
-            (os.path.join(BIN_DIR, "broken_no_entry.dll"), [], "exports ['NotTheEntryPoint'], not REALPluginMain alone"),
+            (os.path.join(BIN_DIR, "broken_no_entry.dll"), [],
+             "exports ['NotTheEntryPoint'], not REALPluginMain alone"),
             (os.path.join(BIN_DIR, "VRKMenuPlugin.dll"), ["user32"],
              "imports KERNEL32.dll, which is not among its import libraries (user32): "
              "name it in vrk_add_plugin(... IMPORT_LIBRARIES kernel32)"),
@@ -72,7 +73,7 @@ class PluginCheck(unittest.TestCase):
             (patched_copy(self.directory, "VRKWindowPlugin.dll", import_from_msvcrt), ["user32"],
              "imports the runtime DLL msvcrt.dll"),
             (patched_copy(self.directory, "VRKCFPlugin.dll", clear_no_seh), [], "does not declare NO_SEH"),
-            (os.path.join(SOURCE_DIR, "README.md"), [], "cannot be read: not a PE image"),
+            (CHECK, [], "cannot be read: not a PE image"),
         ]
         for dll, libraries, says in cases:
             with self.subTest(dll=os.path.basename(dll), says=says):

@@ -1,22 +1,16 @@
 """What the reference generator's pages share, for this tree's plugins (refdocs.py) and any
 plugin's (any_plugin.py): the page names, the escaping of every text and the anchors, the
-Markdown tables, and the one loop that writes the files whose text changed or says which those are.
+Markdown tables, the report's check as the pages take it, and the one loop that writes the files
+whose text changed or says which those are.
 """
 
 import html
 import os
 import re
-import sys
 import tempfile
 
-# one_line is the runner's, in kit/ of the source tree; the kit installs a copy in plugin-diff's
-# folder beside this one, where refdocs.py finds report_check and tool_output too.
-_HERE = os.path.dirname(os.path.abspath(__file__))
-_ONE_LINE_DIR = os.path.join(_HERE, '..', 'plugin-diff')
-if not os.path.isfile(os.path.join(_ONE_LINE_DIR, 'one_line.py')):
-    _ONE_LINE_DIR = os.path.join(_HERE, '..', '..', 'kit')
-sys.path.insert(1, _ONE_LINE_DIR)
-from one_line import one_line  # noqa: E402
+import report_check
+from one_line import one_line
 
 INDEX = 'README.md'
 
@@ -191,3 +185,10 @@ def write_all(files, docs_dir):
             raise
     return changed
 
+
+def checked_report(path):
+    """The report at path, refused in one line unless every field the pages read is of its type."""
+    try:
+        return report_check.check_report(report_check.read(path), path)
+    except report_check.ReportError as e:
+        raise DocsError(f'cannot use the report: {e}') from None

@@ -1,7 +1,7 @@
 """Hostile reports, as plugin-diff and refdocs take them in: of the wrong shape or type, nested
 too deep, with markup in a number field. Each is refused with one line on standard error (no
 traceback) and nothing written; the comparison of reports with 30,000 globals is quick.
-Usage: reports_test.py SOURCE_DIR"""
+Run with kit/ on PYTHONPATH (tests/kit/CMakeLists.txt sets it)."""
 import json
 import os
 import subprocess
@@ -10,12 +10,13 @@ import tempfile
 import time
 import unittest
 
-SOURCE = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
-PLUGIN_DIFF = os.path.join(SOURCE, "tools", "plugin-diff", "plugin_diff.py")
-REFDOCS = os.path.join(SOURCE, "tools", "refdocs", "refdocs.py")
-sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
-from report_fixtures import class_record, global_method, method  # noqa: E402
-from report_fixtures import report as made_report  # noqa: E402
+import report_check
+from report_fixtures import class_record, global_method, method
+from report_fixtures import report as made_report
+
+KIT = os.path.dirname(os.path.abspath(report_check.__file__))
+PLUGIN_DIFF = os.path.join(KIT, "plugin_diff.py")
+REFDOCS = os.path.join(KIT, "refdocs.py")
 
 
 def report(**changes):
@@ -125,8 +126,6 @@ class DepthBoundTest(unittest.TestCase):
     """The depth bound at its edge: a report exactly as deep as it allows is read, one deeper not."""
 
     def test_the_edge(self):
-        sys.path.insert(0, os.path.join(SOURCE, "tools", "plugin-diff"))
-        import report_check
         bound = report_check.MAX_DEPTH
         self.assertEqual(report_check.depth(json.loads(nested_report(bound))), bound)
         report_check.parse(nested_report(bound), "edge.json")

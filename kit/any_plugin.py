@@ -1,14 +1,17 @@
-"""The pages of any plugin, not only this tree's (vrk-docs): its records as it registers them, with
-each note of its notes file as the file words it. Nothing here interprets a note, so no wording
-table is needed; every text the plugin or its notes give is escaped, and every anchor is made of
-safe characters only, so that no text can put markup or a link into the pages.
+"""The pages of any plugin, not only this tree's (vrk-docs), and their one HTML file: its records
+as it registers them, with each note of its notes file as the file words it. Nothing here
+interprets a note, so no wording table is needed; every text the plugin or its notes give is
+escaped, and every anchor is made of safe characters only, so that no text can put markup or a
+link into the pages.
 """
 
+import html
 import os
 import re
 
-from pages import (A_TO_Z, INDEX, anchor, declaration_md, entry_points_text, md_escape, member_ids, member_name,
-                   plural, table)
+from html_file import one_file, page_key
+from pages import (A_TO_Z, HTML_NAME, INDEX, anchor, checked_report, declaration_md, entry_points_text, md_escape,
+                   member_ids, member_name, plural, slug, table)
 
 
 def safe_id(text):
@@ -26,7 +29,7 @@ def plugin_stem(report):
 
 class AnyPlugin:
     """One plugin's report, its records' anchors and their notes. Anchors hold a dot, as member ids
-    do (see is_member_id), and never meet: "class.Owner" for a class or host class, "globals.Name"
+    do (see html_file.is_member_id), and never meet: "class.Owner" for a class or host class, "globals.Name"
     for a global method, "Owner.p.Name", "Owner.m.Name" and "Owner.e.Name" for its members; a name
     registered again gets "-2", "-3"...; Owner and Name are the names with every character but a
     letter, a digit, "_" and "-" made "_"."""
@@ -136,8 +139,11 @@ def any_plugin_page(plugin):
                 'after " -- " on its line).', '']
     if plugin.classes:
         out += ['## Classes', '']
-        out += [f'- {plugin.link(c, plugin.page)}' + (f' (subclass of {plugin.type_words(c["superclass"], plugin.page)})'
-                                                       if c.get('superclass') else '') for c in plugin.classes] + ['']
+        for c in plugin.classes:
+            parent = c.get('superclass')
+            out.append(f'- {plugin.link(c, plugin.page)}' +
+                       (f' (subclass of {plugin.type_words(parent, plugin.page)})' if parent else ''))
+        out.append('')
         for c in plugin.classes:
             out += any_class_lines(plugin, c, 'class')
     if plugin.extensions:
@@ -165,9 +171,9 @@ def any_index_page(plugin):
                                          ('event', c.get('events', []), lambda m: member_name(m))):
                 for m in items:
                     name = name_of(m)
-                    rows.append(((name.lower(), name), [f'[{md_escape(name) or "*(empty)*"}]({page}#{plugin.member_id[id(m)]})',
-                                                        what if kind == 'class' else f'{what} added to a host class',
-                                                        owner, note_cell(m.get('onWindows'))]))
+                    link = f'[{md_escape(name) or "*(empty)*"}]({page}#{plugin.member_id[id(m)]})'
+                    kind_words = what if kind == 'class' else f'{what} added to a host class'
+                    rows.append(((name.lower(), name), [link, kind_words, owner, note_cell(m.get('onWindows'))]))
     for g in plugin.globals:
         name = member_name(g)
         rows.append(((name.lower(), name), [f'[{md_escape(name) or "*(empty)*"}]({page}#{plugin.member_id[id(g)]})',
@@ -178,3 +184,20 @@ def any_index_page(plugin):
            f'## {A_TO_Z}', '']
     out += table(['Name', 'Kind', 'Class', 'Note'], [cells for _, cells in rows])
     return '\n'.join(out).rstrip('\n') + '\n'
+
+
+def any_plugin_files(report_path):
+    """{file name: text} of the pages of any plugin: <Plugin>.md, README.md (the index) and
+    reference.html, from its plugin-inspect --json report (each record's note in it when the
+    report was made with --notes)."""
+    report = checked_report(report_path)
+    plugin = AnyPlugin(report)
+    pages = {INDEX: any_index_page(plugin), plugin.page: any_plugin_page(plugin)}
+    key = page_key(plugin.page)
+    toc = ['<nav id="contents">', f'<h1>{html.escape(plugin.name)}: reference</h1>',
+           '<p>One file: every link below stays inside it.</p>', '<ul>',
+           f'<li><a href="#index">Index</a> (every class and member: <a href="#index-{slug(A_TO_Z)}">A to Z</a>)</li>',
+           f'<li><a href="#{key}">{html.escape(plugin.name)}</a></li>', '</ul>', '</nav>']
+    files = dict(pages)
+    files[HTML_NAME] = one_file(f'{plugin.name}: reference', toc, pages, [INDEX, plugin.page])
+    return files
