@@ -403,7 +403,7 @@ def author_section(wording, plugin):
 def authors_page(ref):
     out = ['# For plugin authors', '',
            'What each DLL hands to the host when it starts: record numbers, data sizes, slots and the notes of '
-           'the expected-interface files, for those who write or check plugins. A program needs none of it: '
+           'the notes files, for those who write or check plugins. A program needs none of it: '
            '[the reference](README.md) says what each member does.', '']
     for p in ref.plugins:
         out += author_section(ref.wording, p)
