@@ -7,7 +7,8 @@
 #       timestamp, no paths, no symbols). Only the Windows functions its code calls reach its import
 #       table. The binding is compiled in; the version resource takes the project's version. After
 #       each link the DLL is checked: that one export, no DLL imported but the import libraries
-#       named, no exception handlers declared.
+#       named, no exception handlers declared. A link that fails for want of the C or C++ runtime
+#       (new, malloc, exceptions, static constructors, the standard library) says so in one line.
 #
 #   vrk_add_plugin_test(<name> SOURCES <file>... [PLUGINS <target>...] [HIGH_ADDRESS_TESTS <filter>]
 #                       [NOTES <notes file>])
@@ -181,6 +182,9 @@ function(vrk_add_plugin name)
     # The import libraries alone: CMake's default list of Windows libraries is not wanted here.
     set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
     target_link_libraries(${name} PRIVATE ${PLUGIN_IMPORT_LIBRARIES})
+    # A link that fails for want of the C or C++ runtime says so in one line after the linker's own.
+    set_target_properties(${name} PROPERTIES
+        RULE_LAUNCH_LINK "${Python3_EXECUTABLE} ${VRK_KIT_MODULE_DIR}/plugin_link.py ${name} --")
     add_custom_command(TARGET ${name} POST_BUILD
         COMMAND ${Python3_EXECUTABLE} ${VRK_KIT_MODULE_DIR}/check_plugin.py $<TARGET_FILE:${name}> ${PLUGIN_IMPORT_LIBRARIES}
         VERBATIM)
