@@ -106,9 +106,9 @@ def any_class_lines(plugin, cls, kind):
                  note_cell(m.get('onWindows'))] for m in cls['methods']]
         out += ['**Methods**', ''] + table(['Declaration', 'Access', 'Note'], rows) + ['']
     if cls.get('events'):
-        out += ['**Events**', '']
-        out += [f'- {anchor(plugin.member_id[id(e)])}{any_declaration(plugin, e, page)}'
-                for e in cls['events']] + ['']
+        rows = [[anchor(plugin.member_id[id(e)]) + any_declaration(plugin, e, page), note_cell(e.get('onWindows'))]
+                for e in cls['events']]
+        out += ['**Events**', ''] + table(['Declaration', 'Note'], rows) + ['']
     return out
 
 

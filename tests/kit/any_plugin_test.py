@@ -162,7 +162,8 @@ class PlainPluginTest(unittest.TestCase):
                                                 properties=[prop('Count', note="the host's slot")],
                                                 methods=[method('Increment', note='adds 1 to Count'),
                                                          method('Increment', [('by', 'Integer')])],
-                                                events=[event('Changed', [('count', 'Integer')])],
+                                                events=[event('Changed', [('count', 'Integer')],
+                                                              note=class_note and 'raised after Increment')],
                                                 onWindows=class_note)],
                           globalMethods=[global_method('GreeterAvailable', result='Boolean', note='returns true')])
         for name, given in (('with notes', 'says hello'), ('without notes', None)):
@@ -172,6 +173,10 @@ class PlainPluginTest(unittest.TestCase):
                 page = pages['Greeter.md']
                 self.assertIn('| <a id="Greeter.m.Increment"></a>**Increment** | call | adds 1 to Count |', page)
                 self.assertIn('<a id="Greeter.m.Increment-2"></a>**Increment**(by as Integer)', page)
+                # An event's note is on its row, in the page and the index.
+                event_note = 'raised after Increment' if given else '-'
+                self.assertIn(f'| <a id="Greeter.e.Changed"></a>**Changed**(count as Integer) | {event_note} |', page)
+                self.assertIn(f'| event | [Greeter](Greeter.md#class.Greeter) | {event_note} |', pages['README.md'])
                 self.assertIn('[Greeter](Greeter.md#class.Greeter)', pages['README.md'])
                 self.assertEqual('Note: says hello' in page, given is not None)
                 self.assertEqual("the notes file's own words on the record (greeter.txt," in page, given is not None)
