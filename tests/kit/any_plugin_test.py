@@ -182,6 +182,30 @@ class PlainPluginTest(unittest.TestCase):
                 self.assertEqual("the notes file's own words on the record (greeter.txt," in page, given is not None)
 
 
+class UndefinedTypeTest(unittest.TestCase):
+    def test_a_type_defined_nowhere_is_shown_as_not_defined_here_and_no_diagnostic_is_published(self):
+        """Without the notes no tool knows whether another plugin defines a type: the report's lines
+        (as plugin-inspect writes them now, and as it did) put no guess or verdict into a page."""
+        lines = {
+            'as reported now': '"Strng" (first named in global method 1) is named but not defined here (did you mean '
+                               '"String"?), unless another plugin defines it: a `uses` line in the notes says which',
+            'as reported before': '"Strng" (first named in global method 1) is named but not defined here: did you '
+                                  'mean "String"?',
+        }
+        for name, line in lines.items():
+            with self.subTest(name):
+                pages = write_pages(report(plugin='Misspelt.dll', recordVersion=6, undefinedTypes=[line],
+                                           globalMethods=[global_method('Summary', result='Strng', parens=True,
+                                                                        note=None)]))
+                for page, text in pages.items():
+                    for finding in ('did you mean', 'String"', 'unless another plugin', 'not defined here',
+                                    'first named in'):
+                        self.assertNotIn(finding, text, page)
+                self.assertIn('Types its declarations name that Misspelt.dll does not define, which another plugin '
+                              'may: "Strng".', pages['Misspelt.md'])
+                self.assertIn('**Summary**() as Strng', pages['Misspelt.md'])
+
+
 class OutputTest(unittest.TestCase):
     def test_output_that_cannot_be_written(self):
         """It names each page it wrote (each run writes new ones) on standard output: a full device
