@@ -66,6 +66,19 @@ class AnyPlugin:
         return self.link(cls, from_page) if cls else md_escape(name)
 
 
+def undefined_types(report):
+    """The type names the report lists as named but not defined by the plugin. Its lines are
+    plugin-inspect's diagnostics for the reader of the report; made without the notes, they cannot
+    say whether another plugin defines the type, so a page shows the name alone, as a fact of this
+    plugin, and no line's verdict or guess."""
+    names = []
+    for line in report.get('undefinedTypes', []):
+        found = re.match(r'"(.*?)" \(first named in ', line)
+        if found and found.group(1) not in names:
+            names.append(found.group(1))
+    return names
+
+
 def note_cell(note):
     return md_escape(note) if note else '-'
 
@@ -106,9 +119,9 @@ def any_class_lines(plugin, cls, kind):
                  note_cell(m.get('onWindows'))] for m in cls['methods']]
         out += ['**Methods**', ''] + table(['Declaration', 'Access', 'Note'], rows) + ['']
     if cls.get('events'):
-        out += ['**Events**', '']
-        out += [f'- {anchor(plugin.member_id[id(e)])}{any_declaration(plugin, e, page)}'
-                for e in cls['events']] + ['']
+        rows = [[anchor(plugin.member_id[id(e)]) + any_declaration(plugin, e, page), note_cell(e.get('onWindows'))]
+                for e in cls['events']]
+        out += ['**Events**', ''] + table(['Declaration', 'Note'], rows) + ['']
     return out
 
 
@@ -133,7 +146,10 @@ def any_plugin_page(plugin):
            f'{md_escape(plugin.name)}.dll registers {any_offers(plugin)}. [Index](README.md)', '',
            f'Record version: {md_escape(str(r.get("recordVersion")))}. Host entry points it may ask for, in order: ' +
            entry_points_text(r, md_escape) + '.', '']
-    out += [md_escape(u) for u in r.get('undefinedTypes', [])] + ([''] if r.get('undefinedTypes') else [])
+    undefined = undefined_types(r)
+    if undefined:
+        out += [f'Types its declarations name that {md_escape(plugin.name)}.dll does not define, which another '
+                'plugin may: ' + ', '.join(f'"{md_escape(t)}"' for t in undefined) + '.', '']
     if r.get('notesFile'):
         out += [f'Each note is the notes file\'s own words on the record ({md_escape(r["notesFile"])}, '
                 'after " -- " on its line).', '']

@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """What a new version of a plugin changes for the programs that use it.
 
-    plugin_diff.py [--json] [--inspect-command CMD] OLD NEW
+    plugin_diff.py [--json] [--inspect-command CMD] [--old-notes FILE] [--new-notes FILE] OLD NEW
 
 OLD and NEW are each a plugin DLL or a report of `plugin-inspect --json`, or the kit's
 `vrk-inspect --json` document of one plugin ({"plugins": [{"file", "exitCode", "report", ...}]}).
 A DLL is turned into its report by running `CMD --json -- DLL` (CMD from --inspect-command, else
 from VRK_INSPECT_COMMAND), which prints either; a report of an earlier format (one that names no
 "reportFormat") is given this format's fields by `CMD --upgrade-report FILE`, so that every
-declaration is read by plugin-inspect's grammar and by nothing here.
+declaration is read by plugin-inspect's grammar and by nothing here. A DLL given notes
+(--old-notes, --new-notes) is inspected with `--notes FILE`; when both reports carry notes, each
+property's, method's and global method's fixed result and acts: note are compared too.
 Every change is named (the class, extension or global method, the member, the old and the new
 value) and classed as breaking or compatible; tools/plugin-diff/README.md in the source tree says why each kind is
 what it is. The exit status is a set of bits, as ABI checkers have it (EXIT_* below).
@@ -19,6 +21,7 @@ import bisect
 import collections
 import json
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -37,44 +40,76 @@ EXIT_BREAKING = 8   # the interface changed in a way that breaks a program (alwa
 
 BREAKING, COMPATIBLE = "breaking", "compatible"
 
-# Every kind of change, what it does to a program that uses the plugin, and why. The compatible
-# kinds below the additions are those the host resolves by itself: it reads the new records at
-# start-up, and programs name classes, members and globals by name, never by anything else.
-Kind = namedtuple("Kind", "impact says shows why")
-#   kind                    impact      says                                 values shown   why
+# Every kind of change, what it does to a program that uses the plugin, and why. The host resolves
+# some compatible kinds by itself (host below): it reads the new records at start-up, and programs
+# name classes, members and globals by name, never by anything else. The last two kinds compare the
+# notes each side's report carries (made with --notes): what a function gives or does.
+Kind = namedtuple("Kind", "impact says shows host why")
+#   kind                    impact      says                                 values shown  host
 KINDS = {row[0]: Kind(*row[1:]) for row in [
-    ("removed",             BREAKING,   "removed",                           None,     None),
-    ("renamed",             BREAKING,   "renamed",                           "text",   None),
-    ("declaration-changed", BREAKING,   "declaration changed",               "text",   None),
-    ("type-changed",        BREAKING,   "type changed",                      "text",   None),
-    ("superclass-changed",  BREAKING,   "superclass changed",                "text",   None),
-    ("made-read-only",      BREAKING,   "made read-only",                    None,     None),
-    ("made-assign-only",    BREAKING,   "can no longer be read or called",   None,     None),
-    ("added",               COMPATIBLE, "added",                             None,     None),
-    ("made-assignable",     COMPATIBLE, "made assignable",                   None,     None),
-    ("made-readable",       COMPATIBLE, "can now be read or called",         None,     None),
-    ("data-size-changed",   COMPATIBLE, "instance data size changed",        "bytes",
+    ("removed",             BREAKING,   "removed",                           None,     False,
+     "a program that names it no longer compiles"),
+    ("renamed",             BREAKING,   "renamed",                           "text",   False,
+     "a program that names it by its old name no longer compiles"),
+    ("declaration-changed", BREAKING,   "declaration changed",               "text",   False,
+     "calls written against the old declaration no longer match"),
+    ("type-changed",        BREAKING,   "type changed",                      "text",   False,
+     "reads and assignments of the old type no longer fit"),
+    ("superclass-changed",  BREAKING,   "superclass changed",                "text",   False,
+     "what a program may do with an instance and where it may pass one changes"),
+    ("made-read-only",      BREAKING,   "made read-only",                    None,     False,
+     "assignments no longer compile"),
+    ("made-assign-only",    BREAKING,   "can no longer be read or called",   None,     False,
+     "readings and calls no longer compile"),
+    ("fixed-result-changed", BREAKING,  "fixed result changed",              "text",   False,
+     "the same call now gives another value, or an assignment now does something or no longer does: "
+     "a program compiles as before but no longer behaves as it did"),
+    ("acts-changed",        BREAKING,   "what it does changed (acts: note)", "text",   False,
+     "the author's words on what the function does changed: a program that relied on what it did "
+     "compiles as before but may no longer behave as it did; only the two texts tell a new behaviour "
+     "from a rewording"),
+    ("added",               COMPATIBLE, "added",                             None,     False,
+     "programs that did without it are untouched"),
+    ("made-assignable",     COMPATIBLE, "made assignable",                   None,     False,
+     "programs that did without assigning it are untouched"),
+    ("made-readable",       COMPATIBLE, "can now be read or called",         None,     False,
+     "programs that did without reading or calling it are untouched"),
+    ("data-size-changed",   COMPATIBLE, "instance data size changed",        "bytes",  True,
      "the host allocates each instance's data from the size the loaded plugin registers and tells "
      "the plugin where it starts (dataOffset); programs never see the layout"),
-    ("slot-offset-changed", COMPATIBLE, "slot offset changed",               "number",
+    ("slot-offset-changed", COMPATIBLE, "slot offset changed",               "number", True,
      "the host finds a property's slot (or hands the word to the plugin's accessors) from the "
      "record it holds; programs name the property, never its offset"),
-    ("accessor-changed",    COMPATIBLE, "accessors changed",                 "text",
+    ("accessor-changed",    COMPATIBLE, "accessors changed",                 "text",   True,
      "whether the host keeps the value in a slot or calls the plugin's functions is the record's "
      "business; a program reads and assigns the property the same way"),
-    ("lifecycle-changed",   COMPATIBLE, "registered",                        "yes-no",
+    ("lifecycle-changed",   COMPATIBLE, "registered",                        "yes-no", True,
      "the host calls the constructor and destructor itself when it makes and frees an instance; "
      "programs never call them by name"),
-    ("order-changed",       COMPATIBLE, "moved in the registration order",   "record",
+    ("order-changed",       COMPATIBLE, "moved in the registration order",   "record", True,
      "programs find classes, members and globals by name (overloads by their parameters), not by "
      "their place; the host accepts a class only after its superclass, which plugin-inspect checks"),
-    ("moved-to-superclass", COMPATIBLE, "moved to a superclass",             "text",
+    ("moved-to-superclass", COMPATIBLE, "moved to a superclass",             "text",   False,
      "instances of the class still have the member, inherited from the superclass that now "
      "registers it"),
-    ("group-changed",       COMPATIBLE, "group changed",                     "group",
+    ("group-changed",       COMPATIBLE, "group changed",                     "group",  True,
      "a property's group only sorts it in the development environment's lists; programs name "
      "properties without their group"),
 ]}
+
+# A note that gives a fixed result, as the notes format words it (docs/notes-format.md); a report
+# carries any other note without its "acts: " prefix.
+FIXED_NOTE = re.compile(r"(?:returns (?:false|true|nil|0\.0|-?[0-9]+)|does nothing|no function)"
+                        r"(?:; assignment does nothing)?")
+
+
+def note_kind(old, new):
+    """The kind of change between two notes of one member, or None when they are the same."""
+    if old == new:
+        return None
+    fixed = any(note is not None and FIXED_NOTE.fullmatch(note) for note in (old, new))
+    return "fixed-result-changed" if fixed else "acts-changed"
+
 
 # One change: which member of which class, extension or of the plugin itself (its global methods,
 # its list of classes and extensions) changed, and from what to what.
@@ -94,15 +129,19 @@ class UsageError(Exception):
 
 # ---- Reading the inputs ---------------------------------------------------------------------------
 
-def load(path, inspect_command):
-    """The report of the DLL or report file at path, checked for the fields the comparison reads."""
+def load(path, inspect_command, notes=None, notes_option="--notes"):
+    """The report of the DLL or report file at path, checked for the fields the comparison reads; a
+    DLL is inspected with the notes file `notes` when one is given (by notes_option)."""
     try:
         with open(path, "rb") as f:
             data = f.read(report_check.MAX_BYTES + 1)
     except OSError as e:
         raise InputError(f"{path}: cannot read it: {e.strerror}")
     if data[:2] == b"MZ":
-        data = inspect(path, inspect_command)
+        data = inspect(path, inspect_command, notes)
+    elif notes:
+        raise UsageError(f"{notes_option} names the notes of a DLL, and {path} is a report: it carries the notes "
+                         "it was made with")
     try:
         report = report_check.parse(data, path)
     except report_check.ReportError as e:
@@ -124,7 +163,8 @@ def upgrade(report, path, inspect_command):
     with tempfile.NamedTemporaryFile("w", suffix=".json", encoding="utf-8") as old:
         json.dump(report, old, ensure_ascii=False)
         old.flush()
-        data = run_inspect(shlex.split(inspect_command) + ["--upgrade-report", old.name], path)
+        data = run_inspect(shlex.split(inspect_command) + ["--upgrade-report", old.name], path,
+                           f"cannot upgrade the report {path}")
     try:
         return report_check.parse(data, path)
     except report_check.ReportError as e:
@@ -146,23 +186,36 @@ def unwrap(document, path):
     return entry["report"]
 
 
-def inspect(dll, inspect_command):
+def inspect(dll, inspect_command, notes=None):
     if not inspect_command:
         raise UsageError(f"{dll} is a DLL: give the command that makes its report "
                          "(--inspect-command or VRK_INSPECT_COMMAND)")
-    return run_inspect(shlex.split(inspect_command) + ["--json", "--", os.path.abspath(dll)], dll)
+    with_notes = ["--notes", os.path.abspath(notes)] if notes else []
+    return run_inspect(shlex.split(inspect_command) + ["--json"] + with_notes + ["--", os.path.abspath(dll)], dll,
+                       f"cannot inspect {dll}" + (f" with the notes {notes}" if notes else ""))
 
 
-def run_inspect(command, path):
-    """What the command prints; its last line on standard error when it fails."""
+def run_inspect(command, path, failed):
+    """What the command prints. When it fails: `failed`, and why in the command's own last line on
+    standard error, without the name its messages go by or the file it names first (which command
+    ran, and its exit status, are the comparison's business, not the reader's)."""
     try:
         done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True)
     except OSError as e:
         raise InputError(f"{path}: cannot run {command[0]}: {e.strerror}")
     if done.returncode != 0:
         said = done.stderr.decode("utf-8", "replace").strip().splitlines()
-        raise InputError(f"{path}: {command[0]} exited {done.returncode}" + (f": {said[-1]}" if said else ""))
+        raise InputError(failed + (f": {own_words(said[-1], path)}" if said else ""))
     return done.stdout
+
+
+def own_words(line, path):
+    """A line of the inspect command without its leading program name and the file it is about."""
+    line = re.sub(r"^[\w.-]+: ", "", line, count=1)
+    for name in (os.path.abspath(path), path):
+        if line.startswith(name + ": "):
+            return line[len(name) + 2:]
+    return line
 
 
 def check_report(report, where):
@@ -276,8 +329,9 @@ def first_moved(same):
 
 
 class Comparison:
-    def __init__(self):
+    def __init__(self, notes=False):
         self.changes = []
+        self.notes = notes   # whether both sides' notes are compared
 
     def note(self, kind, scope, owner, member_kind, member, old=None, new=None):
         self.changes.append(Change(kind, scope, owner, member_kind, member, old, new))
@@ -378,6 +432,7 @@ class Comparison:
             self.note("slot-offset-changed", scope, owner, "property", name, old["param"], new["param"])
         if old["group"] != new["group"]:
             self.note("group-changed", scope, owner, "property", name, old["group"], new["group"])
+        self.notes_of(scope, owner, "property", name, old, new)
 
     def methods(self, scope, owner, old, new, declaration_changed=False):
         member_kind = "global method" if scope == "plugin" else "method"
@@ -387,6 +442,13 @@ class Comparison:
         elif new["callable"] and not old["callable"]:
             self.note("made-readable", scope, owner, member_kind, label, "assign-only", "callable")
         self.access(scope, owner, member_kind, label, old, new)
+        self.notes_of(scope, owner, member_kind, label, old, new)
+
+    def notes_of(self, scope, owner, member_kind, member, old, new):
+        """A changed fixed result or acts: note of a property, method or global method."""
+        kind = self.notes and note_kind(old.get("onWindows"), new.get("onWindows"))
+        if kind:
+            self.note(kind, scope, owner, member_kind, member, old.get("onWindows"), new.get("onWindows"))
 
     def access(self, scope, owner, member_kind, member, old, new):
         if old["assignable"] and not new["assignable"]:
@@ -424,8 +486,26 @@ def accessors(p):
     return f"getter {p['getter']}, setter {p['setter']}"
 
 
+def carries_notes(report):
+    """Whether the report was made with --notes, and so carries each record's note."""
+    return bool(report.get("notesFile"))
+
+
+def notes_compared(old, new):
+    return carries_notes(old) and carries_notes(new)
+
+
+def notes_line(old, new):
+    """What the comparison says of the notes when only one side carries them; else None."""
+    if carries_notes(old) == carries_notes(new):
+        return None
+    side = "old" if carries_notes(old) else "new"
+    return (f"notes: only the {side} version's report carries notes (made with --notes): none compared; "
+            "give both sides notes to compare fixed results and acts: notes")
+
+
 def compare(old, new):
-    comparison = Comparison()
+    comparison = Comparison(notes=notes_compared(old, new))
     comparison.plugins(old, new)
     return comparison.changes
 
@@ -490,11 +570,17 @@ def text_output(old_source, new_source, old, new, changes):
         lines.append(f"{len(changes)} change{'s' if len(changes) != 1 else ''}, {breaking} breaking")
     else:
         lines.append("no changes")
-    # Why each kind of change the host resolves by itself is compatible, once per kind.
-    resolved = [kind for kind, row in KINDS.items() if row.why and any(c.kind == kind for c in changes)]
-    if resolved:
-        lines.append("compatible, as the host resolves them by itself:")
-    lines += [f"  {KINDS[kind].says}: {KINDS[kind].why}" for kind in resolved]
+    if notes_line(old, new):
+        lines.append(notes_line(old, new))
+    # Why each kind of change is what it is, once per kind.
+    for heading, wanted in (("breaking, as a program sees them:", lambda k: k.impact == BREAKING),
+                            ("compatible, as the host resolves them by itself:", lambda k: k.host),
+                            ("compatible:",
+                             lambda k: k.impact == COMPATIBLE and not k.host)):
+        kinds = [kind for kind, row in KINDS.items() if wanted(row) and any(c.kind == kind for c in changes)]
+        if kinds:
+            lines.append(heading)
+        lines += [f"  {KINDS[kind].says}: {KINDS[kind].why}" for kind in kinds]
     return "\n".join(lines) + "\n"
 
 
@@ -505,6 +591,7 @@ def json_output(old_source, new_source, old, new, changes):
         "changes": [{"impact": KINDS[c.kind].impact, "kind": c.kind, "scope": c.scope, "owner": c.owner,
                      "memberKind": c.member_kind, "member": c.member, "old": c.old, "new": c.new,
                      "why": KINDS[c.kind].why} for c in changes],
+        "notes": {"old": carries_notes(old), "new": carries_notes(new), "compared": notes_compared(old, new)},
         "breaking": len(breaking_changes(changes)),
         "exitStatus": exit_status(changes),
     }
@@ -526,6 +613,10 @@ def make_parser():
     parser.add_argument("old", metavar="OLD", help="the old version: a plugin DLL or its plugin-inspect --json report")
     parser.add_argument("new", metavar="NEW", help="the new version, the same way")
     parser.add_argument("--json", action="store_true", help="print the changes as one JSON document")
+    parser.add_argument("--old-notes", metavar="FILE",
+                        help="the old DLL's notes file, passed as --notes to its inspection: both sides with notes "
+                             "compare each fixed result and acts: note")
+    parser.add_argument("--new-notes", metavar="FILE", help="the new DLL's notes file, the same way")
     parser.add_argument("--inspect-command", metavar="CMD", default=os.environ.get("VRK_INSPECT_COMMAND"),
                         help="the command that prints a DLL's report when given the DLL and --json "
                              "(default: VRK_INSPECT_COMMAND)")
@@ -535,8 +626,8 @@ def make_parser():
 def main(argv):
     try:
         args = make_parser().parse_args(argv)
-        old = load(args.old, args.inspect_command)
-        new = load(args.new, args.inspect_command)
+        old = load(args.old, args.inspect_command, args.old_notes, "--old-notes")
+        new = load(args.new, args.inspect_command, args.new_notes, "--new-notes")
     except UsageError as e:
         print(f"{make_parser().prog}: {one_line(str(e))}\n{make_parser().format_usage()}", end="", file=sys.stderr)
         return EXIT_USAGE

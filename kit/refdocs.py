@@ -198,8 +198,12 @@ def class_summary(ref, plugin, cls, props, methods):
     parts = []
     if real:
         parts.append('; '.join(real))
-    if events:
+    # An event with a note is raised as its row says; one without is never raised.
+    silent = [f'`{member_name(e)}`' for e in events if not e.get('onWindows')]
+    if silent and len(silent) == len(events):
         parts.append('never raises its event' if len(events) == 1 else f'never raises its {len(events)} events')
+    elif silent:
+        parts.append(f'never raises {_names(silent)}')
     if failing:
         parts.append(f'{_names(failing)} only set{"s" if len(failing) == 1 else ""} '
                      f'{_names([f"`{p}`" for p in error_props])} to -1 '
@@ -272,6 +276,11 @@ def home_sentence(ref, plugin, cls, page):
     return where + '; install ' + '; and '.join(parts) + '.'
 
 
+def event_text(event):
+    """When an event is raised on Windows: its notes file's words on it, or never."""
+    return md_escape(event['onWindows']) if event.get('onWindows') else 'Never raised on Windows.'
+
+
 def member_anchor_cell(member_id, text):
     return anchor(member_id) + text
 
@@ -302,10 +311,16 @@ def class_section(ref, plugin, cls, explained):
         rows = [[member_anchor_cell(ids[('method', i)], ref.declaration(m, page)), md_text(w['text'])]
                 for i, (m, w) in enumerate(zip(cls['methods'], methods))]
         out += table(['Declaration', 'On Windows'], rows) + ['']
-    if cls.get('events'):
+    if cls.get('events') and not any(e.get('onWindows') for e in cls['events']):
         out += ['**Events**: declared so that a program may handle them; on Windows none of them is ever raised.', '']
         out += [f'- {anchor(ids[("event", i)])}{ref.declaration(e, page)}'
                 for i, e in enumerate(cls['events'])] + ['']
+    elif cls.get('events'):
+        out += ['**Events**: declared so that a program may handle them; when each is raised on Windows, in the '
+                'words of its notes file.', '']
+        rows = [[member_anchor_cell(ids[('event', i)], ref.declaration(e, page)), event_text(e)]
+                for i, e in enumerate(cls['events'])]
+        out += table(['Declaration', 'On Windows'], rows) + ['']
     for parent in parents:
         names = []
         if parent.get('properties'):
@@ -563,7 +578,7 @@ def index_rows(ref, explained):
                 for i, e in enumerate(c.get('events', [])):
                     name = member_name(e)
                     add(name, [member_link(p, ids[('event', i)], md_escape(name), INDEX), 'event', owner,
-                               plugin_cell, 'Never raised on Windows.'])
+                               plugin_cell, event_text(e)])
         counts = collections.Counter(member_name(g) for g in p.globals)
         for g, w, member_id in zip(p.globals, explained[p.name]['globals'], global_ids(p)):
             name = member_name(g)

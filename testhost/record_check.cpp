@@ -398,6 +398,14 @@ Registration registrationOf(const StartRecords &records, const TextConversion &c
     return out;
 }
 
+// The report's line: the report may be made without the notes, and then nothing here can know
+// whether another plugin defines the type, so the line says what would tell.
+static std::string reportedUndefinedType(const UndefinedType &u) {
+    std::string line = quoted(u.type) + " (first named in " + u.where + ") is named but not defined here";
+    if (!u.nearest.empty()) line += " (did you mean " + quoted(u.nearest) + "?)";
+    return line + ", unless another plugin defines it: a `uses` line in the notes says which";
+}
+
 RecordCheck checkRecords(const PluginHost &host, const StartRecords &records, const TextConversion &convert) {
     RecordCheck check;
     check.unreadable = unreadableRecords(host, records);
@@ -405,7 +413,7 @@ RecordCheck checkRecords(const PluginHost &host, const StartRecords &records, co
     check.registration = registrationOf(records, convert);
     check.inconsistent = inconsistentRecords(check.registration);
     for (const UndefinedType &u : undefinedTypes(check.registration))
-        check.registration.undefinedTypes.push_back(describeUndefinedType(u));
+        check.registration.undefinedTypes.push_back(reportedUndefinedType(u));
     return check;
 }
 

@@ -145,4 +145,17 @@ status=0
 VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-inspect" "${SANDBOX_OPTIONS[@]}" --notes "$notes" "$dll" >/dev/null 2>"$work/misspelt.err" || status=$?
 { [ "$status" = 8 ] && grep -qF 'did you mean "Integer"?' "$work/misspelt.err"; } \
     || fail "vrk-inspect --notes on a misspelt type: exit $status: $(cat "$work/misspelt.err")"
+# Without the notes no tool can know whether another plugin defines the type: vrk-inspect says
+# what would tell and exits 0, and vrk-docs shows the type as one the plugin does not define,
+# with no diagnostic in any page.
+status=0
+VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-inspect" "${SANDBOX_OPTIONS[@]}" "$dll" >"$work/misspelt.txt" 2>&1 || status=$?
+# shellcheck disable=SC2016 # the backquotes are the line's own
+{ [ "$status" = 0 ] && grep -qxF '  "integr" (first named in global method 2) is named but not defined here (did you mean "Integer"?), unless another plugin defines it: a `uses` line in the notes says which' "$work/misspelt.txt"; } \
+    || fail "vrk-inspect without notes on a misspelt type: exit $status: $(cat "$work/misspelt.txt")"
+VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "${SANDBOX_OPTIONS[@]}" "$dll" "$work/misspelt-docs" >"$work/misspelt-docs.log" 2>&1 \
+    || fail "vrk-docs without notes on a misspelt type: $(cat "$work/misspelt-docs.log")"
+! grep -rlE 'did you mean|not defined here|unless another' "$work/misspelt-docs" || fail "vrk-docs put a diagnostic into a page"
+grep -qF 'Types its declarations name that GreeterPlugin.dll does not define, which another plugin may: "integr".' \
+    "$work/misspelt-docs/GreeterPlugin.md" || fail "GreeterPlugin.md does not show the type as not defined: $(cat "$work/misspelt-docs/GreeterPlugin.md")"
 echo "examples/greeter built against the kit in $kit, tested, inspected and documented"

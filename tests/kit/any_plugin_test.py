@@ -162,7 +162,8 @@ class PlainPluginTest(unittest.TestCase):
                                                 properties=[prop('Count', note="the host's slot")],
                                                 methods=[method('Increment', note='adds 1 to Count'),
                                                          method('Increment', [('by', 'Integer')])],
-                                                events=[event('Changed', [('count', 'Integer')])],
+                                                events=[event('Changed', [('count', 'Integer')],
+                                                              note=class_note and 'raised after Increment')],
                                                 onWindows=class_note)],
                           globalMethods=[global_method('GreeterAvailable', result='Boolean', note='returns true')])
         for name, given in (('with notes', 'says hello'), ('without notes', None)):
@@ -172,9 +173,37 @@ class PlainPluginTest(unittest.TestCase):
                 page = pages['Greeter.md']
                 self.assertIn('| <a id="Greeter.m.Increment"></a>**Increment** | call | adds 1 to Count |', page)
                 self.assertIn('<a id="Greeter.m.Increment-2"></a>**Increment**(by as Integer)', page)
+                # An event's note is on its row, in the page and the index.
+                event_note = 'raised after Increment' if given else '-'
+                self.assertIn(f'| <a id="Greeter.e.Changed"></a>**Changed**(count as Integer) | {event_note} |', page)
+                self.assertIn(f'| event | [Greeter](Greeter.md#class.Greeter) | {event_note} |', pages['README.md'])
                 self.assertIn('[Greeter](Greeter.md#class.Greeter)', pages['README.md'])
                 self.assertEqual('Note: says hello' in page, given is not None)
                 self.assertEqual("the notes file's own words on the record (greeter.txt," in page, given is not None)
+
+
+class UndefinedTypeTest(unittest.TestCase):
+    def test_a_type_defined_nowhere_is_shown_as_not_defined_here_and_no_diagnostic_is_published(self):
+        """Without the notes no tool knows whether another plugin defines a type: the report's lines
+        (as plugin-inspect writes them now, and as it did) put no guess or verdict into a page."""
+        lines = {
+            'as reported now': '"Strng" (first named in global method 1) is named but not defined here (did you mean '
+                               '"String"?), unless another plugin defines it: a `uses` line in the notes says which',
+            'as reported before': '"Strng" (first named in global method 1) is named but not defined here: did you '
+                                  'mean "String"?',
+        }
+        for name, line in lines.items():
+            with self.subTest(name):
+                pages = write_pages(report(plugin='Misspelt.dll', recordVersion=6, undefinedTypes=[line],
+                                           globalMethods=[global_method('Summary', result='Strng', parens=True,
+                                                                        note=None)]))
+                for page, text in pages.items():
+                    for finding in ('did you mean', 'String"', 'unless another plugin', 'not defined here',
+                                    'first named in'):
+                        self.assertNotIn(finding, text, page)
+                self.assertIn('Types its declarations name that Misspelt.dll does not define, which another plugin '
+                              'may: "Strng".', pages['Misspelt.md'])
+                self.assertIn('**Summary**() as Strng', pages['Misspelt.md'])
 
 
 class OutputTest(unittest.TestCase):

@@ -252,6 +252,61 @@ CASES = {
               edit(("plugin",), "Renamed.dll")), [], 0),
 }
 
+# The same plugin with the notes of a notes file on its records, as `--notes` reports carry them
+# (an acts: note without its prefix); the cases compare two such reports.
+NOTED = copy.deepcopy(BASE)
+NOTED["notesFile"] = "interface/Made.txt"
+for record, note in ((NOTED["globalMethods"][1], "returns 100"), (NOTED["globalMethods"][0], "makes a BaseVRK"),
+                     (NOTED["classes"][0]["properties"][0], "the host's slot"),
+                     (NOTED["classes"][0]["methods"][1], "returns 0; assignment does nothing"),
+                     (NOTED["extensions"][0]["methods"][0], "does nothing"),
+                     (NOTED["classes"][0]["events"][0], "raised when the timer fires"),
+                     (NOTED["classes"][0], "a class of its own")):
+    record["onWindows"] = note
+G = ("globalMethods",)
+
+# name: (what the new version does, the changes expected, the exit status)
+NOTE_CASES = {
+    "the same notes": (lambda r: None, [], 0),
+    "a global's fixed result changed": (
+        edit(G + (1, "onWindows"), "returns 110"),
+        [("fixed-result-changed", "plugin", None, "global method", "CountVRK(a as integer) as integer",
+          "returns 100", "returns 110")], 12),
+    "an assignment that now does something": (
+        edit(B + ("methods", 1, "onWindows"), "returns 0"),
+        [("fixed-result-changed", "class", "BaseVRK", "method", "Size as integer",
+          "returns 0; assignment does nothing", "returns 0")], 12),
+    "an extension method that now acts": (
+        edit(("extensions", 0, "methods", 0, "onWindows"), "hides the window"),
+        [("fixed-result-changed", "extension", "window", "method", "HideVRK", "does nothing", "hides the window")],
+        12),
+    "what a global does, in other words": (
+        edit(G + (0, "onWindows"), "makes a BaseVRK with Count 1"),
+        [("acts-changed", "plugin", None, "global method", "NewBaseVRK as BaseVRK", "makes a BaseVRK",
+          "makes a BaseVRK with Count 1")], 12),
+    "a property's acts: note changed": (
+        edit(B + ("properties", 0, "onWindows"), "the plugin's own counter"),
+        [("acts-changed", "class", "BaseVRK", "property", "Count", "the host's slot", "the plugin's own counter")],
+        12),
+    "a changed declaration's note is compared under its new declaration": (
+        steps(edit_declaration(G + (1,), "global", "CountVRK", [("a", "double")], "integer"),
+              edit(G + (1, "onWindows"), "returns -1")),
+        [("declaration-changed", "plugin", None, "global method", "CountVRK(a as integer) as integer",
+          "CountVRK(a as integer) as integer", "CountVRK(a as double) as integer"),
+         ("fixed-result-changed", "plugin", None, "global method", "CountVRK(a as double) as integer",
+          "returns 100", "returns -1")], 12),
+    "class and event notes are the file's words on no function": (
+        steps(edit(B + ("onWindows",), "another class"), edit(B + ("events", 0, "onWindows"), "never raised")),
+        [], 0),
+    "another notes file, the same notes": (edit(("notesFile",), "elsewhere/Made.txt"), [], 0),
+}
+
+
+def noted_version(change):
+    report = copy.deepcopy(NOTED)
+    change(report)
+    return report
+
 
 def new_version(change):
     report = copy.deepcopy(BASE)
@@ -261,11 +316,36 @@ def new_version(change):
 
 class ChangeCasesTest(unittest.TestCase):
     def test_each_kind_of_change_is_named_and_classed(self):
-        for name, (change, expected, status) in CASES.items():
+        """The records' changes, then the notes' between two reports that carry them."""
+        for cases, version in ((CASES, new_version), (NOTE_CASES, noted_version)):
+            for name, (change, expected, status) in cases.items():
+                with self.subTest(name):
+                    changes = plugin_diff.compare(version(lambda r: None), version(change))
+                    self.assertEqual(sorted(changes), sorted(Change(*e) for e in expected))
+                    self.assertEqual(plugin_diff.exit_status(changes), status)
+
+    def test_notes_are_compared_only_when_both_sides_carry_them(self):
+        changed = noted_version(NOTE_CASES["a global's fixed result changed"][0])
+        bare = copy.deepcopy(changed)
+        del bare["notesFile"]
+        # name: (old, new, a note compared, what the text output says of the notes)
+        cases = {
+            "both": (NOTED, changed, True, None),
+            "only the old side": (NOTED, bare, False, "only the old version's report carries notes"),
+            "only the new side": (bare, NOTED, False, "only the new version's report carries notes"),
+            "neither": (bare, {**bare, "globalMethods": BASE["globalMethods"]}, False, None),
+        }
+        for name, (old, new, compared, says) in cases.items():
             with self.subTest(name):
-                changes = plugin_diff.compare(copy.deepcopy(BASE), new_version(change))
-                self.assertEqual(sorted(changes), sorted(Change(*e) for e in expected))
-                self.assertEqual(plugin_diff.exit_status(changes), status)
+                changes = plugin_diff.compare(copy.deepcopy(old), copy.deepcopy(new))
+                self.assertEqual(bool(changes), compared)
+                text = plugin_diff.text_output("old", "new", old, new, changes)
+                self.assertEqual(says is not None and f"notes: {says} (made with --notes): none compared" in text,
+                                 says is not None, text)
+                if says is None:
+                    self.assertNotIn("notes:", text)
+                document = json.loads(plugin_diff.json_output("old", "new", old, new, changes))
+                self.assertEqual(document["notes"]["compared"], compared)
 
     def test_one_of_two_identical_records_removed_is_one_removal(self):
         old = new_version(append(B + ("methods",), method("Stop")))
@@ -283,12 +363,13 @@ class ChangeCasesTest(unittest.TestCase):
             Change("added", "class", "BaseVRK", "property", "Level", None, "Level")]))
         self.assertEqual(plugin_diff.exit_status(changes), 12)
 
-    def test_every_kind_is_classed_and_only_host_resolved_kinds_carry_a_reason(self):
+    def test_every_kind_is_classed_with_its_reason_and_only_compatible_kinds_are_the_hosts(self):
         for name, kind in plugin_diff.KINDS.items():
             with self.subTest(name):
                 self.assertIn(kind.impact, (plugin_diff.BREAKING, plugin_diff.COMPATIBLE))
                 self.assertTrue(kind.says)
-                if kind.why:
+                self.assertTrue(kind.why)
+                if kind.host:
                     self.assertEqual(kind.impact, plugin_diff.COMPATIBLE)
 
 
@@ -364,7 +445,7 @@ class CommandLineTest(unittest.TestCase):
             "a DLL through the environment": ([old, dll], {"VRK_INSPECT_COMMAND": fake_inspect, "FAKE_REPORT": old},
                                               0, ""),
             "a DLL the command refuses": ([old, dll, "--inspect-command", failing_inspect], {}, 1,
-                                          "exited 3: cannot open the file"),
+                                          "plugin-diff: cannot inspect " + dll + ": cannot open the file\n"),
             "a command that is not there": ([old, dll, "--inspect-command", "/no/such/inspect"], {}, 1,
                                             "cannot run /no/such/inspect"),
             "a report of format 1, upgraded by the command": ([format_one, breaking, "--inspect-command", fake_upgrade],
@@ -386,6 +467,42 @@ class CommandLineTest(unittest.TestCase):
                 if "--json" in args:
                     self.assertEqual(json.loads(out)["exitStatus"], status)
 
+    def test_each_dll_inspected_with_its_own_notes(self):
+        """--old-notes and --new-notes reach each side's inspection as --notes; a breaking change
+        carries its reason in JSON as the compatible ones do."""
+        dll = self.file("plugin.dll", b"MZ\x90\x00")
+        old_notes, new_notes = self.file("old.txt", "returns 100\n"), self.file("new.txt", "returns 110\n")
+        # A stand-in for vrk-inspect: the report in FAKE_REPORT, with --notes FILE's one line as the
+        # note of the second global method, and without notes when it is given none.
+        noting_inspect = (f"{sys.executable} -c 'import json, os, sys; "
+                          "r = json.load(open(os.environ[\"FAKE_REPORT\"])); a = sys.argv[1:]; "
+                          "n = a[a.index(\"--notes\") + 1] if \"--notes\" in a else None; r[\"notesFile\"] = n; "
+                          "r[\"globalMethods\"][1][\"onWindows\"] = n and open(n).read().strip(); "
+                          "print(json.dumps(r))'")
+        env = {"FAKE_REPORT": self.report("noted.json", NOTED), "VRK_INSPECT_COMMAND": noting_inspect}
+        # name: (arguments, exit status, a text the output holds, one stderr holds)
+        cases = {
+            "both sides with notes": (["--old-notes", old_notes, "--new-notes", new_notes], 12,
+                                      'breaking    global method "CountVRK(a as integer) as integer": fixed result '
+                                      'changed: "returns 100" -> "returns 110"\n', ""),
+            "both with the same notes": (["--old-notes", old_notes, "--new-notes", old_notes], 0, "no changes\n", ""),
+            "only the old side with notes": (["--old-notes", old_notes], 0,
+                                             "notes: only the old version's report carries notes", ""),
+            "notes for a report": (["--new-notes", new_notes, dll, self.report("base.json", BASE)], 2, "",
+                                   "--new-notes names the notes of a DLL, and "),
+        }
+        for name, (args, status, out_says, err_says) in cases.items():
+            with self.subTest(name):
+                operands = [] if any(a.endswith(".json") for a in args) else [dll, dll]
+                code, out, err = run_tool(*args, *operands, env=env)
+                self.assertEqual(code, status, f"stdout: {out}\nstderr: {err}")
+                self.assertIn(out_says, out)
+                self.assertIn(err_says, err)
+        code, out, _ = run_tool("--old-notes", old_notes, "--new-notes", new_notes, "--json", dll, dll, env=env)
+        change, = json.loads(out)["changes"]
+        self.assertEqual((change["kind"], change["impact"]), ("fixed-result-changed", "breaking"))
+        self.assertEqual(change["why"], plugin_diff.KINDS["fixed-result-changed"].why)
+
     def test_text_output_names_each_change_on_its_own_line(self):
         old = self.report("old.json", BASE)
         new = self.report("new.json", new_version(steps(
@@ -396,7 +513,9 @@ class CommandLineTest(unittest.TestCase):
                       '"Run(x as integer) as boolean" -> "Run(x as string) as boolean"\n', out)
         self.assertIn('compatible  class "BaseVRK": instance data size changed: 8 bytes -> 12 bytes\n', out)
         self.assertIn("2 changes, 1 breaking\n", out)
-        self.assertIn("  instance data size changed: the host allocates", out)
+        self.assertIn("breaking, as a program sees them:\n  declaration changed: calls written against the old "
+                      "declaration no longer match\ncompatible, as the host resolves them by itself:\n"
+                      "  instance data size changed: the host allocates", out)
 
     def test_output_that_cannot_be_written(self):
         """A full device is one line and exit 1; a closed pipe ends the tool quietly, as SIGPIPE
@@ -453,8 +572,9 @@ class EscapingTest(unittest.TestCase):
             new_path.write_text(json.dumps(new))
             code, out, _ = run_tool(str(old_path), str(new_path))
             self.assertEqual(code, 4)
-            # Two lines of header, one per change, one summary: nothing a name holds starts a line.
-            self.assertEqual(len(out.split("\n")), 2 + len(names) + 1 + 1, out)
+            # Two lines of header, one per change, one summary, two saying why additions are
+            # compatible: nothing a name holds starts a line.
+            self.assertEqual(len(out.split("\n")), 2 + len(names) + 1 + 2 + 1, out)
             self.assertFalse([c for c in out if c != "\n" and (ord(c) < 0x20 or 0x7F <= ord(c) < 0xA0)])
             self.assertIn('from "' + str(new_path).replace("\n", "\\n") + '"', out)
             code, out, _ = run_tool(str(old_path), str(new_path), "--json")

@@ -297,6 +297,29 @@ class GeneratorTest(unittest.TestCase):
                                 ('Lasterror', 'property'), ('Listen', 'method'), ('Name', 'method'),
                                 ('NewOtherVRK', 'global method'), ('OtherVRK', 'class'), ('Peer', 'method')])
 
+    def test_an_event_with_a_note_says_when_it_is_raised(self):
+        """An event's note says when it is raised, on its row and in the index; an event without
+        one, beside it, is never raised; a class without event notes reads as before."""
+        noted = fixture_report(FIXTURE_INTERFACE)
+        noted['classes'][0]['events'] = [event('Fired', [('other', 'OtherVRK')], note='raised when a peer *calls*'),
+                                         event('Closed')]
+        interface = FIXTURE_INTERFACE.replace('  event 1 "Fired(other as OtherVRK)"',
+                                              '  event 1 "Fired(other as OtherVRK)" -- raised when a peer *calls*\n'
+                                              '  event 2 "Closed"')
+        before = self.generate()
+        self.put_fixture(interface, noted)
+        files = self.generate()
+        page, index = files['reference/FixturePlugin.md'], files['reference/README.md']
+        self.assertIn('when each is raised on Windows, in the words of its notes file.', page)
+        self.assertRegex(page, r'\| <a id="BaseVRK\.Fired"></a>.*\*\*Fired\*\*\(other as \[OtherVRK\]\(#othervrk\)\) '
+                               r'\| raised when a peer \\\*calls\\\* \|')
+        self.assertRegex(page, r'\| <a id="BaseVRK\.Closed"></a>.*\*\*Closed\*\* \| Never raised on Windows\. \|')
+        self.assertIn('raised when a peer \\*calls\\*', index)
+        self.assertNotIn('never raises its', (page + index).lower())
+        self.assertIn('Never raises `Closed`; Listen', page)
+        self.assertIn('on Windows none of them is ever raised.', before['reference/FixturePlugin.md'])
+        self.assertIn('Never raised on Windows.', before['reference/README.md'])
+
     def test_a_needed_plugin_is_named_from_the_declarations(self):
         other_interface = 'version 6\nclass "ListenerVRK" size=0 constructor=none destructor=none\n' \
                           '  method 1 "Peer as OtherVRK" function=own assign=none -- returns nil\n'

@@ -232,6 +232,28 @@ status=0
 "${vrk_inspect[@]}" --diff "$work/menu.json" >/dev/null 2>"$work/diff-usage.txt" || status=$?
 { [ "$status" = 2 ] && head -n 1 "$work/diff-usage.txt" | grep -q '^vrk-inspect --diff: ' && grep -q '^usage: vrk-inspect --diff ' "$work/diff-usage.txt"; } \
     || fail "--diff with one operand: exit $status: $(cat "$work/diff-usage.txt")"
+# Each DLL inspected with its own notes (--old-notes, --new-notes): an acts: note changed is named
+# and breaking; notes the DLL contradicts are a refusal in one line of the diff's own words.
+menu_notes=$root/tests/interface/VRKMenuPlugin.txt
+sed '/"Moveable"/s/-- acts: stored only$/-- acts: stored, and read by "Run"/' "$menu_notes" >"$work/acts.txt"
+sed '/"MenuIconHandle as integer"/s/-- returns 0;/-- returns 7;/' "$menu_notes" >"$work/fixed.txt"
+cmp -s "$menu_notes" "$work/acts.txt" || cmp -s "$menu_notes" "$work/fixed.txt" && fail "--diff: the notes were not edited"
+status=0
+"${vrk_inspect[@]}" --diff --old-notes "$menu_notes" --new-notes "$work/acts.txt" "$bin/VRKMenuPlugin.dll" "$bin/VRKMenuPlugin.dll" \
+    >"$work/notes-diff.txt" 2>&1 || status=$?
+{ [ "$status" = 12 ] && grep -qxF 'breaking    class "StandardAlertVRK", property "Moveable": what it does changed (acts: note): "stored only" -> "stored, and read by \"Run\""' "$work/notes-diff.txt"; } \
+    || fail "--diff --old-notes --new-notes with an acts: note changed: exit $status: $(cat "$work/notes-diff.txt")"
+status=0
+"${vrk_inspect[@]}" --diff --new-notes "$work/fixed.txt" "$work/menu.json" "$bin/VRKMenuPlugin.dll" >"$work/refused-diff.txt" 2>&1 || status=$?
+{ [ "$status" = 1 ] && [ "$(wc -l <"$work/refused-diff.txt")" = 1 ] \
+      && grep -q "^vrk-inspect --diff: cannot inspect $bin/VRKMenuPlugin.dll with the notes $work/fixed.txt: .*returns 7" "$work/refused-diff.txt" \
+      && ! grep -qE 'python|exited|vrk-inspect: ' "$work/refused-diff.txt"; } \
+    || fail "--diff with notes the DLL contradicts: exit $status: $(cat "$work/refused-diff.txt")"
+# A refusal of the inspection is said the same way: what could not be done, and the refusal's reason.
+status=0
+VRK_WINEPREFIX=/proc/no-such/prefix "${vrk_inspect[@]}" --diff "$bin/VRKMenuPlugin.dll" "$work/menu.json" >"$work/unprepared-diff.txt" 2>&1 || status=$?
+{ [ "$status" = 1 ] && [ "$(cat "$work/unprepared-diff.txt")" = "vrk-inspect --diff: cannot inspect $bin/VRKMenuPlugin.dll: could not prepare the Wine prefix /proc/no-such/prefix" ]; } \
+    || fail "--diff where the inspection is refused: exit $status: $(cat "$work/unprepared-diff.txt")"
 left_behind "--diff"
 
 # ---- The run's exit code is not the same word every time ---------------------------------------
