@@ -89,7 +89,9 @@ notes=$work/greeter/interface/GreeterPlugin.txt
 VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "${SANDBOX_OPTIONS[@]}" "$dll" --notes "$notes" "$work/docs" >"$work/docs.log" 2>&1 \
     || { cat "$work/docs.log"; fail "vrk-docs $dll"; }
 [ "$(cd "$work/docs" && ls)" = "$(printf 'GreeterPlugin.md\nREADME.md\nreference.html')" ] || fail "vrk-docs wrote $(ls "$work/docs")"
-for said in '### <a id="class.Greeter"></a>Greeter' '| call | adds 1 to Count |' '**GreeterAvailable** as Boolean | call | returns true |'; do
+# The text of the notes' entry line for one asked for on first use is published (as the guide says).
+for said in '### <a id="class.Greeter"></a>Greeter' '| call | adds 1 to Count |' '**GreeterAvailable** as Boolean | call | returns true |' \
+            'HostLogMessage (on first use: "Greet", once per greeting, until the host gives it)'; do
     grep -qF -- "$said" "$work/docs/GreeterPlugin.md" || fail "GreeterPlugin.md does not say '$said': $(cat "$work/docs/GreeterPlugin.md")"
 done
 grep -qF '<a href="#GreeterPlugin">GreeterPlugin</a>' "$work/docs/reference.html" || fail "reference.html has no contents entry of the plugin"
