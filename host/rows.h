@@ -2,9 +2,10 @@
 // their function columns use, and the rule that names each function a row owns.
 //
 // A table is one list macro with one row per record, in registration order, under a one-line
-// title. The list takes the row kind it is written in and the stem of its class, and hands the
-// stem to every row. A file expands the list twice: once with the kind's _FUNCTIONS macro, which
-// defines the functions the rows own, and once with its _RECORD macro, which builds the table.
+// title. The list takes the row kind it is written in and a stem (its class's, or a global
+// table's: below), and hands the stem to every row. A file expands the list twice: once with the
+// kind's _FUNCTIONS macro, which defines the functions the rows own, and once with its _RECORD
+// macro, which builds the table.
 //
 //     // ShelfBook methods, in registration order.
 //     #define SHELF_BOOK_METHODS(METHOD, cls)                                (each line ends in \)
@@ -32,8 +33,10 @@
 // ---- Names -----------------------------------------------------------------------------------
 //
 // The stem is the registered name in lower camel case, without a suffix the plugin's names share
-// ("VRK": shelfBook for ShelfBookVRK; window for the extension of "window"); a global table has the
-// stem of its group (window, cfURL). Every plugin function is named after its stem and its record:
+// ("VRK": shelfBook for ShelfBookVRK; window for the extension of "window"); a global table, whose
+// records register under no name, takes a stem no other global table of the plugin has, by custom
+// the stem of the class its methods go with (window, cfURL; a new project's, its class's). Every
+// plugin function is named after its stem and its record:
 //
 //     <stem>_method_<#>          <stem>_method_<#>_assign     a METHOD row's two functions
 //     <stem>_property_<#>_get    <stem>_property_<#>_set      a PROPERTY row's two functions

@@ -12,14 +12,22 @@ import unittest
 
 GUIDE, INCLUDE, GOOGLETEST, COMPILER = sys.argv[1:5]
 
+# A test's statements: inside a test, with the test host's header and the standard ones a test uses.
+IN_A_TEST = ("#include <gtest/gtest.h>\n#include <string>\n#include <utility>\n#include <vector>\n"
+             "#include \"testhost/plugin_host.h\"\nTEST(Guide, Fragment) {\n", "}\n")
+
 # What the text around each fragment gives it, in the guide's order: (before, after).
 CONTEXTS = [
     ("", ""),                                                 # a plugin by hand, from records.h alone
     ("#include \"host/records.h\"\nextern ClassDefinition helloClass;\n", ""),  # the binding's wrappers
     ("", ""),                                                 # an entry point the kit does not list
+    ("", ""),                                                 # a String argument kept as a copy
+    IN_A_TEST,                                                # its test
+    ("", ""),                                                 # raising an event
+    IN_A_TEST,                                                # the event's test
+    ("", ""),                                                 # memory from the process heap
     ("#include \"host/rows.h\"\n", ""),                       # the row vocabulary
-    # the test host
-    ("#include <gtest/gtest.h>\n#include \"testhost/plugin_host.h\"\nTEST(Guide, Fragment) {\n", "}\n"),
+    IN_A_TEST,                                                # the test host
 ]
 
 

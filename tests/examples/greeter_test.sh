@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The plugin author's kit, from this build, in a temporary directory: installed with CMake's own
-# install; its vrk-new-plugin makes the files examples/greeter shares with what it makes (the
+# install, with its copy of examples/greeter (the tree's, but for the kit its scripts find); its
+# vrk-new-plugin makes the files that copy shares with what it makes (the
 # example adds a method to the plugin, its test and its notes file, and names its kit), the
 # same given --class=CLASS and "--", files its CMakeLists.txt names whatever the plugin's name, and
-# nothing when it refuses (exit 2 with its usage line, or 1, a line saying why); the
-# example, copied out of the tree, configures with the kit's toolchain file and
+# nothing when it refuses (exit 2 with its usage line, or 1, a line saying why); the kit's
+# example, copied out of the kit, configures with the kit's toolchain file and
 # find_package(VRKPluginKit), builds, and passes its own CTest tests (its test-host test and its
 # plugin-inspect run); vrk-inspect exits 0 on its DLL, given by its absolute Unix path; vrk-docs
 # writes its pages, or none when its notes do not fit, naming the line that differs, or when the
@@ -18,12 +19,12 @@ shift 3
 source "$root/tests/support/example_kit.sh"  # work, kit, toolchain, without_sandbox, SANDBOX_OPTIONS, fail
 
 "$kit/bin/vrk-new-plugin" Greeter "$work/made" >/dev/null || fail "vrk-new-plugin Greeter"
-example=$root/examples/greeter
+installed_example greeter  # example: the kit's copy of examples/greeter
 for file in CMakeLists.txt script/bootstrap script/test .ci/run .gitignore; do
     cmp -s "$work/made/$file" "$example/$file" || fail "examples/greeter/$file is not what vrk-new-plugin makes: $(diff "$work/made/$file" "$example/$file")"
 done
 # script/lib.sh differs only in the kit it names.
-diff <(grep -v '^KIT=' "$work/made/script/lib.sh") <(grep -v '^KIT=' "$example/script/lib.sh" | sed 's/^# The kit that script\/kit installs in this checkout;/# The plugin kit this project was made with;/') \
+diff <(grep -v '^KIT=' "$work/made/script/lib.sh") <(grep -v '^KIT=' "$example/script/lib.sh" | sed 's/^# The kit this example is installed in;/# The plugin kit this project was made with;/') \
     || fail "examples/greeter/script/lib.sh is not what vrk-new-plugin makes, but for its kit"
 grep -qxF "KIT=\${VRK_PLUGIN_KIT:-'$kit'}" "$work/made/script/lib.sh" || fail "the new project does not name the kit it was made with"
 # A kit path is data: quotes, spaces, $(...) and a word of the template's in it are never run
@@ -88,7 +89,9 @@ notes=$work/greeter/interface/GreeterPlugin.txt
 VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "${SANDBOX_OPTIONS[@]}" "$dll" --notes "$notes" "$work/docs" >"$work/docs.log" 2>&1 \
     || { cat "$work/docs.log"; fail "vrk-docs $dll"; }
 [ "$(cd "$work/docs" && ls)" = "$(printf 'GreeterPlugin.md\nREADME.md\nreference.html')" ] || fail "vrk-docs wrote $(ls "$work/docs")"
-for said in '### <a id="class.Greeter"></a>Greeter' '| call | adds 1 to Count |' '**GreeterAvailable** as Boolean | call | returns true |'; do
+# The text of the notes' entry line for one asked for on first use is published (as the guide says).
+for said in '### <a id="class.Greeter"></a>Greeter' '| call | adds 1 to Count |' '**GreeterAvailable** as Boolean | call | returns true |' \
+            'HostLogMessage (on first use: "Greet", once per greeting, until the host gives it)'; do
     grep -qF -- "$said" "$work/docs/GreeterPlugin.md" || fail "GreeterPlugin.md does not say '$said': $(cat "$work/docs/GreeterPlugin.md")"
 done
 grep -qF '<a href="#GreeterPlugin">GreeterPlugin</a>' "$work/docs/reference.html" || fail "reference.html has no contents entry of the plugin"
@@ -158,4 +161,4 @@ VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "${SANDBOX_OPTIONS[@]}" "$dll" "$
 ! grep -rlE 'did you mean|not defined here|unless another' "$work/misspelt-docs" || fail "vrk-docs put a diagnostic into a page"
 grep -qF 'Types its declarations name that GreeterPlugin.dll does not define, which another plugin may: "integr".' \
     "$work/misspelt-docs/GreeterPlugin.md" || fail "GreeterPlugin.md does not show the type as not defined: $(cat "$work/misspelt-docs/GreeterPlugin.md")"
-echo "examples/greeter built against the kit in $kit, tested, inspected and documented"
+echo "the kit's examples/greeter built against the kit in $kit, tested, inspected and documented"

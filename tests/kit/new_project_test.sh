@@ -30,7 +30,7 @@ done
 grep -qxF 'class "ShelfBookVRK" size=4 constructor=none destructor=none' "$notes" || fail "the notes do not name the class ShelfBookVRK"
 
 # The guide quotes the stem rule of host/rows.h, word for word.
-rule=$(sed -n '/^\/\/ The stem is the registered name/,/stem of its group/p' "$kit/include/host/rows.h" | sed 's|^// ||' | tr '\n' ' ' | sed 's/ Every plugin function.*//; s/ *$//')
+rule=$(sed -n '/^\/\/ The stem is the registered name/,/^\/\/ plugin function is named/p' "$kit/include/host/rows.h" | sed 's|^// ||' | tr '\n' ' ' | sed 's/ Every plugin function.*//; s/ *$//')
 grep -qF -- "> $rule" "$kit/docs/plugin-authors.md" || fail "the guide does not quote host/rows.h's stem rule: $rule"
 
 # Every C++ fragment of the guide compiles against the kit's headers.

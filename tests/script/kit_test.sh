@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # script/kit inside the suite's run: it installs the kit under the prefix given and zips the same
-# files, modes included, under one top folder named with the version; the kit holds what an author
+# files, modes included, under one top folder named with the version, which the line the kit's
+# README.md gives unpacks, modes included; the kit holds what an author
 # needs for both compilers and no path of this checkout, and still works once moved.
 # Usage: kit_test.sh SOURCE_DIR BINARY_DIR, with VRK_BUILD_DIR naming the scripts' build
 # directory.
@@ -17,16 +18,16 @@ name="vrk-plugin-kit-$version"
 [ "$(cd "$work/dist" && ls)" = "$name.zip" ] || fail "dist holds $(ls "$work/dist"), not $name.zip alone"
 
 mkdir "$work/unzipped"
-# Unpacked with Python's zipfile, modes included, as a user's unzip would: no unzip program needed.
-/usr/bin/python3 - "$work/dist/$name.zip" "$work/unzipped" <<'PY' || fail "the zip does not unpack"
-import os, sys, zipfile
-with zipfile.ZipFile(sys.argv[1]) as z:
-    for info in z.infolist():
-        path = z.extract(info, sys.argv[2])
-        mode = info.external_attr >> 16 & 0o7777
-        if mode:
-            os.chmod(path, mode)
-PY
+# Unpacked by the very line the kit's README.md gives, in a folder that holds the zip alone: its
+# modes kept with no unzip program, so the commands in bin/ are executable.
+unpack=$(grep -x "python3 -c '.*zipfile.*' vrk-plugin-kit-\*\.zip" "$work/kit/README.md")
+[ "$(printf '%s\n' "$unpack" | wc -l)" = 1 ] || fail "README.md gives not one unpacking line: $unpack"
+cp "$work/dist/$name.zip" "$work/unzipped/"
+(cd "$work/unzipped" && bash -c "$unpack") >"$work/unpack.log" 2>&1 || fail "README.md's line does not unpack the zip: $(cat "$work/unpack.log")"
+rm "$work/unzipped/$name.zip"
+for command in bin/vrk-new-plugin bin/vrk-inspect bin/vrk-docs; do
+    [ -x "$work/unzipped/$name/$command" ] || fail "README.md's line leaves $command not executable"
+done
 [ "$(ls -A "$work/unzipped")" = "$name" ] || fail "the zip's top folders are $(ls -A "$work/unzipped"), not $name"
 listing() { (cd "$1" && find . -printf '%y %m %P\n' | LC_ALL=C sort); }
 diff <(listing "$work/kit") <(listing "$work/unzipped/$name") || fail "the zip's files or modes differ from the installed kit"

@@ -22,3 +22,22 @@ case $compiler in clang) toolchain=clang-i686.cmake ;; gcc) toolchain=mingw-i686
 cmake --install "$build" --prefix "$work/kit" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
 # shellcheck disable=SC2034 # read by the sourcing test
 kit=$work/kit
+
+# installed_example NAME: sets example to the kit's copy of examples/NAME, after checking that it is
+# the tree's file for file and mode for mode, but for script/lib.sh, which finds the kit the copy
+# lies in (sourced, it names that kit) where the tree's names the one script/kit installs.
+installed_example() {
+    example=$kit/share/vrk-plugin-kit/examples/$1
+    local source=$root/examples/$1 found
+    [ -d "$example" ] || fail "the kit holds no examples/$1"
+    example_listing() { (cd "$1" && find . -path ./build -prune -o -printf '%y %m %P\n' | LC_ALL=C sort); }
+    diff <(example_listing "$source") <(example_listing "$example") || fail "the kit's examples/$1 has not the tree's files and modes"
+    found=$(diff -rq -x build "$source" "$example")
+    [ "$found" = "Files $source/script/lib.sh and $example/script/lib.sh differ" ] \
+        || fail "the kit's examples/$1 differs from the tree's but in script/lib.sh: $found"
+    diff <(grep -v '^KIT=' "$source/script/lib.sh" | sed 's/^# The kit that script\/kit installs in this checkout;/# The kit this example is installed in;/') \
+         <(grep -v '^KIT=' "$example/script/lib.sh") || fail "the kit's examples/$1/script/lib.sh differs from the tree's but for its kit"
+    # shellcheck disable=SC2016 # KIT is the sourced lib.sh's
+    found=$(cd "$example" && env -u VRK_PLUGIN_KIT bash -c 'source script/lib.sh && cd "$KIT" && pwd' 2>&1)
+    [ "$found" = "$(cd "$kit" && pwd)" ] || fail "the kit's examples/$1 does not find the kit it lies in: $found"
+}
