@@ -24,8 +24,10 @@ RUNTIME = [
     ("static constructors and destructors", ("__cxa_atexit", "atexit", "__cxa_guard_acquire", "__cxa_guard_release",
                                              "__cxa_guard_abort", "__dso_handle", "__cxa_pure_virtual")),
     ("the C++ standard library",         ("std::",)),
-    ("the C library",                    ("memcpy", "memmove", "memset", "memcmp", "strlen", "strcmp", "strcpy",
-                                          "printf", "sprintf", "snprintf", "puts", "fopen", "abort", "exit")),
+    # memset, memcpy, memmove and memcmp the binding brings itself: compilers call them on their own.
+    ("the C library",                    ("strlen", "strcmp", "strcpy", "strcat", "printf", "sprintf", "snprintf",
+                                          "puts", "fopen", "abort", "exit")),
+    ("the compiler's runtime (64-bit division)", ("__divdi3", "__udivdi3", "__moddi3", "__umoddi3")),
 ]
 
 # "ld.lld: error: undefined symbol: NAME" and GNU ld's "...: undefined reference to `NAME'".
@@ -64,7 +66,7 @@ def advice(plugin, missing):
     return (f"vrk_add_plugin({plugin}): the link needs the C or C++ runtime, which a plugin DLL does not have: "
             f"{named}. A plugin has no heap, no exceptions and no static constructors: take memory from "
             "Windows (HeapAlloc, with IMPORT_LIBRARIES kernel32) and keep state in the instance's data; "
-            "the kit's docs/plugin-authors.md shows how")
+            "the kit's guide shows how (docs/plugin-authors.md, No C runtime)")
 
 
 def main(argv):

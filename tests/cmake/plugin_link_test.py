@@ -56,7 +56,10 @@ class WhatIsMissingTest(unittest.TestCase):
             (["___gxx_personality_v0"], [("exceptions", "__gxx_personality_v0")]),
             (["std::__cxx11::basic_string<char>::_M_create(unsigned int&)"],
              [("the C++ standard library", "std::__cxx11::basic_string<char>::_M_create(unsigned int&)")]),
-            (["_memcpy", "_strlen"], [("the C library", "memcpy")]),
+            (["_strlen", "_printf"], [("the C library", "strlen")]),
+            (["___udivdi3"], [("the compiler's runtime (64-bit division)", "__udivdi3")]),
+            # What the binding brings itself is never the runtime's.
+            (["_memcpy", "_memset"], []),
             (["___cxa_pure_virtual"], [("static constructors and destructors", "__cxa_pure_virtual")]),
             # A name that only begins like one of the runtime's, and the plugin's own functions.
             (["_freeze", "_mallocTable", "Journal::Append(int)", "_MessageBoxA@16"], []),
@@ -84,7 +87,7 @@ class LaunchTest(unittest.TestCase):
         cases = {
             "echo linked; exit 0": (0, ""),
             "echo 'ld.lld: error: undefined symbol: _malloc' >&2; exit 1":
-                (1, "the kit's docs/plugin-authors.md shows how"),
+                (1, "the kit's guide shows how (docs/plugin-authors.md, No C runtime)"),
             "echo 'ld.lld: error: undefined symbol: Journal::Append(int)' >&2; exit 1":
                 (1, "undefined symbol: Journal::Append(int)\n"),
             # A successful link says nothing more, whatever the linker printed.
