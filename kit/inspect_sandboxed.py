@@ -38,6 +38,7 @@ from dataclasses import fields
 import sandbox_cgroup
 import sandbox_policy
 import syscall_filter
+from command_line import HelpFormatter
 from one_line import one_line
 from run_verdict import EXIT, Ending, Limits, verdict
 from sandbox_policy import Bounds, DirectPolicy, RunFiles, SandboxPolicy
@@ -84,8 +85,8 @@ PROMISE = ("Each plugin is inspected in a sandbox of its own (bubblewrap): names
 
 # The environment variables this program reads; nothing else of the environment changes what it runs.
 VARIABLES = ("VRK_WINEPREFIX (the Wine prefix; default: $XDG_CACHE_HOME/vrk-plugin-kit/wineprefix, or "
-             "$HOME/.cache/... where XDG_CACHE_HOME is unset), WINEPREFIX (the prefix, with the launchers' "
-             "--test-prefix), VRK_COMMAND_NAME (the name its messages go by), TMPDIR (where outputs wait while "
+             "$HOME/.cache/... where XDG_CACHE_HOME is unset), WINEPREFIX (the prefix of a project's tests, in "
+             "its CTest inspection), VRK_COMMAND_NAME (the name its messages go by), TMPDIR (where outputs wait while "
              "the runs go on)")
 
 
@@ -437,22 +438,26 @@ class WineSession:
 
 # ---- The call -------------------------------------------------------------------------------------
 
-# --markdown is plugin-inspect's to refuse: a plugin's pages are vrk-docs'.
-FORMATS = ("--text", "--json", "--markdown", "--summary")
+FORMATS = ("--text", "--json", "--summary")
+# Refused here, before any plugin runs: a plugin's pages are vrk-docs'.
+MARKDOWN_GONE = "--markdown is gone: vrk-docs [--notes FILE] PLUGIN.dll OUTDIR writes a plugin's pages"
 
 
 def make_parser(name):
     defaults = Bounds()
     parser = Parser(
-        prog=name, allow_abbrev=False,
-        usage=f"{name} [--text | --json | --summary] [--notes FILE] [--timeout-ms N] [BOUND N]... [--] PLUGIN.dll...\n"
-              f"       {name} --diff OLD NEW [--json]\n"
-              f"       {name} --upgrade-report FILE | --report-schema | --version\n"
-              f"       {name} --probe-sandbox | --print-sandbox",
+        prog=name, allow_abbrev=False, formatter_class=HelpFormatter,
+        usage=f"{name} [--text | --json | --summary] [--notes FILE] [--timeout-ms N] [BOUND N]...\n"
+              f"       {' ' * len(name)} [--no-sandbox] [--] PLUGIN.dll...\n"
+              f"       {name} [--no-sandbox] --diff OLD NEW [--json]\n"
+              f"       {name} [--no-sandbox] --upgrade-report FILE | --report-schema | --version\n"
+              f"       {name} --probe-sandbox | --print-sandbox [BOUND N]... [--no-sandbox]",
         description="Runs the kit's plugin-inspect under Wine on each plugin named and prints one report per "
                     "plugin, in the order named. " + PROMISE,
-        epilog="The exit status is the highest of plugin-inspect's codes over the plugins (plugin-inspect's README "
-               "lists them; a run ended by one of its bounds is 5, with a line naming the bound); 1 when nothing "
+        epilog="The exit status is the highest of plugin-inspect's codes over the plugins "
+               "(docs/plugin-inspect-exit-codes.md in the kit lists them: 0 every plugin is sound, 3 not a loadable "
+               "DLL, 7 records that do not hold together, 8 notes that do not fit; a run ended by one of its bounds "
+               "is 5, with a line naming the bound); 1 when nothing "
                "could be run (no sandbox, no Wine prefix), 2 for a command line it cannot follow, 128 + N on signal "
                "N. An operand that starts with '-' must follow '--'. --probe-sandbox alone exits 0 where a sandbox "
                "of the whole policy can be made here, else 1 with the reason on one line; --print-sandbox prints "
@@ -461,8 +466,11 @@ def make_parser(name):
     group = parser.add_mutually_exclusive_group()
     for option in FORMATS:
         group.add_argument(option, dest="format", action="store_const", const=option)
-    parser.add_argument("--notes", metavar="FILE", help="describes one plugin, so it takes one plugin")
-    parser.add_argument("--timeout-ms", metavar="N", type=int, default=DEFAULT_TIMEOUT_MS)
+    parser.add_argument("--markdown", action="store_true", help=argparse.SUPPRESS)
+    parser.add_argument("--notes", metavar="FILE", help="the plugin's notes file (docs/notes-format.md in the kit); "
+                        "it describes one plugin, so it takes one plugin")
+    parser.add_argument("--timeout-ms", metavar="N", type=int, default=DEFAULT_TIMEOUT_MS,
+                        help=f"how long each plugin's loading and start-up may take (default {DEFAULT_TIMEOUT_MS})")
     for f in fields(Bounds):
         default = getattr(defaults, f.name)
         parser.add_argument(Bounds.option(f.name), dest=f.name, metavar="N", type=int, default=default,
@@ -474,6 +482,12 @@ def make_parser(name):
                              "format (the report is read in a sandbox as a plugin is; no plugin is run)")
     parser.add_argument("--print-sandbox", action="store_true",
                         help="print the sandbox's policy, with the bounds given")
+    # Both are read before the rest of the line (main): here for the help, and to refuse them elsewhere.
+    parser.add_argument("--probe-sandbox", action="store_true",
+                        help="alone: exit 0 where a sandbox can be made here, else 1 with the reason")
+    parser.add_argument("--diff", action="store_true",
+                        help="OLD NEW [--json]: compare two versions of a plugin (each a DLL or a --json report) "
+                             "with the kit's plugin-diff")
     parser.add_argument("--no-sandbox", action="store_true",
                         help="run plugin-inspect directly under Wine, without a sandbox: for trusted plugins only")
     parser.add_argument("--bare", action="store_true", help=argparse.SUPPRESS)  # one plugin, as plugin-inspect prints
@@ -482,7 +496,7 @@ def make_parser(name):
     parser.add_argument("--prefix", metavar="DIR", help=argparse.SUPPRESS)
     # The prefix that WINEPREFIX names, where the tests of a project run (its CTest inspection).
     parser.add_argument("--test-prefix", action="store_true", help=argparse.SUPPRESS)
-    parser.add_argument("plugins", metavar="PLUGIN.dll", nargs="*")
+    parser.add_argument("plugins", metavar="PLUGIN.dll", nargs="*", help="the plugins, one report each, in this order")
     return parser
 
 
@@ -626,6 +640,10 @@ def default_prefix(args):
 
 
 def check_arguments(parser, args):
+    if args.probe_sandbox:
+        parser.error("--probe-sandbox goes alone")
+    if args.diff:
+        parser.error("--diff comes first: --diff OLD NEW [--json]")
     if alone(args) and (args.plugins or args.notes or args.format or
                         sum(map(bool, (args.version, args.report_schema, args.upgrade_report))) > 1):
         parser.error("--version, --report-schema and --upgrade-report each go alone: no plugin, notes or format")
@@ -651,6 +669,8 @@ def main(argv, name):
     # Whatever follows "--" is a plugin, even if it starts with "-".
     operands = argv[argv.index("--") + 1:] if "--" in argv else []
     args = parser.parse_intermixed_args(argv[:len(argv) - len(operands) - 1] if "--" in argv else argv)
+    if args.markdown:
+        parser.error(MARKDOWN_GONE)
     bounds = Bounds(**{f.name: getattr(args, f.name) for f in fields(Bounds)})
     if args.print_sandbox:
         policy = DirectPolicy(bounds) if args.no_sandbox else SandboxPolicy(bounds)
