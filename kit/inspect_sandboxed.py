@@ -25,6 +25,7 @@ import concurrent.futures
 import ctypes
 import json
 import os
+import re
 import selectors
 import shlex
 import signal
@@ -514,6 +515,28 @@ def shown_names(plugins):
     return [p if names.count(n) > 1 else n for p, n in zip(plugins, names)]
 
 
+# A --summary line after the plugin's name: its size, then what it registered. plugin-inspect pads
+# the name and the size to at least these widths, in characters.
+SUMMARY_TAIL = re.compile(r" +([0-9]+ bytes) +([^\n]*)\n?")
+SUMMARY_WIDTHS = (28, 12)
+
+
+def aligned_summaries(texts, names):
+    """The --summary lines of a call (each run's output, the plugin's file name first), each with
+    the name shown for it, re-padded so that the size and what follows it line up over the call:
+    each column as wide as its widest entry, and never narrower than plugin-inspect makes it. An
+    output that is no summary line (a failed run's, empty) is kept as it is."""
+    rows = []
+    for text, name in zip(texts, names):
+        line = text.decode("utf-8", "replace")
+        found = SUMMARY_TAIL.fullmatch(line, len(name[1])) if line.startswith(name[1]) else None
+        rows.append((one_line(name[0]),) + found.groups() if found else text)
+    columns = [max([width] + [len(row[i]) for row in rows if isinstance(row, tuple)])
+               for i, width in enumerate(SUMMARY_WIDTHS)]
+    return [f"{row[0]:<{columns[0]}} {row[1]:<{columns[1]}}  {row[2]}\n".encode("utf-8")
+            if isinstance(row, tuple) else row for row in rows]
+
+
 def failure_lines(run):
     """plugin-inspect's lines about a plugin, each under the path the caller gave, every path it
     saw inside as the caller named it."""
@@ -572,16 +595,13 @@ def output_parts(args, runs):
     if args.format == "--json":
         yield from document_parts(runs)
         return
-    names = shown_names(args.plugins)
+    if args.format == "--summary":
+        names = zip(shown_names(args.plugins), (os.path.basename(run.plugin) for run in runs))
+        yield from aligned_summaries([report_text(run) for run in runs], list(names))
+        return
     for i, run in enumerate(runs):
-        text = report_text(run)
-        if args.format in (None, "--text"):
-            yield (("\n" if i else "") + f"==> {one_line(run.plugin)}\n").encode("utf-8")
-            text = text.decode("utf-8", "replace").encode("utf-8")
-        elif args.format == "--summary" and names[i] != os.path.basename(run.plugin):
-            base = os.path.basename(run.plugin).encode("utf-8")
-            text = one_line(names[i]).encode("utf-8") + text[len(base):] if text.startswith(base) else text
-        yield text
+        yield (("\n" if i else "") + f"==> {one_line(run.plugin)}\n").encode("utf-8")
+        yield report_text(run).decode("utf-8", "replace").encode("utf-8")
 
 
 def write(stream, data):

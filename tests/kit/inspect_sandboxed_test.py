@@ -69,6 +69,45 @@ class ReadingTest(unittest.TestCase):
                          (7, b"report\n", ["plugin-inspect: /plugin.dll: said"]))
 
 
+def summary(name, size, tail="1 class, 0 extensions, 0 global methods"):
+    """A --summary line as plugin-inspect pads it."""
+    return f"{name:<28} {str(size) + ' bytes':<12}  {tail}\n".encode()
+
+
+class SummaryTest(unittest.TestCase):
+    def test_columns_line_up_over_the_plugins(self):
+        # (the runs' outputs, the names shown for them (shown, file name)): every summary line's size
+        # and tail start where the others' do, whatever the lengths of the names and the sizes.
+        long_name = "A" * 40 + "Plugin.dll"
+        cases = {
+            "names within plugin-inspect's width": ([summary("A.dll", 5), summary("Bb.dll", 123456)],
+                                                    [("A.dll",) * 2, ("Bb.dll",) * 2]),
+            "a name past it": ([summary("Short.dll", 10), summary(long_name, 2)],
+                               [("Short.dll",) * 2, (long_name,) * 2]),
+            "a size past it": ([summary("A.dll", 10 ** 12), summary("B.dll", 1)], [("A.dll",) * 2, ("B.dll",) * 2]),
+            "a path shown for a twin": ([summary("Menu.dll", 7), summary("Menu.dll", 7)],
+                                        [("/one/Menu.dll", "Menu.dll"),
+                                         ("/a/much/longer/path/to/the/Menu.dll", "Menu.dll")]),
+            "non-ASCII names, by characters": ([summary("Zürich.dll", 7), summary("Ünïcødé.dll", 70)],
+                                               [("Zürich.dll",) * 2, ("Ünïcødé.dll",) * 2]),
+        }
+        for case, (texts, names) in cases.items():
+            with self.subTest(case):
+                lines = [line.decode() for line in inspect_sandboxed.aligned_summaries(texts, names)]
+                self.assertEqual([line.split()[0] for line in lines], [shown for shown, _ in names])
+                sizes = {line.index(" bytes") - len(line.split()[1]) for line in lines}
+                tails = {line.index("1 class") for line in lines}
+                self.assertEqual((len(sizes), len(tails)), (1, 1), lines)
+                # Never narrower than plugin-inspect's own columns, which one plugin alone keeps.
+                self.assertGreaterEqual(sizes.pop(), 29)
+                self.assertGreaterEqual(tails.pop(), 29 + 12 + 2)
+
+    def test_one_plugin_keeps_plugin_inspects_line_and_a_failed_run_its_output(self):
+        line = summary("Menu.dll", 4096)
+        self.assertEqual(inspect_sandboxed.aligned_summaries([line, b""], [("Menu.dll",) * 2, ("Gone.dll",) * 2]),
+                         [line, b""])
+
+
 class FilesTest(unittest.TestCase):
     def test_uses_lines_name_the_plugins_beside(self):
         folder = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"runner-test-{os.getpid()}")

@@ -210,6 +210,15 @@ cp "$bin/VRKMenuPlugin.dll" "$work/other/"
     || fail "two plugins of one name: $(cat "$work/twins.txt")"
 diff <(cut -d' ' -f1 "$work/twins.txt") <(printf '%s\n' "$bin/VRKMenuPlugin.dll" "$work/other/VRKMenuPlugin.dll") \
     || fail "two plugins of one name are not told apart: $(cat "$work/twins.txt")"
+# Their paths differ in length, and a third plugin's size in digits: the columns still line up.
+"${vrk_inspect[@]}" --summary "$bin/VRKMenuPlugin.dll" "$work/other/VRKMenuPlugin.dll" "$work/tiny.dll" "${four[0]}" \
+    >"$work/columns.txt" 2>/dev/null
+/usr/bin/python3 - "$work/columns.txt" <<'PY' || fail "--summary columns do not line up: $(cat "$work/columns.txt")"
+import re, sys
+lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
+columns = {(len(m[1]), len(m[1] + m[2])) for m in (re.match(r"(\S+ +)([0-9]+ bytes +)[0-9]+ class", line) for line in lines)}
+assert len(lines) == 3 and len(columns) == 1, lines   # the file too short for a DOS header has no line
+PY
 
 # ---- --diff: the kit's plugin-diff, each DLL in a sandbox --------------------------------------
 "${vrk_inspect[@]}" --json "$bin/VRKMenuPlugin.dll" >"$work/menu.json" 2>/dev/null || fail "vrk-inspect --json VRKMenuPlugin.dll"
