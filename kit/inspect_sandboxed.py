@@ -340,6 +340,81 @@ def make_policy(no_sandbox, bounds):
     return SandboxPolicy(bounds, program)
 
 
+def read_number(path):
+    try:
+        with open(path) as f:
+            return int(f.read().split()[0])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def chrooted():
+    """Whether this program's root is not that of its mount namespace (a chroot), as /proc shows it:
+    no mount at "/", or a process it descends from (the shell that ran chroot), in the same mount
+    namespace, with another root; None where /proc cannot tell. A chroot entered by no process
+    this one descends from in its mount namespace is not seen."""
+    try:
+        own, namespace = os.stat("/"), os.readlink("/proc/self/ns/mnt")
+        with open("/proc/self/mountinfo") as f:
+            if "/" not in [line.split()[4] for line in f if len(line.split()) > 4]:
+                return True
+    except OSError:
+        return None
+    pid, seen = os.getppid(), set()
+    while pid > 0 and pid not in seen:
+        seen.add(pid)
+        try:
+            if os.readlink(f"/proc/{pid}/ns/mnt") == namespace:
+                root = os.stat(f"/proc/{pid}/root/")
+                if (root.st_dev, root.st_ino) != (own.st_dev, own.st_ino):
+                    return True
+            with open(f"/proc/{pid}/stat") as f:
+                pid = int(f.read().rpartition(")")[2].split()[1])
+        except (OSError, IndexError, ValueError):
+            break
+    return False
+
+
+def namespace_facts():
+    """What this machine shows of why the kernel would refuse a sandbox its namespaces."""
+    try:
+        with open("/proc/self/uid_map") as f:
+            user_namespace = f.read().split() != ["0", "0", "4294967295"]
+    except OSError:
+        user_namespace = None
+    try:
+        with open("/proc/self/status") as f:
+            seccomp = any(line.split()[1:2] != ["0"] for line in f if line.startswith("Seccomp:"))
+    except OSError:
+        seccomp = None
+    return {"chroot": chrooted(), "root": os.geteuid() == 0, "user_namespace": user_namespace, "seccomp": seccomp,
+            "max_user_namespaces": read_number("/proc/sys/user/max_user_namespaces"),
+            "unprivileged_userns_clone": read_number("/proc/sys/kernel/unprivileged_userns_clone"),
+            "apparmor_restrict": read_number("/proc/sys/kernel/apparmor_restrict_unprivileged_userns")}
+
+
+def namespace_cause(facts):
+    """Why the kernel refuses namespaces here, from namespace_facts(), in words; None where
+    nothing seen explains it."""
+    causes = []
+    if facts.get("chroot"):
+        causes.append("this program runs in a chroot (its root is not its mount namespace's), where the kernel "
+                      "makes no namespaces")
+    if facts.get("max_user_namespaces") == 0:
+        causes.append("user.max_user_namespaces is 0" + (" in this program's user namespace (a container's setting)"
+                                                         if facts.get("user_namespace") else " (sysctl)"))
+    if not facts.get("root") and facts.get("unprivileged_userns_clone") == 0:
+        causes.append("kernel.unprivileged_userns_clone is 0 (sysctl): the kernel makes namespaces for root only")
+    if not facts.get("root") and facts.get("apparmor_restrict") == 1:
+        causes.append("kernel.apparmor_restrict_unprivileged_userns is 1 (sysctl): AppArmor denies namespaces to "
+                      "programs without a profile of their own")
+    if not causes and (facts.get("user_namespace") or facts.get("seccomp")):
+        how = [what for what, seen in (("a user namespace of its own", facts.get("user_namespace")),
+                                       ("a system-call filter set on it", facts.get("seccomp"))) if seen]
+        causes.append(f"this program runs in a container ({' and '.join(how)}), which refuses it namespaces")
+    return "; ".join(causes) or None
+
+
 def sandbox_refusal(bounds):
     """Why no sandbox of the whole policy can be made here (bwrap or the filter missing, the kernel
     refusing a namespace, a bound that cannot be set), in one line; None where one can."""
@@ -359,6 +434,10 @@ def sandbox_refusal(bounds):
     said = done.stderr.decode("utf-8", "replace").strip().splitlines()
     if done.returncode == 0:
         return None
+    # What bwrap says (a sysctl to set, say) may not be the cause here: what the machine shows comes first.
+    cause = namespace_cause(namespace_facts())
+    if cause:
+        return f"the kernel refused the sandbox its namespaces: {cause}"
     return "the kernel refused the sandbox" + (f" ({one_line(said[0])})" if said else f" (exit {done.returncode})")
 
 

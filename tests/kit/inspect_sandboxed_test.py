@@ -1,6 +1,10 @@
 """The runner's reading of a run, with programs that stand in for plugin-inspect: its clock is kept
 while the output is read, each pipe is bounded, and how a run ended reaches the verdict."""
 import os
+import shutil
+import subprocess
+import sys
+import tempfile
 import time
 import unittest
 
@@ -106,6 +110,67 @@ class SummaryTest(unittest.TestCase):
         line = summary("Menu.dll", 4096)
         self.assertEqual(inspect_sandboxed.aligned_summaries([line, b""], [("Menu.dll",) * 2, ("Gone.dll",) * 2]),
                          [line, b""])
+
+
+# A chroot of the system's own folders, in a mount namespace of its own, where the kit's runner
+# probes the sandbox: $1 the chroot's folder, $2 the kit's Python. As from a shell, whose root the
+# runner compares with its own.
+IN_A_CHROOT = """
+set -e
+mount -t tmpfs tmpfs "$1"
+for dir in usr etc proc dev tmp kit; do mkdir "$1/$dir"; done
+for dir in usr etc proc dev tmp; do mount --rbind "/$dir" "$1/$dir"; done
+mount --bind "$2" "$1/kit"
+for link in bin lib lib64 sbin; do if [ -L "/$link" ]; then ln -s "$(readlink "/$link")" "$1/$link"; fi; done
+chroot "$1" /usr/bin/python3 -E -s -B /kit/inspect_sandboxed.py --probe-sandbox
+"""
+
+
+class RefusedNamespacesTest(unittest.TestCase):
+    def test_the_cause_is_what_the_machine_shows(self):
+        # (what is seen, the cause said, or None to keep bwrap's own line)
+        plain = {"chroot": False, "root": False, "user_namespace": False, "seccomp": False,
+                 "max_user_namespaces": 1000, "unprivileged_userns_clone": 1, "apparmor_restrict": 0}
+        cases = [
+            ({}, None),
+            ({"chroot": True, "root": True}, "runs in a chroot"),
+            ({"chroot": True, "unprivileged_userns_clone": 0},
+             "runs in a chroot (its root is not its mount namespace's), where the kernel makes no namespaces; "
+             "kernel.unprivileged_userns_clone is 0"),
+            ({"max_user_namespaces": 0}, "user.max_user_namespaces is 0 (sysctl)"),
+            ({"max_user_namespaces": 0, "user_namespace": True},
+             "user.max_user_namespaces is 0 in this program's user namespace (a container's setting)"),
+            ({"unprivileged_userns_clone": 0}, "kernel.unprivileged_userns_clone is 0 (sysctl)"),
+            ({"unprivileged_userns_clone": 0, "root": True}, None),    # root is not bound by it
+            ({"apparmor_restrict": 1}, "kernel.apparmor_restrict_unprivileged_userns is 1"),
+            ({"apparmor_restrict": 1, "root": True}, None),
+            ({"user_namespace": True}, "runs in a container (a user namespace of its own)"),
+            ({"seccomp": True, "root": True}, "runs in a container (a system-call filter set on it)"),
+            ({"chroot": None, "user_namespace": None, "seccomp": None, "max_user_namespaces": None}, None),
+        ]
+        for seen, said in cases:
+            with self.subTest(seen):
+                cause = inspect_sandboxed.namespace_cause(dict(plain, **seen))
+                if said is None:
+                    self.assertIsNone(cause)
+                else:
+                    self.assertIn(said, cause or "")
+                    self.assertNotIn("non-privileged", cause)
+
+    def test_a_chroot_is_named_as_the_cause(self):
+        kit = os.path.dirname(os.path.abspath(inspect_sandboxed.__file__))
+        if os.geteuid() != 0 or not shutil.which("unshare") or not shutil.which("chroot"):
+            self.skipTest("a chroot needs root, unshare and chroot")
+        outside = subprocess.run([sys.executable, "-E", "-s", "-B", os.path.join(kit, "inspect_sandboxed.py"),
+                                  "--probe-sandbox"], capture_output=True, text=True)
+        if outside.returncode != 0:
+            self.skipTest(f"no sandbox here to begin with: {outside.stdout.strip()}")
+        with tempfile.TemporaryDirectory() as folder:
+            done = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c", IN_A_CHROOT, "sh",
+                                   folder, kit], capture_output=True, text=True)
+        self.assertEqual((done.returncode, done.stdout),
+                         (1, "the kernel refused the sandbox its namespaces: this program runs in a chroot (its root "
+                             "is not its mount namespace's), where the kernel makes no namespaces\n"), done.stderr)
 
 
 class FilesTest(unittest.TestCase):

@@ -175,7 +175,8 @@ refusing() {
 status=0
 refusing "$kit_inspect" --summary "${four[0]}" >"$work/refused.out" 2>"$work/refused.err" || status=$?
 { [ "$status" = 1 ] && [ ! -s "$work/refused.out" ] && [ "$(wc -l <"$work/refused.err")" = 1 ] &&
-    grep -q '^vrk-inspect: the kernel refused the sandbox (bwrap: .*): run with --no-sandbox' "$work/refused.err"; } \
+    grep -q '^vrk-inspect: the kernel refused the sandbox.*: run with --no-sandbox' "$work/refused.err" &&
+    { [ "$VRK_SANDBOX" = refused ] || grep -qF "sandbox its namespaces: user.max_user_namespaces is 0 in this program's user namespace" "$work/refused.err"; }; } \
     || fail "namespaces refused: exit $status: $(cat "$work/refused.err")"
 status=0
 refusing "$kit_inspect" --no-sandbox --summary "${four[0]}" >"$work/unsandboxed.out" 2>&1 || status=$?
