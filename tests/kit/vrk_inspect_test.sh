@@ -94,8 +94,16 @@ assert plugins[3]["report"] is None and "faulted" in plugins[3]["error"], plugin
 PY
 left_behind "mixed plugins"
 
+# ---- vrk-docs' own lines begin with its name, the plugin's keep their form ---------------------
+status=0
+"$work/kit/bin/vrk-docs" "${SANDBOX_OPTIONS[@]}" "$work/tiny.dll" "$work/tiny-pages" >/dev/null 2>"$work/docs.err" || status=$?
+{ [ "$status" = 1 ] && grep -q '^vrk-docs: the plugin .* could not be inspected' "$work/docs.err" &&
+    ! grep -qv -e '^vrk-docs: ' -e "^plugin-inspect: $work/tiny.dll: " "$work/docs.err"; } \
+    || fail "vrk-docs on a file that is no DLL: exit $status: $(cat "$work/docs.err")"
+
 # ---- Command lines it refuses before Wine starts: 2 -------------------------------------------
-for args in "--bogus ${four[0]}" "" "--notes $root/tests/interface/VRKCFPlugin.txt ${four[0]} ${four[1]}"; do
+# --markdown is the command's own to refuse, in its own name: no plugin runs.
+for args in "--bogus ${four[0]}" "" "--notes $root/tests/interface/VRKCFPlugin.txt ${four[0]} ${four[1]}" "--markdown ${four[0]}"; do
     status=0
     # shellcheck disable=SC2086
     "${vrk_inspect[@]}" $args >/dev/null 2>"$work/usage.err" || status=$?
