@@ -25,6 +25,7 @@ import concurrent.futures
 import ctypes
 import json
 import os
+import re
 import selectors
 import shlex
 import signal
@@ -38,6 +39,7 @@ from dataclasses import fields
 import sandbox_cgroup
 import sandbox_policy
 import syscall_filter
+from command_line import HelpFormatter
 from one_line import one_line
 from run_verdict import EXIT, Ending, Limits, verdict
 from sandbox_policy import Bounds, DirectPolicy, RunFiles, SandboxPolicy
@@ -84,8 +86,8 @@ PROMISE = ("Each plugin is inspected in a sandbox of its own (bubblewrap): names
 
 # The environment variables this program reads; nothing else of the environment changes what it runs.
 VARIABLES = ("VRK_WINEPREFIX (the Wine prefix; default: $XDG_CACHE_HOME/vrk-plugin-kit/wineprefix, or "
-             "$HOME/.cache/... where XDG_CACHE_HOME is unset), WINEPREFIX (the prefix, with the launchers' "
-             "--test-prefix), VRK_COMMAND_NAME (the name its messages go by), TMPDIR (where outputs wait while "
+             "$HOME/.cache/... where XDG_CACHE_HOME is unset), WINEPREFIX (the prefix of a project's tests, in "
+             "its CTest inspection), VRK_COMMAND_NAME (the name its messages go by), TMPDIR (where outputs wait while "
              "the runs go on)")
 
 
@@ -338,6 +340,81 @@ def make_policy(no_sandbox, bounds):
     return SandboxPolicy(bounds, program)
 
 
+def read_number(path):
+    try:
+        with open(path) as f:
+            return int(f.read().split()[0])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def chrooted():
+    """Whether this program's root is not that of its mount namespace (a chroot), as /proc shows it:
+    no mount at "/", or a process it descends from (the shell that ran chroot), in the same mount
+    namespace, with another root; None where /proc cannot tell. A chroot entered by no process
+    this one descends from in its mount namespace is not seen."""
+    try:
+        own, namespace = os.stat("/"), os.readlink("/proc/self/ns/mnt")
+        with open("/proc/self/mountinfo") as f:
+            if "/" not in [line.split()[4] for line in f if len(line.split()) > 4]:
+                return True
+    except OSError:
+        return None
+    pid, seen = os.getppid(), set()
+    while pid > 0 and pid not in seen:
+        seen.add(pid)
+        try:
+            if os.readlink(f"/proc/{pid}/ns/mnt") == namespace:
+                root = os.stat(f"/proc/{pid}/root/")
+                if (root.st_dev, root.st_ino) != (own.st_dev, own.st_ino):
+                    return True
+            with open(f"/proc/{pid}/stat") as f:
+                pid = int(f.read().rpartition(")")[2].split()[1])
+        except (OSError, IndexError, ValueError):
+            break
+    return False
+
+
+def namespace_facts():
+    """What this machine shows of why the kernel would refuse a sandbox its namespaces."""
+    try:
+        with open("/proc/self/uid_map") as f:
+            user_namespace = f.read().split() != ["0", "0", "4294967295"]
+    except OSError:
+        user_namespace = None
+    try:
+        with open("/proc/self/status") as f:
+            seccomp = any(line.split()[1:2] != ["0"] for line in f if line.startswith("Seccomp:"))
+    except OSError:
+        seccomp = None
+    return {"chroot": chrooted(), "root": os.geteuid() == 0, "user_namespace": user_namespace, "seccomp": seccomp,
+            "max_user_namespaces": read_number("/proc/sys/user/max_user_namespaces"),
+            "unprivileged_userns_clone": read_number("/proc/sys/kernel/unprivileged_userns_clone"),
+            "apparmor_restrict": read_number("/proc/sys/kernel/apparmor_restrict_unprivileged_userns")}
+
+
+def namespace_cause(facts):
+    """Why the kernel refuses namespaces here, from namespace_facts(), in words; None where
+    nothing seen explains it."""
+    causes = []
+    if facts.get("chroot"):
+        causes.append("this program runs in a chroot (its root is not its mount namespace's), where the kernel "
+                      "makes no namespaces")
+    if facts.get("max_user_namespaces") == 0:
+        causes.append("user.max_user_namespaces is 0" + (" in this program's user namespace (a container's setting)"
+                                                         if facts.get("user_namespace") else " (sysctl)"))
+    if not facts.get("root") and facts.get("unprivileged_userns_clone") == 0:
+        causes.append("kernel.unprivileged_userns_clone is 0 (sysctl): the kernel makes namespaces for root only")
+    if not facts.get("root") and facts.get("apparmor_restrict") == 1:
+        causes.append("kernel.apparmor_restrict_unprivileged_userns is 1 (sysctl): AppArmor denies namespaces to "
+                      "programs without a profile of their own")
+    if not causes and (facts.get("user_namespace") or facts.get("seccomp")):
+        how = [what for what, seen in (("a user namespace of its own", facts.get("user_namespace")),
+                                       ("a system-call filter set on it", facts.get("seccomp"))) if seen]
+        causes.append(f"this program runs in a container ({' and '.join(how)}), which refuses it namespaces")
+    return "; ".join(causes) or None
+
+
 def sandbox_refusal(bounds):
     """Why no sandbox of the whole policy can be made here (bwrap or the filter missing, the kernel
     refusing a namespace, a bound that cannot be set), in one line; None where one can."""
@@ -357,6 +434,10 @@ def sandbox_refusal(bounds):
     said = done.stderr.decode("utf-8", "replace").strip().splitlines()
     if done.returncode == 0:
         return None
+    # What bwrap says (a sysctl to set, say) may not be the cause here: what the machine shows comes first.
+    cause = namespace_cause(namespace_facts())
+    if cause:
+        return f"the kernel refused the sandbox its namespaces: {cause}"
     return "the kernel refused the sandbox" + (f" ({one_line(said[0])})" if said else f" (exit {done.returncode})")
 
 
@@ -437,22 +518,26 @@ class WineSession:
 
 # ---- The call -------------------------------------------------------------------------------------
 
-# --markdown is plugin-inspect's to refuse: a plugin's pages are vrk-docs'.
-FORMATS = ("--text", "--json", "--markdown", "--summary")
+FORMATS = ("--text", "--json", "--summary")
+# Refused here, before any plugin runs: a plugin's pages are vrk-docs'.
+MARKDOWN_GONE = "--markdown is gone: vrk-docs [--notes FILE] PLUGIN.dll OUTDIR writes a plugin's pages"
 
 
 def make_parser(name):
     defaults = Bounds()
     parser = Parser(
-        prog=name, allow_abbrev=False,
-        usage=f"{name} [--text | --json | --summary] [--notes FILE] [--timeout-ms N] [BOUND N]... [--] PLUGIN.dll...\n"
-              f"       {name} --diff OLD NEW [--json]\n"
-              f"       {name} --upgrade-report FILE | --report-schema | --version\n"
-              f"       {name} --probe-sandbox | --print-sandbox",
+        prog=name, allow_abbrev=False, formatter_class=HelpFormatter,
+        usage=f"{name} [--text | --json | --summary] [--notes FILE] [--timeout-ms N] [BOUND N]...\n"
+              f"       {' ' * len(name)} [--no-sandbox] [--] PLUGIN.dll...\n"
+              f"       {name} [--no-sandbox] --diff OLD NEW [--json]\n"
+              f"       {name} [--no-sandbox] --upgrade-report FILE | --report-schema | --version\n"
+              f"       {name} --probe-sandbox | --print-sandbox [BOUND N]... [--no-sandbox]",
         description="Runs the kit's plugin-inspect under Wine on each plugin named and prints one report per "
                     "plugin, in the order named. " + PROMISE,
-        epilog="The exit status is the highest of plugin-inspect's codes over the plugins (plugin-inspect's README "
-               "lists them; a run ended by one of its bounds is 5, with a line naming the bound); 1 when nothing "
+        epilog="The exit status is the highest of plugin-inspect's codes over the plugins "
+               "(docs/plugin-inspect-exit-codes.md in the kit lists them: 0 every plugin is sound, 3 not a loadable "
+               "DLL, 7 records that do not hold together, 8 notes that do not fit; a run ended by one of its bounds "
+               "is 5, with a line naming the bound); 1 when nothing "
                "could be run (no sandbox, no Wine prefix), 2 for a command line it cannot follow, 128 + N on signal "
                "N. An operand that starts with '-' must follow '--'. --probe-sandbox alone exits 0 where a sandbox "
                "of the whole policy can be made here, else 1 with the reason on one line; --print-sandbox prints "
@@ -461,8 +546,11 @@ def make_parser(name):
     group = parser.add_mutually_exclusive_group()
     for option in FORMATS:
         group.add_argument(option, dest="format", action="store_const", const=option)
-    parser.add_argument("--notes", metavar="FILE", help="describes one plugin, so it takes one plugin")
-    parser.add_argument("--timeout-ms", metavar="N", type=int, default=DEFAULT_TIMEOUT_MS)
+    parser.add_argument("--markdown", action="store_true", help=argparse.SUPPRESS)
+    parser.add_argument("--notes", metavar="FILE", help="the plugin's notes file (docs/notes-format.md in the kit); "
+                        "it describes one plugin, so it takes one plugin")
+    parser.add_argument("--timeout-ms", metavar="N", type=int, default=DEFAULT_TIMEOUT_MS,
+                        help=f"how long each plugin's loading and start-up may take (default {DEFAULT_TIMEOUT_MS})")
     for f in fields(Bounds):
         default = getattr(defaults, f.name)
         parser.add_argument(Bounds.option(f.name), dest=f.name, metavar="N", type=int, default=default,
@@ -474,6 +562,12 @@ def make_parser(name):
                              "format (the report is read in a sandbox as a plugin is; no plugin is run)")
     parser.add_argument("--print-sandbox", action="store_true",
                         help="print the sandbox's policy, with the bounds given")
+    # Both are read before the rest of the line (main): here for the help, and to refuse them elsewhere.
+    parser.add_argument("--probe-sandbox", action="store_true",
+                        help="alone: exit 0 where a sandbox can be made here, else 1 with the reason")
+    parser.add_argument("--diff", action="store_true",
+                        help="OLD NEW [--json]: compare two versions of a plugin (each a DLL or a --json report) "
+                             "with the kit's plugin-diff")
     parser.add_argument("--no-sandbox", action="store_true",
                         help="run plugin-inspect directly under Wine, without a sandbox: for trusted plugins only")
     parser.add_argument("--bare", action="store_true", help=argparse.SUPPRESS)  # one plugin, as plugin-inspect prints
@@ -482,7 +576,7 @@ def make_parser(name):
     parser.add_argument("--prefix", metavar="DIR", help=argparse.SUPPRESS)
     # The prefix that WINEPREFIX names, where the tests of a project run (its CTest inspection).
     parser.add_argument("--test-prefix", action="store_true", help=argparse.SUPPRESS)
-    parser.add_argument("plugins", metavar="PLUGIN.dll", nargs="*")
+    parser.add_argument("plugins", metavar="PLUGIN.dll", nargs="*", help="the plugins, one report each, in this order")
     return parser
 
 
@@ -498,6 +592,28 @@ def shown_names(plugins):
     """Each plugin as shown in a summary line: its file name, or its path where two share a name."""
     names = [os.path.basename(p) for p in plugins]
     return [p if names.count(n) > 1 else n for p, n in zip(plugins, names)]
+
+
+# A --summary line after the plugin's name: its size, then what it registered. plugin-inspect pads
+# the name and the size to at least these widths, in characters.
+SUMMARY_TAIL = re.compile(r" +([0-9]+ bytes) +([^\n]*)\n?")
+SUMMARY_WIDTHS = (28, 12)
+
+
+def aligned_summaries(texts, names):
+    """The --summary lines of a call (each run's output, the plugin's file name first), each with
+    the name shown for it, re-padded so that the size and what follows it line up over the call:
+    each column as wide as its widest entry, and never narrower than plugin-inspect makes it. An
+    output that is no summary line (a failed run's, empty) is kept as it is."""
+    rows = []
+    for text, name in zip(texts, names):
+        line = text.decode("utf-8", "replace")
+        found = SUMMARY_TAIL.fullmatch(line, len(name[1])) if line.startswith(name[1]) else None
+        rows.append((one_line(name[0]),) + found.groups() if found else text)
+    columns = [max([width] + [len(row[i]) for row in rows if isinstance(row, tuple)])
+               for i, width in enumerate(SUMMARY_WIDTHS)]
+    return [f"{row[0]:<{columns[0]}} {row[1]:<{columns[1]}}  {row[2]}\n".encode("utf-8")
+            if isinstance(row, tuple) else row for row in rows]
 
 
 def failure_lines(run):
@@ -558,16 +674,13 @@ def output_parts(args, runs):
     if args.format == "--json":
         yield from document_parts(runs)
         return
-    names = shown_names(args.plugins)
+    if args.format == "--summary":
+        names = zip(shown_names(args.plugins), (os.path.basename(run.plugin) for run in runs))
+        yield from aligned_summaries([report_text(run) for run in runs], list(names))
+        return
     for i, run in enumerate(runs):
-        text = report_text(run)
-        if args.format in (None, "--text"):
-            yield (("\n" if i else "") + f"==> {one_line(run.plugin)}\n").encode("utf-8")
-            text = text.decode("utf-8", "replace").encode("utf-8")
-        elif args.format == "--summary" and names[i] != os.path.basename(run.plugin):
-            base = os.path.basename(run.plugin).encode("utf-8")
-            text = one_line(names[i]).encode("utf-8") + text[len(base):] if text.startswith(base) else text
-        yield text
+        yield (("\n" if i else "") + f"==> {one_line(run.plugin)}\n").encode("utf-8")
+        yield report_text(run).decode("utf-8", "replace").encode("utf-8")
 
 
 def write(stream, data):
@@ -626,6 +739,10 @@ def default_prefix(args):
 
 
 def check_arguments(parser, args):
+    if args.probe_sandbox:
+        parser.error("--probe-sandbox goes alone")
+    if args.diff:
+        parser.error("--diff comes first: --diff OLD NEW [--json]")
     if alone(args) and (args.plugins or args.notes or args.format or
                         sum(map(bool, (args.version, args.report_schema, args.upgrade_report))) > 1):
         parser.error("--version, --report-schema and --upgrade-report each go alone: no plugin, notes or format")
@@ -651,6 +768,8 @@ def main(argv, name):
     # Whatever follows "--" is a plugin, even if it starts with "-".
     operands = argv[argv.index("--") + 1:] if "--" in argv else []
     args = parser.parse_intermixed_args(argv[:len(argv) - len(operands) - 1] if "--" in argv else argv)
+    if args.markdown:
+        parser.error(MARKDOWN_GONE)
     bounds = Bounds(**{f.name: getattr(args, f.name) for f in fields(Bounds)})
     if args.print_sandbox:
         policy = DirectPolicy(bounds) if args.no_sandbox else SandboxPolicy(bounds)

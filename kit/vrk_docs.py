@@ -58,14 +58,26 @@ class Programs:
 
 
 def die(message):
-    sys.stderr.write(f"error: {message}\n")
+    sys.stderr.write(f"{NAME}: {message}\n")
     sys.exit(REFUSED)
 
 
 def command_line():
-    line = CommandLine(NAME, "vrk-docs [--notes FILE] [--no-sandbox] [--] PLUGIN.dll OUTDIR")
-    line.add_value_option("--notes", "FILE", "--notes needs a file")
-    line.add_argument("--no-sandbox", action="store_true")
+    line = CommandLine(
+        NAME, "vrk-docs [--notes FILE] [--no-sandbox] [--] PLUGIN.dll OUTDIR",
+        description="Writes the reference of a plugin DLL into OUTDIR: <Plugin>.md (every class, member and "
+                    "global method it registers), the index README.md and reference.html (both in one "
+                    "self-contained file). The plugin is inspected as vrk-inspect inspects it, in a sandbox of "
+                    "its own. A page is written only when its text changed.",
+        epilog="The exit status is 0 when the pages are written; 1 when it fails, a line saying why (a notes file "
+               "that does not fit and a plugin that cannot be inspected write no page); 2 for a command line it "
+               "cannot follow; 128 + N on signal N. An operand that starts with '-' must follow '--'.")
+    line.add_value_option("--notes", "FILE", "--notes needs a file",
+                          "the plugin's notes file (docs/notes-format.md in the kit): each record's note is shown "
+                          "beside it; a notes file that does not fit the plugin, or that the plugin contradicts, "
+                          "stops it")
+    line.add_argument("--no-sandbox", action="store_true",
+                      help="inspect the plugin directly under Wine, without a sandbox: for a trusted plugin only")
     return line
 
 
@@ -93,7 +105,13 @@ def main(argv):
             os.makedirs(out, exist_ok=True)
         except OSError as e:
             die(f"cannot make the folder {out}: {e.strerror}")
-        return programs.run(PYTHON + [REFDOCS, "plugin", f"--json={report}", f"--out-dir={out}"])
+        # The generator's lines ("error: ...") go by this command's name.
+        with open(os.path.join(work, "refdocs.err"), "w+b") as said:
+            status = programs.run(PYTHON + [REFDOCS, "plugin", f"--json={report}", f"--out-dir={out}"], stderr=said)
+            said.seek(0)
+            for line in said.read().decode("utf-8", "replace").splitlines():
+                sys.stderr.write(f"{NAME}: {line.removeprefix('error: ')}\n")
+        return status
 
 
 if __name__ == "__main__":

@@ -88,10 +88,25 @@ def make(folder, fill):
         os.chmod(target, stat.S_IMODE(os.stat(source).st_mode))
 
 
+def command_line():
+    line = CommandLine(
+        NAME, "vrk-new-plugin [--class CLASS] [--] NAME [DIR]",
+        description="Writes a new plugin project into DIR (default: NAME in lower case; new or empty), ready to "
+                    "build and test with this kit: the plugin NAMEPlugin.dll with one class, its notes file, its "
+                    "test in the test host, a README, script/bootstrap, script/test and .ci/run. NAME is a "
+                    "capital letter, then letters and digits (Library). The records' stem is the class name in "
+                    "lower camel case without a run of two or more capitals at its end (shelfBook for "
+                    "ShelfBookVRK).",
+        epilog="The exit status is 0 when the project is made; 1 when it is not, a line saying why; 2 for a "
+               "command line it cannot follow. An operand that starts with '-' must follow '--'.",
+        unknown_hint=' (an operand that starts with "-" follows "--")')
+    line.add_value_option("--class", "CLASS", "--class names the class", "the plugin's class (default: NAME)",
+                          dest="class_name")
+    return line
+
+
 def main(argv):
-    line = CommandLine(NAME, "vrk-new-plugin [--class CLASS] [--] NAME [DIR]",
-                       unknown_hint=' (an operand that starts with "-" follows "--")')
-    line.add_value_option("--class", "CLASS", "--class names the class", dest="class_name")
+    line = command_line()
     args, operands = line.parse_or_refuse(argv)
     if not 1 <= len(operands) <= 2:
         line.refuse("name the plugin, and at most one folder")

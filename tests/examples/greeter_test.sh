@@ -36,8 +36,9 @@ cp -r "$kit/." "$odd/"
 (cd "$work/odd" && bash -c 'source script/lib.sh && printf "%s\n" "$KIT"') >"$work/odd-kit" 2>&1 || fail "the odd project's lib.sh: $(cat "$work/odd-kit")"
 { [ "$(cat "$work/odd-kit")" = "$odd" ] && [ ! -e "$work/ran" ]; } || fail "the odd kit path was not kept as data: $(cat "$work/odd-kit")"
 status=0
-(cd "$work" && "$kit/bin/vrk-new-plugin" Hello --help >/dev/null 2>&1) || status=$?
-{ [ "$status" = 2 ] && [ ! -e "$work/--help" ]; } || fail "vrk-new-plugin Hello --help: exit $status"
+(cd "$work" && "$kit/bin/vrk-new-plugin" Hello --help >"$work/new-help.txt" 2>&1) || status=$?
+{ [ "$status" = 0 ] && [ ! -e "$work/--help" ] && [ ! -e "$work/hello" ] && grep -qxF 'usage: vrk-new-plugin [--class CLASS] [--] NAME [DIR]' "$work/new-help.txt"; } \
+    || fail "vrk-new-plugin Hello --help: exit $status, not its help alone: $(cat "$work/new-help.txt")"
 for file in $(cd "$work/made" && find . -type f | sed 's|^\./||'); do
     [ -f "$example/$file" ] || fail "examples/greeter has no $file, which vrk-new-plugin makes"
 done
@@ -66,7 +67,7 @@ new_refused() {
 new_refused 2 "vrk-new-plugin: name the plugin, and at most one folder"
 new_refused 2 "vrk-new-plugin: name the plugin, and at most one folder" Hello hello other
 new_refused 2 "vrk-new-plugin: --class names the class" Hello --class
-new_refused 2 'vrk-new-plugin: unknown option --help (an operand that starts with "-" follows "--")' Hello --help
+new_refused 2 'vrk-new-plugin: unknown option --hel (an operand that starts with "-" follows "--")' Hello --hel
 new_refused 2 'vrk-new-plugin: unknown option --clas (an operand that starts with "-" follows "--")' Hello --clas Book
 new_refused 1 "vrk-new-plugin: NAME is a capital letter, then letters and digits (not '-Hello')" -- -Hello
 new_refused 1 "vrk-new-plugin: NAME is a capital letter, then letters and digits (not 'hello')" hello
@@ -112,7 +113,7 @@ VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-inspect" "${SANDBOX_OPTIONS[@]}" --note
 status=0
 VRK_WINEPREFIX=$WINEPREFIX "$kit/bin/vrk-docs" "${SANDBOX_OPTIONS[@]}" "$dll" --notes "$work/contradicted.txt" "$work/contradicted-docs" >"$work/contradicted.log" 2>&1 || status=$?
 { [ "$status" = 1 ] && [ ! -e "$work/contradicted-docs" ]; } || fail "vrk-docs with a contradicted note: exit $status, pages $(ls "$work/contradicted-docs" 2>/dev/null)"
-grep -qxF "error: the notes file $work/contradicted.txt does not fit $dll, or $dll contradicts it (above): no page was written" "$work/contradicted.log" \
+grep -qxF "vrk-docs: the notes file $work/contradicted.txt does not fit $dll, or $dll contradicts it (above): no page was written" "$work/contradicted.log" \
     || fail "vrk-docs with a contradicted note does not say so: $(cat "$work/contradicted.log")"
 
 # vrk-docs refusing: its exit status and its line, and no folder made. A command line it cannot
@@ -131,11 +132,11 @@ refused() {
 refused 2 "vrk-docs: name one plugin and one output folder" "$dll"
 refused 2 "vrk-docs: name one plugin and one output folder" "$dll" "$work/refused" "$work/other"
 refused 2 "vrk-docs: --notes needs a file" "$dll" "$work/refused" --notes
-refused 2 "vrk-docs: unknown option --help" --help "$dll" "$work/refused"
+refused 2 "vrk-docs: unknown option --hel" --hel "$dll" "$work/refused"
 refused 2 "vrk-docs: unknown option -x.dll" "$work/refused" -x.dll
-refused 1 "error: the notes file $work/wrong.txt does not fit $dll, or $dll contradicts it (above): no page was written" \
+refused 1 "vrk-docs: the notes file $work/wrong.txt does not fit $dll, or $dll contradicts it (above): no page was written" \
     --notes="$work/wrong.txt" "$dll" "$work/refused"
-refused 1 "error: the plugin $notes could not be inspected (exit 3, above): no page was written" -- "$notes" "$work/refused"
+refused 1 "vrk-docs: the plugin $notes could not be inspected (exit 3, above): no page was written" -- "$notes" "$work/refused"
 
 # A type misspelt in the plugin and its notes alike: the project's test fails, and vrk-inspect
 # --notes names it with the type meant.

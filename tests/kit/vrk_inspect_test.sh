@@ -94,8 +94,16 @@ assert plugins[3]["report"] is None and "faulted" in plugins[3]["error"], plugin
 PY
 left_behind "mixed plugins"
 
+# ---- vrk-docs' own lines begin with its name, the plugin's keep their form ---------------------
+status=0
+"$work/kit/bin/vrk-docs" "${SANDBOX_OPTIONS[@]}" "$work/tiny.dll" "$work/tiny-pages" >/dev/null 2>"$work/docs.err" || status=$?
+{ [ "$status" = 1 ] && grep -q '^vrk-docs: the plugin .* could not be inspected' "$work/docs.err" &&
+    ! grep -qv -e '^vrk-docs: ' -e "^plugin-inspect: $work/tiny.dll: " "$work/docs.err"; } \
+    || fail "vrk-docs on a file that is no DLL: exit $status: $(cat "$work/docs.err")"
+
 # ---- Command lines it refuses before Wine starts: 2 -------------------------------------------
-for args in "--bogus ${four[0]}" "" "--notes $root/tests/interface/VRKCFPlugin.txt ${four[0]} ${four[1]}"; do
+# --markdown is the command's own to refuse, in its own name: no plugin runs.
+for args in "--bogus ${four[0]}" "" "--notes $root/tests/interface/VRKCFPlugin.txt ${four[0]} ${four[1]}" "--markdown ${four[0]}"; do
     status=0
     # shellcheck disable=SC2086
     "${vrk_inspect[@]}" $args >/dev/null 2>"$work/usage.err" || status=$?
@@ -175,7 +183,8 @@ refusing() {
 status=0
 refusing "$kit_inspect" --summary "${four[0]}" >"$work/refused.out" 2>"$work/refused.err" || status=$?
 { [ "$status" = 1 ] && [ ! -s "$work/refused.out" ] && [ "$(wc -l <"$work/refused.err")" = 1 ] &&
-    grep -q '^vrk-inspect: the kernel refused the sandbox (bwrap: .*): run with --no-sandbox' "$work/refused.err"; } \
+    grep -q '^vrk-inspect: the kernel refused the sandbox.*: run with --no-sandbox' "$work/refused.err" &&
+    { [ "$VRK_SANDBOX" = refused ] || grep -qF "sandbox its namespaces: user.max_user_namespaces is 0 in this program's user namespace" "$work/refused.err"; }; } \
     || fail "namespaces refused: exit $status: $(cat "$work/refused.err")"
 status=0
 refusing "$kit_inspect" --no-sandbox --summary "${four[0]}" >"$work/unsandboxed.out" 2>&1 || status=$?
@@ -210,6 +219,15 @@ cp "$bin/VRKMenuPlugin.dll" "$work/other/"
     || fail "two plugins of one name: $(cat "$work/twins.txt")"
 diff <(cut -d' ' -f1 "$work/twins.txt") <(printf '%s\n' "$bin/VRKMenuPlugin.dll" "$work/other/VRKMenuPlugin.dll") \
     || fail "two plugins of one name are not told apart: $(cat "$work/twins.txt")"
+# Their paths differ in length, and a third plugin's size in digits: the columns still line up.
+"${vrk_inspect[@]}" --summary "$bin/VRKMenuPlugin.dll" "$work/other/VRKMenuPlugin.dll" "$work/tiny.dll" "${four[0]}" \
+    >"$work/columns.txt" 2>/dev/null
+/usr/bin/python3 - "$work/columns.txt" <<'PY' || fail "--summary columns do not line up: $(cat "$work/columns.txt")"
+import re, sys
+lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
+columns = {(len(m[1]), len(m[1] + m[2])) for m in (re.match(r"(\S+ +)([0-9]+ bytes +)[0-9]+ class", line) for line in lines)}
+assert len(lines) == 3 and len(columns) == 1, lines   # the file too short for a DOS header has no line
+PY
 
 # ---- --diff: the kit's plugin-diff, each DLL in a sandbox --------------------------------------
 "${vrk_inspect[@]}" --json "$bin/VRKMenuPlugin.dll" >"$work/menu.json" 2>/dev/null || fail "vrk-inspect --json VRKMenuPlugin.dll"
