@@ -529,7 +529,7 @@ def make_parser(name):
         prog=name, allow_abbrev=False, formatter_class=HelpFormatter,
         usage=f"{name} [--text | --json | --summary] [--notes FILE] [--timeout-ms N] [BOUND N]...\n"
               f"       {' ' * len(name)} [--no-sandbox] [--] PLUGIN.dll...\n"
-              f"       {name} [--no-sandbox] --diff OLD NEW [--json]\n"
+              f"       {name} [--no-sandbox] --diff [--old-notes FILE] [--new-notes FILE] OLD NEW [--json]\n"
               f"       {name} [--no-sandbox] --upgrade-report FILE | --report-schema | --version\n"
               f"       {name} --probe-sandbox | --print-sandbox [BOUND N]... [--no-sandbox]",
         description="Runs the kit's plugin-inspect under Wine on each plugin named and prints one report per "
@@ -568,6 +568,10 @@ def make_parser(name):
     parser.add_argument("--diff", action="store_true",
                         help="OLD NEW [--json]: compare two versions of a plugin (each a DLL or a --json report) "
                              "with the kit's plugin-diff")
+    for side in ("old", "new"):
+        parser.add_argument(f"--{side}-notes", metavar="FILE",
+                            help=f"with --diff: the notes file of {side.upper()}, a DLL, to compare what each "
+                                 "function does on Windows as well")
     parser.add_argument("--no-sandbox", action="store_true",
                         help="run plugin-inspect directly under Wine, without a sandbox: for trusted plugins only")
     parser.add_argument("--bare", action="store_true", help=argparse.SUPPRESS)  # one plugin, as plugin-inspect prints
@@ -716,8 +720,9 @@ def inspect_all(args, runner, seconds):
 
 
 def diff(argv, name):
-    """--diff OLD NEW [--json]: the kit's plugin-diff, each DLL inspected by this program; its
-    messages go by this command's name."""
+    """--diff [--old-notes FILE] [--new-notes FILE] OLD NEW [--json]: the kit's plugin-diff, each DLL
+    inspected by this program (with its notes file, when given); its messages go by this command's
+    name."""
     inspect = PYTHON + [os.path.abspath(__file__), "--bare"]
     if "--no-sandbox" in argv:
         argv = [a for a in argv if a != "--no-sandbox"]
@@ -743,6 +748,8 @@ def check_arguments(parser, args):
         parser.error("--probe-sandbox goes alone")
     if args.diff:
         parser.error("--diff comes first: --diff OLD NEW [--json]")
+    if args.old_notes or args.new_notes:
+        parser.error("--old-notes and --new-notes go with --diff: --diff --old-notes FILE --new-notes FILE OLD NEW")
     if alone(args) and (args.plugins or args.notes or args.format or
                         sum(map(bool, (args.version, args.report_schema, args.upgrade_report))) > 1):
         parser.error("--version, --report-schema and --upgrade-report each go alone: no plugin, notes or format")
