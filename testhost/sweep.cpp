@@ -98,7 +98,8 @@ void callOnce(PluginHost &host, const Target &t, bool nonZero, std::vector<std::
     auto fail = [&](const std::string &what) { findings.push_back(t.where + pass + ": " + what); };
 
     HostObject instance = nullptr;
-    if (t.hasInstance) instance = t.cls ? host.newInstance(t.cls->name) : host.newObject();
+    // No step of the test: whatever the host finds meanwhile is the sweep's, not a line's.
+    if (t.hasInstance) instance = t.cls ? host.newInstance(t.cls->name, std::source_location()) : host.newObject();
     Arguments args;
     if (t.hasInstance) args.push(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(instance)));
     if (t.property) args.push(t.param);
