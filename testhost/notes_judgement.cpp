@@ -82,14 +82,18 @@ NotesJudgement judgeAgainstNotes(PluginHost &host, const NotesFile &notes) {
     return j;
 }
 
-std::vector<std::string> entryPointsOfTheProgram(const NotesFile &notes, const std::set<std::string> &asked) {
+std::vector<std::string> entryPointsOfTheProgram(const NotesFile &notes, const std::set<std::string> &asked,
+                                                 bool testsFailed) {
     std::vector<std::string> out;
     for (const std::string &name : asked)
         if (!listed(notes, name)) out.push_back(notListed(notes, name, "in these tests"));
     for (const NotesEntry &e : notes.entries)
         if (!asked.count(e.name))
             out.push_back(notes.file + ":" + std::to_string(e.lineNumber) + ": entry \"" + e.name +
-                          "\" is listed, but none of these tests asked for it");
+                          "\" is listed, but none of these tests asked for it" +
+                          (testsFailed ? "; this may follow from the tests that failed, if one of them stopped "
+                                         "before it asked"
+                                       : ""));
     return out;
 }
 

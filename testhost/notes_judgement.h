@@ -40,7 +40,8 @@ std::string locatedSweepFinding(const std::string &finding, const NotesFile &not
 std::vector<std::string> typesNotAccountedFor(const Registration &registration, const NotesFile &notes);
 
 // Every entry point asked for that no entry line lists, and every one listed that none of the
-// program's tests asked for.
-std::vector<std::string> entryPointsOfTheProgram(const NotesFile &notes, const std::set<std::string> &asked);
+// program's tests asked for; after tests that failed, each of those says it may follow from them.
+std::vector<std::string> entryPointsOfTheProgram(const NotesFile &notes, const std::set<std::string> &asked,
+                                                 bool testsFailed = false);
 
 }  // namespace testhost

@@ -89,6 +89,11 @@ TEST(NotesJudgement, TheProgramsEntryPointsAgainstTheEntryLinesBothWays) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(testhost::entryPointsOfTheProgram(notes, c.asked), c.findings);
     }
+    // After tests that failed, one listed and not asked for may follow from them.
+    EXPECT_EQ(testhost::entryPointsOfTheProgram(notes, {"RegisterPluginVersion", "HostNewString"}, true),
+              (std::vector<std::string>{unlisted,
+                                        unasked + "; this may follow from the tests that failed, if one of them "
+                                                  "stopped before it asked"}));
 }
 
 }  // namespace
