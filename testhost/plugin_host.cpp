@@ -157,8 +157,7 @@ PluginHost::~PluginHost() {
     if (activeHost == this) activeHost = previous_;
 }
 
-void PluginHost::start(std::source_location where) {
-    Step step(*this, where);
+void PluginHost::start() {
     if (!main_) {
         noteProblem("start() without a loaded plugin: " + loadError_);
         return;

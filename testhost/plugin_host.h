@@ -157,7 +157,8 @@ class PluginHost {
     // Calls REALPluginMain with the resolver, then checks the records that start handed over
     // (record_check.h) and notes each fault among the problems. May be called again: a plugin
     // hands everything over again at each start.
-    void start(std::source_location where = std::source_location::current());
+    // Not a step of the test (problemsAtSteps()): tools start plugins too, and name no line of theirs.
+    void start();
     // The faults that made the latest start's records unreadable; empty when all could be read.
     const std::vector<std::string> &unreadableRecords() const { return unreadableRecords_; }
     // What the latest start handed over, as plain data, with its entry points, its lines and the
@@ -282,7 +283,7 @@ class PluginHost {
     // found. Empty when all went well.
     const std::vector<std::string> &problems() const { return problems_; }
     // The problems, each with the test step it was found at: the host call the test made
-    // (start, newInstance, destroyInstance, writeSlot, callMethod, callGlobal), and for a lost
+    // (newInstance, destroyInstance, writeSlot, callMethod, callGlobal), and for a lost
     // reference the call after which no one held it; `otherwise` where no step is known (a
     // plugin function the test called itself, say). For a fixture's TearDown:
     //
