@@ -5,25 +5,26 @@
 
 namespace testhost {
 
-namespace {
-
-std::string quote(const char *text) {
-    if (!text) return "null";
+std::string quotedText(std::string_view text) {
     std::string out = "\"";
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
-        if (*p == '"' || *p == '\\') {
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
             out += '\\';
-            out += static_cast<char>(*p);
-        } else if (*p < 0x20 || *p >= 0x7F) {
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
             char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", *p);
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
             out += buf;
         } else {
-            out += static_cast<char>(*p);
+            out += static_cast<char>(c);
         }
     }
     return out + "\"";
 }
+
+namespace {
+
+std::string quote(const char *text) { return text ? quotedText(text) : "null"; }
 
 std::string hex(uintptr_t value) {
     char buf[16];

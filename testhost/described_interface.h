@@ -17,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/records.h"
@@ -44,5 +45,8 @@ std::vector<DescribedLine> describeInterface(const PluginHost &host, size_t firs
 void numberLines(Registration &r, const std::vector<DescribedLine> &lines);
 std::string joinLines(const std::vector<DescribedLine> &lines);
 std::string joinLines(const std::vector<std::string> &lines);  // findings, problems
+// A text in quotes as the lines quote it: C escapes for a quote, a backslash and every byte
+// outside printable ASCII ("milk\x0Aeggs").
+std::string quotedText(std::string_view text);
 
 }  // namespace testhost

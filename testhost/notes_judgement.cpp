@@ -46,16 +46,28 @@ std::string locatedSweepFinding(const std::string &finding, const NotesFile &not
     return notes.file + ":" + m[1].str() + ": " + m[2].str() + ": " + what + note;
 }
 
+std::vector<std::string> typesNotAccountedFor(const Registration &registration, const NotesFile &notes) {
+    std::vector<std::string> out;
+    for (const UndefinedType &u : undefinedTypes(registration)) {
+        if (used(notes, u.type)) continue;
+        std::string at = u.line >= 0 && static_cast<size_t>(u.line) < notes.lines.size()
+                             ? ":" + std::to_string(notes.lines[u.line].lineNumber)
+                             : "";
+        std::string named = describeUndefinedType(u);
+        named += named.back() == '?' ? " " : ". ";
+        out.push_back(notes.file + at + ": " + named + "If another plugin defines it, a line uses \"" + u.type +
+                      "\" from THAT_PLUGIN says so");
+    }
+    return out;
+}
+
 NotesJudgement judgeAgainstNotes(PluginHost &host, const NotesFile &notes) {
     NotesJudgement j;
     std::vector<DescribedLine> described = describeInterface(host);
     j.differences = interfaceDifferences(notes.file, notes.lines, described);
     if (!j.differences.empty()) return j;
 
-    for (const UndefinedType &u : undefinedTypes(host.registration()))
-        if (!used(notes, u.type))
-            j.findings.push_back(notes.file + ": " + describeUndefinedType(u) + "; a line uses \"" + u.type +
-                                 "\" from PLUGIN says which plugin defines it");
+    j.findings = typesNotAccountedFor(host.registration(), notes);
 
     size_t atStart = host.resolver().requestLog().size();
     SweepResult sweep = sweepFixedResults(host, described, notes.lines);
@@ -70,14 +82,18 @@ NotesJudgement judgeAgainstNotes(PluginHost &host, const NotesFile &notes) {
     return j;
 }
 
-std::vector<std::string> entryPointsOfTheProgram(const NotesFile &notes, const std::set<std::string> &asked) {
+std::vector<std::string> entryPointsOfTheProgram(const NotesFile &notes, const std::set<std::string> &asked,
+                                                 bool testsFailed) {
     std::vector<std::string> out;
     for (const std::string &name : asked)
         if (!listed(notes, name)) out.push_back(notListed(notes, name, "in these tests"));
     for (const NotesEntry &e : notes.entries)
         if (!asked.count(e.name))
             out.push_back(notes.file + ":" + std::to_string(e.lineNumber) + ": entry \"" + e.name +
-                          "\" is listed, but none of these tests asked for it");
+                          "\" is listed, but none of these tests asked for it" +
+                          (testsFailed ? "; this may follow from the tests that failed, if one of them stopped "
+                                         "before it asked"
+                                       : ""));
     return out;
 }
 

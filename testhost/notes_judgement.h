@@ -32,8 +32,16 @@ NotesJudgement judgeAgainstNotes(PluginHost &host, const NotesFile &notes);
 // the plugin gave integer -5; the note says "returns 4"".
 std::string locatedSweepFinding(const std::string &finding, const NotesFile &notes);
 
+// Each type name the registration's declarations use that the plugin does not define and no uses
+// line names (compared as class names), at the notes line of the record that first names it:
+// `<file>:18: "Strng" (first named in ...) is named but not defined here: did you mean "String"?
+// If another plugin defines it, a line uses "Strng" from THAT_PLUGIN says so`. The registration's
+// lines are the file's record lines, in order (the lines agree).
+std::vector<std::string> typesNotAccountedFor(const Registration &registration, const NotesFile &notes);
+
 // Every entry point asked for that no entry line lists, and every one listed that none of the
-// program's tests asked for.
-std::vector<std::string> entryPointsOfTheProgram(const NotesFile &notes, const std::set<std::string> &asked);
+// program's tests asked for; after tests that failed, each of those says it may follow from them.
+std::vector<std::string> entryPointsOfTheProgram(const NotesFile &notes, const std::set<std::string> &asked,
+                                                 bool testsFailed = false);
 
 }  // namespace testhost

@@ -443,7 +443,8 @@ std::vector<ClassDefinition *> PluginHost::lineageOf(ClassDefinition *cls) {
     return lineage;
 }
 
-HostObject PluginHost::newInstance(const std::string &className) {
+HostObject PluginHost::newInstance(const std::string &className, std::source_location where) {
+    Step step(*this, where);
     ClassDefinition &cls = classNamed(className);
     auto instance = std::make_unique<Instance>();
     instance->cls = &cls;
@@ -461,6 +462,7 @@ HostObject PluginHost::newInstance(const std::string &className) {
     uintptr_t key = reinterpret_cast<uintptr_t>(object);
     std::vector<ClassDefinition *> lineage = instance->lineage;
     instances_[key] = std::move(instance);
+    destroyedAt_.erase(key);
     objectReferences_[key] = 1;
     heldByTest_[key] = 1;
     noteStored(key, "made by the test");
@@ -475,7 +477,8 @@ const std::vector<ClassDefinition *> &PluginHost::lineage(HostObject object) con
     return it == instances_.end() ? none : it->second->lineage;
 }
 
-void PluginHost::destroyInstance(HostObject object) {
+void PluginHost::destroyInstance(HostObject object, std::source_location where) {
+    Step step(*this, where);
     auto it = instances_.find(reinterpret_cast<uintptr_t>(object));
     if (it == instances_.end()) {
         noteProblem("destroyInstance of something that is not an instance");
@@ -486,17 +489,16 @@ void PluginHost::destroyInstance(HostObject object) {
         if ((*c)->destructor) call((*c)->destructor, object);
     if (!guardsIntact(object)) noteProblem("a plugin function wrote outside the instance's own data");
     // What the data still holds now goes with the memory.
+    seeHoldings();
+    for (auto &[value, held] : lastHeldIn_)
+        if (held.instance == reinterpret_cast<uintptr_t>(object)) held.leftInData = false;
     for (ClassDefinition *c : lineage)
         for (uint32_t at = 0; at + 4 <= c->dataSize; at += 4) {
             uint32_t word;
             std::memcpy(&word, dataOf(object, *c) + at, 4);
-            if (referenceCount(word))
-                noteStored(word,
-                           "left in the data of a " + std::string(it->second->cls->name) +
-                               " instance when it was "
-                               "destroyed, at byte " +
-                               std::to_string(at) + " of " + c->name + "'s data");
+            if (referenceCount(word)) lastHeldIn_[word].leftInData = true;
         }
+    destroyedAt_[reinterpret_cast<uintptr_t>(object)] = where;
     instances_.erase(reinterpret_cast<uintptr_t>(object));
     objectReferences_.erase(reinterpret_cast<uintptr_t>(object));
     heldByTest_.erase(reinterpret_cast<uintptr_t>(object));
@@ -528,8 +530,9 @@ int32_t PluginHost::readSlot(HostObject instance, const ClassDefinition &cls, co
     return value;
 }
 
-void PluginHost::writeSlot(HostObject instance, const ClassDefinition &cls, const PropertyDefinition &p,
-                           uint32_t value) {
+void PluginHost::writeSlot(HostObject instance, const ClassDefinition &cls, const PropertyDefinition &p, uint32_t value,
+                           std::source_location where) {
+    Step step(*this, where);
     unsigned char *slot = dataOf(instance, cls) + p.param;
     ValueKind kind = kindOfType(p.type ? p.type : "");
     if (kind != ValueKind::String && kind != ValueKind::Object) {
@@ -618,7 +621,8 @@ int *PluginHost::referenceCount(uintptr_t value) {
 std::string PluginHost::describeReference(uintptr_t value) const {
     auto string = strings_.find(value);
     if (string != strings_.end())
-        return "the string \"" + std::string(string->second->record.buffer + 1, string->second->record.length) + "\"";
+        return "the string " +
+               quotedText(std::string_view(string->second->record.buffer + 1, string->second->record.length));
     auto instance = instances_.find(value);
     if (instance != instances_.end()) return "a " + std::string(instance->second->cls->name) + " instance";
     return windows_.count(value) ? "a window object" : "a host object";
@@ -632,7 +636,7 @@ void PluginHost::noteReturnedToTest(uintptr_t value, const char *declaration) {
     noteStored(value, "returned to the test by " + std::string(declaration ? declaration : "?"));
 }
 
-std::vector<std::string> PluginHost::unheldReferences() const {
+std::map<uintptr_t, int> PluginHost::heldReferences() const {
     std::map<uintptr_t, int> held = heldByTest_;
     for (const auto &[key, instance] : instances_)
         for (const ClassDefinition *c : instance->lineage)
@@ -641,19 +645,126 @@ std::vector<std::string> PluginHost::unheldReferences() const {
                 std::memcpy(&word, instance->bytes.data() + c->dataOffset + at, 4);
                 ++held[word];
             }
+    return held;
+}
+
+namespace {
+
+// "tests/journal_test.cpp" at line 42 -> "journal_test.cpp:42".
+std::string stepText(const std::source_location &step) {
+    std::string file = step.file_name();
+    return file.substr(file.find_last_of("/\\") + 1) + ":" + std::to_string(step.line());
+}
+
+// The property of `c` whose slot is the word at byte `at` of its data, as "Class.Property"; else
+// the byte.
+std::string slotName(const ClassDefinition &c, uint32_t at) {
+    for (uint32_t i = 0; c.properties && i < c.propertyCount; ++i) {
+        const PropertyDefinition &p = c.properties[i];
+        ValueKind kind = kindOfType(p.type ? p.type : "");
+        if (p.name && p.param == at && (kind == ValueKind::String || kind == ValueKind::Object))
+            return std::string(c.name) + "." + p.name;
+    }
+    return "byte " + std::to_string(at) + " of " + c.name + "'s data";
+}
+
+}  // namespace
+
+std::string PluginHost::describeLoss(uintptr_t value, int unheld) const {
+    bool string = strings_.count(value) != 0;
+    std::string text = describeReference(value) + " has " + std::to_string(unheld) +
+                       (unheld == 1 ? " reference" : " references") + " that no instance, slot or test holds";
+    auto where = lastStored_.find(value);
+    std::string came = where == lastStored_.end() ? std::string("from nowhere the host saw") : where->second;
+    auto held = lastHeldIn_.find(value);
+    if (held == lastHeldIn_.end()) {
+        text += " (" + came + ")";
+    } else {
+        const Holding &h = held->second;
+        auto destroyed = destroyedAt_.find(h.instance);
+        text += std::string(h.leftInData ? "; it was left in " : "; it was last held in ") + h.slot + " of ";
+        if (instances_.count(h.instance))
+            text += "a live " + h.className + " instance";
+        else if (destroyed != destroyedAt_.end() && destroyed->second.line())
+            text += "the " + h.className + " instance destroyed at " + stepText(destroyed->second);
+        else
+            text += "a " + h.className + " instance since destroyed";
+        text += " (" + came + ")";
+    }
+    std::string unlock = string ? "REALUnlockString" : "REALUnlockObject";
+    if (held != lastHeldIn_.end() && held->second.leftInData)
+        return text + ": the destructor gives it back with " + unlock + " and clears the slot";
+    return text + ": the plugin gives it back with " + unlock + " where it lets go of it";
+}
+
+std::vector<std::string> PluginHost::unheldReferences() const {
+    std::map<uintptr_t, int> held = heldReferences();
     std::vector<std::string> out;
-    auto check = [&](uintptr_t value, int references) {
-        int unheld = references - held[value];
-        if (unheld <= 0) return;
-        auto where = lastStored_.find(value);
-        out.push_back(describeReference(value) + " has " + std::to_string(unheld) +
-                      (unheld == 1 ? " reference" : " references") +
-                      " that no instance, slot or test holds; last stored: " +
-                      (where == lastStored_.end() ? std::string("nowhere the host saw") : where->second));
-    };
-    for (const auto &[value, string] : strings_) check(value, string->references);
-    for (const auto &[value, references] : objectReferences_) check(value, references);
+    for (const auto &[value, string] : strings_)
+        if (string->references > held[value]) out.push_back(describeLoss(value, string->references - held[value]));
+    for (const auto &[value, references] : objectReferences_)
+        if (references > held[value]) out.push_back(describeLoss(value, references - held[value]));
     return out;
+}
+
+// ---- Steps -----------------------------------------------------------------------------------------
+
+PluginHost::Step::Step(PluginHost &host, std::source_location where) : host_(host), outermost_(host.stepDepth_++ == 0) {
+    if (!outermost_) return;
+    // Whatever was lost before this step (by a function the test called itself) is not its loss.
+    host_.seeLosses({});
+    host_.seeHoldings();
+    host_.step_ = where;
+}
+
+PluginHost::Step::~Step() {
+    --host_.stepDepth_;
+    if (!outermost_) return;
+    host_.seeLosses(host_.step_);
+    host_.seeHoldings();
+    host_.step_ = {};
+}
+
+void PluginHost::seeHoldings() {
+    for (const auto &[key, instance] : instances_)
+        for (const ClassDefinition *c : instance->lineage)
+            for (uint32_t at = 0; at + 4 <= c->dataSize; at += 4) {
+                uint32_t word;
+                std::memcpy(&word, instance->bytes.data() + c->dataOffset + at, 4);
+                if (word && (strings_.count(word) || objectReferences_.count(word)))
+                    lastHeldIn_[word] = {key, instance->cls->name, slotName(*c, at)};
+            }
+}
+
+void PluginHost::seeLosses(std::source_location step) {
+    std::map<uintptr_t, int> held = heldReferences();
+    auto see = [&](uintptr_t value, int references) {
+        if (references <= held[value])
+            lostAt_.erase(value);
+        else
+            lostAt_.emplace(value, step);
+    };
+    for (const auto &[value, string] : strings_) see(value, string->references);
+    for (const auto &[value, references] : objectReferences_) see(value, references);
+}
+
+void PluginHost::noteProblemAt(std::string text, std::source_location step) {
+    problems_.push_back(std::move(text));
+    problemSteps_.push_back(step);
+}
+
+std::vector<StepProblem> PluginHost::problemsAtSteps(std::source_location otherwise) const {
+    std::vector<StepProblem> out;
+    for (size_t i = 0; i < problems_.size(); ++i) {
+        const std::source_location &at = problemSteps_[i].line() ? problemSteps_[i] : otherwise;
+        out.push_back({problems_[i], at.file_name(), static_cast<int>(at.line())});
+    }
+    return out;
+}
+
+std::vector<std::string> PluginHost::takeProblems() {
+    problemSteps_.clear();
+    return std::exchange(problems_, {});
 }
 
 void PluginHost::holdInTest(uintptr_t value) {
@@ -662,7 +773,13 @@ void PluginHost::holdInTest(uintptr_t value) {
 }
 
 void PluginHost::checkReferences() {
-    for (std::string &lost : unheldReferences()) noteProblem(std::move(lost));
+    seeLosses({});
+    std::map<uintptr_t, int> held = heldReferences();
+    auto check = [&](uintptr_t value, int references) {
+        if (references > held[value]) noteProblemAt(describeLoss(value, references - held[value]), lostAt_[value]);
+    };
+    for (const auto &[value, string] : strings_) check(value, string->references);
+    for (const auto &[value, references] : objectReferences_) check(value, references);
 }
 
 }  // namespace testhost

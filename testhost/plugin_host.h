@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -117,6 +118,24 @@ struct RegisteredClass {
 // function may change.
 struct Instance;
 
+// A problem with the test step it was found at: the file and line of the host call the test made.
+struct StepProblem {
+    std::string text;
+    std::string file;
+    int line;
+};
+
+// A name a test passes to a host call that is a step of the test, with where in the test that call
+// stands (which the compiler fills in).
+struct StepName {
+    template <typename Text>
+        requires std::is_convertible_v<const Text &, std::string>
+    StepName(const Text &text, std::source_location where = std::source_location::current())
+        : name(text), where(where) {}
+    std::string name;
+    std::source_location where;
+};
+
 class PluginHost {
   public:
     explicit PluginHost(const std::string &dllPath);
@@ -138,6 +157,7 @@ class PluginHost {
     // Calls REALPluginMain with the resolver, then checks the records that start handed over
     // (record_check.h) and notes each fault among the problems. May be called again: a plugin
     // hands everything over again at each start.
+    // Not a step of the test (problemsAtSteps()): tools start plugins too, and name no line of theirs.
     void start();
     // The faults that made the latest start's records unreadable; empty when all could be read.
     const std::vector<std::string> &unreadableRecords() const { return unreadableRecords_; }
@@ -181,9 +201,9 @@ class PluginHost {
     // globalMethod() name them, with values checked against its declaration and the result read
     // as the declared type. A mismatch throws DeclarationMismatch and is noted as a problem.
     template <typename Result = void, typename... Args>
-    Result callMethod(const std::string &className, const std::string &method, HostObject self, Args... args);
+    Result callMethod(StepName className, const std::string &method, HostObject self, Args... args);
     template <typename Result = void, typename... Args>
-    Result callGlobal(const std::string &method, Args... args);
+    Result callGlobal(StepName method, Args... args);
 
     // ---- Entry points beyond the built-in list ------------------------------------------------
     // From now on the resolver answers `name` (any name, a built-in one too) with an entry point
@@ -205,11 +225,11 @@ class PluginHost {
     // A new instance of a registered class: plugin data zero-filled for the class and its
     // ancestors, then the constructors from the root class down (those that are not null). A class
     // that was not registered is a miss, as in classNamed.
-    HostObject newInstance(const std::string &className);
+    HostObject newInstance(const std::string &className, std::source_location where = std::source_location::current());
     // The classes whose plugin data an instance holds, root first; empty for anything else.
     const std::vector<ClassDefinition *> &lineage(HostObject instance) const;
     // The destructors from the class up to the root (those that are not null), then the memory goes.
-    void destroyInstance(HostObject instance);
+    void destroyInstance(HostObject instance, std::source_location where = std::source_location::current());
     // The start of `cls`'s plugin data in `instance`.
     unsigned char *dataOf(HostObject instance, const ClassDefinition &cls);
     // The class's plugin data as bytes (its dataSize bytes).
@@ -222,7 +242,8 @@ class PluginHost {
     // object slot follows references (see below): the slot takes over the test's reference to the
     // new value, and the reference it held before is given back.
     int32_t readSlot(HostObject instance, const ClassDefinition &cls, const PropertyDefinition &p);
-    void writeSlot(HostObject instance, const ClassDefinition &cls, const PropertyDefinition &p, uint32_t value);
+    void writeSlot(HostObject instance, const ClassDefinition &cls, const PropertyDefinition &p, uint32_t value,
+                   std::source_location where = std::source_location::current());
 
     // ---- Host strings and objects -------------------------------------------------------------
     // A new host string holding `bytes` with one reference, in the record layout plugins read.
@@ -239,10 +260,13 @@ class PluginHost {
     // callGlobal gives back), the plugin (what a provided entry point makes while it runs, until
     // the plugin hands it on), or the data of a live instance (any 32-bit word of it that holds
     // the reference). writeSlot gives the slot the test's reference to the new value (the test holds
-    // one fewer, the count is unchanged) and gives back the one the slot held before. A reference held by none of them
-    // (counted beyond what the test and the live instances' data hold) is lost: each such string
-    // or object, named with where it was last stored. checkReferences() notes each among the
-    // problems; StartedPlugin runs it at the end of every test.
+    // one fewer, the count is unchanged) and gives back the one the slot held before. A reference
+    // held by none of them (counted beyond what the test and the live instances' data hold) is
+    // lost: each such string or object, its text escaped as the notes files escape texts, named
+    // with the slot and instance the host last saw it held in, where it came from, and how the
+    // plugin gives it back. checkReferences() notes each among the problems, at the test step
+    // after which no one held it (problemsAtSteps()); StartedPlugin runs it at the end of every
+    // test.
     std::vector<std::string> unheldReferences() const;
     void checkReferences();
     // The test takes one more reference as its own: for a test that shows a reference lost on
@@ -258,6 +282,21 @@ class PluginHost {
     // unknown reference, a guard overwritten, a second active host, a record looked for and not
     // found. Empty when all went well.
     const std::vector<std::string> &problems() const { return problems_; }
+    // The problems, each with the test step it was found at: the host call the test made
+    // (newInstance, destroyInstance, writeSlot, callMethod, callGlobal), and for a lost
+    // reference the call after which no one held it; `otherwise` where no step is known (a
+    // plugin function the test called itself, say). For a fixture's TearDown:
+    //
+    //     for (const testhost::StepProblem &p : host.problemsAtSteps())
+    //         ADD_FAILURE_AT(p.file.c_str(), p.line) << "host: " << p.text;
+    std::vector<StepProblem> problemsAtSteps(std::source_location otherwise = std::source_location::current()) const;
+    // Gives the test every problem noted so far and forgets them: for a test that expects one (a
+    // call its declaration refuses, say), which compares what it takes with what it expects, so
+    // that no other problem goes unseen:
+    //
+    //     EXPECT_THROW(host.callMethod("CounterVRK", "Increment", counter, 1), testhost::DeclarationMismatch);
+    //     EXPECT_EQ(host.takeProblems(), std::vector<std::string>{"the call Increment(integer) ..."});
+    [[nodiscard]] std::vector<std::string> takeProblems();
 
     // Whether `size` bytes at `address` lie inside the plugin's mapped image.
     bool insideModule(const void *address, size_t size) const;
@@ -285,7 +324,30 @@ class PluginHost {
 #undef TESTHOST_ENTRY_HANDLER
 
     friend bool booleanResult(uint8_t al);
-    void noteProblem(std::string text) { problems_.push_back(std::move(text)); }
+    void noteProblem(std::string text) { noteProblemAt(std::move(text), step_); }
+    void noteProblemAt(std::string text, std::source_location step);
+
+    // A host call the test made, from its start to its end (a step inside a step is part of it):
+    // problems noted meanwhile are the step's, and so is each reference no one holds at its end
+    // that someone held at its start.
+    class Step {
+      public:
+        Step(PluginHost &host, std::source_location where);
+        ~Step();
+        Step(const Step &) = delete;
+        Step &operator=(const Step &) = delete;
+
+      private:
+        PluginHost &host_;
+        bool outermost_;
+    };
+    // Where each string or object the host made is held in the live instances' data, as seen now;
+    // and each reference no one holds, as lost at `step` unless it was lost before.
+    void seeHoldings();
+    void seeLosses(std::source_location step);
+    // How many references to each value the test and the live instances' data hold.
+    std::map<uintptr_t, int> heldReferences() const;
+    std::string describeLoss(uintptr_t value, int unheld) const;
     // The reference count of a string or object the host made; null for anything else.
     int *referenceCount(uintptr_t value);
     void madeNow(uintptr_t value);
@@ -348,7 +410,19 @@ class PluginHost {
     std::vector<std::string> problems_;
     std::map<uintptr_t, int> heldByTest_;          // references the test holds, by string or object
     std::map<uintptr_t, std::string> lastStored_;  // where each string or object was last stored
-    const std::string *runningEntry_ = nullptr;    // the provided entry point running now, if any
+    // The slot the host last saw each string or object held in, at a step's start or end.
+    struct Holding {
+        uintptr_t instance;
+        std::string className, slot;
+        bool leftInData = false;  // still there when the instance was destroyed
+    };
+    std::map<uintptr_t, Holding> lastHeldIn_;
+    std::map<uintptr_t, std::source_location> lostAt_;       // the step after which no one held it
+    std::map<uintptr_t, std::source_location> destroyedAt_;  // each instance destroyed, by its address
+    std::vector<std::source_location> problemSteps_;         // one for each problem; line 0: none known
+    std::source_location step_{};                            // the step running now; line 0: none
+    int stepDepth_ = 0;
+    const std::string *runningEntry_ = nullptr;  // the provided entry point running now, if any
 };
 
 // ---- Provided entry points ---------------------------------------------------------------------
@@ -416,8 +490,9 @@ void PluginHost::provide(const std::string &name, Function function) {
 }
 
 template <typename Result, typename... Args>
-Result PluginHost::callMethod(const std::string &className, const std::string &name, HostObject self, Args... args) {
-    const MethodDefinition &m = method(className, name);
+Result PluginHost::callMethod(StepName className, const std::string &name, HostObject self, Args... args) {
+    Step step(*this, className.where);
+    const MethodDefinition &m = method(className.name, name);
     ValueKind declared = checkDeclaredCall(m, detail::shapeOf<Result, Args...>());
     if constexpr (std::is_void_v<Result>)
         detail::callAsDeclared<void>(m.function, declared, self, detail::wire(args)...);
@@ -426,8 +501,9 @@ Result PluginHost::callMethod(const std::string &className, const std::string &n
 }
 
 template <typename Result, typename... Args>
-Result PluginHost::callGlobal(const std::string &name, Args... args) {
-    const MethodDefinition &m = globalMethod(name);
+Result PluginHost::callGlobal(StepName name, Args... args) {
+    Step step(*this, name.where);
+    const MethodDefinition &m = globalMethod(name.name);
     ValueKind declared = checkDeclaredCall(m, detail::shapeOf<Result, Args...>());
     if constexpr (std::is_void_v<Result>)
         detail::callAsDeclared<void>(m.function, declared, detail::wire(args)...);

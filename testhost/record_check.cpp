@@ -436,27 +436,29 @@ std::vector<UndefinedType> undefinedTypes(const Registration &registration) {
 
     std::vector<UndefinedType> out;
     std::set<std::string> listed;
-    auto named = [&](const std::string &type, const std::string &where) {
+    auto named = [&](const std::string &type, const std::string &where, int line) {
         if (type.empty() || definedFolded.count(foldedClassName(type)) || !listed.insert(foldedClassName(type)).second)
             return;
-        out.push_back({type, where, nearestName(type, defined)});
+        out.push_back({type, where, nearestName(type, defined), line});
     };
-    auto declared = [&](const std::string &declaration, const std::string &where) {
+    auto declared = [&](const std::string &declaration, const std::string &where, int line) {
         Declaration d = parseDeclaration(declaration);
         if (d.valid)
-            for (const std::string &type : d.types()) named(type, where);
+            for (const std::string &type : d.types()) named(type, where, line);
     };
     for (size_t i = 0; i < registration.classes.size(); ++i) {
         const Registration::Class &c = registration.classes[i];
         for (size_t n = 0; n < c.properties.size(); ++n)
-            named(c.properties[n].type, g.where[i] + " property " + std::to_string(n + 1));
+            named(c.properties[n].type, g.where[i] + " property " + std::to_string(n + 1), c.properties[n].line);
         for (size_t n = 0; n < c.methods.size(); ++n)
-            declared(c.methods[n].declaration, g.where[i] + " method " + std::to_string(n + 1));
+            declared(c.methods[n].declaration, g.where[i] + " method " + std::to_string(n + 1), c.methods[n].line);
         for (size_t n = 0; n < c.events.size(); ++n)
-            declared(c.events[n].declaration, g.where[i] + " event " + std::to_string(n + 1));
+            declared(c.events[n].declaration, g.where[i] + " event " + std::to_string(n + 1), c.events[n].line);
     }
     for (size_t n = 0; n < registration.globals.size(); ++n)
-        declared(registration.globals[n].declaration, "global method " + std::to_string(n + 1));
+        declared(registration.globals[n].declaration,
+                 "global method " + std::to_string(n + 1),
+                 registration.globals[n].line);
     return out;
 }
 

@@ -77,6 +77,7 @@ std::string foldedClassName(std::string name);
 struct UndefinedType {
     std::string type, where;
     std::string nearest;  // the defined name it most likely means; empty when none is near
+    int line = -1;        // the record's line in the registered interface (Registration's `line`)
 };
 std::vector<UndefinedType> undefinedTypes(const Registration &registration);
 // `"Integr" (first named in global method 1) is named but not defined here: did you mean "Integer"?`

@@ -40,22 +40,35 @@ struct Arguments {
     bool fits() const { return count <= MostSweptArgumentWords; }
 };
 
-// The non-zero value of each kind; Double takes two words.
-void pushValue(PluginHost &host, Arguments &args, ValueKind kind, bool nonZero) {
+// The zero or non-zero value of each kind (Double takes two words); gives the value as a
+// finding names it.
+std::string pushValue(PluginHost &host, Arguments &args, ValueKind kind, bool nonZero) {
     if (!nonZero) {
         args.push(0);
         if (kind == ValueKind::Double) args.push(0);
-        return;
+        switch (kind) {
+        case ValueKind::Boolean: return "false";
+        case ValueKind::Single:
+        case ValueKind::Double: return "0.0";
+        case ValueKind::String:
+        case ValueKind::Object:
+        case ValueKind::None: return "nil";
+        default: return "0";
+        }
     }
     switch (kind) {
-    case ValueKind::Integer: args.push(static_cast<uint32_t>(args.count % 2 ? -12345 : 0x7FFFFFFF)); break;
-    case ValueKind::Boolean: args.push(0xFFFFFF01u); break;
+    case ValueKind::Integer: {
+        int32_t i = args.count % 2 ? -12345 : 0x7FFFFFFF;
+        args.push(static_cast<uint32_t>(i));
+        return std::to_string(i);
+    }
+    case ValueKind::Boolean: args.push(0xFFFFFF01u); return "true (0xFFFFFF01)";
     case ValueKind::Single: {
         float f = 1.5f;
         uint32_t bits;
         std::memcpy(&bits, &f, 4);
         args.push(bits);
-        break;
+        return "1.5";
     }
     case ValueKind::Double: {
         double d = -2.75;
@@ -63,14 +76,15 @@ void pushValue(PluginHost &host, Arguments &args, ValueKind kind, bool nonZero) 
         std::memcpy(bits, &d, 8);
         args.push(bits[0]);
         args.push(bits[1]);
-        break;
+        return "-2.75";
     }
     case ValueKind::String:
         args.push(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.newString("sweep"))));
-        break;
+        return "the string \"sweep\"";
     case ValueKind::Object:
     case ValueKind::None: args.push(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.newObject()))); break;
     }
+    return "a host object";
 }
 
 struct Target {
@@ -94,15 +108,24 @@ std::vector<std::vector<unsigned char>> snapshot(PluginHost &host, HostObject in
 }
 
 void callOnce(PluginHost &host, const Target &t, bool nonZero, std::vector<std::string> &findings) {
-    std::string pass = nonZero ? " (non-zero arguments)" : " (zero arguments)";
-    auto fail = [&](const std::string &what) { findings.push_back(t.where + pass + ": " + what); };
-
+    // No step of the test: whatever the host finds meanwhile is the sweep's, not a line's.
     HostObject instance = nullptr;
-    if (t.hasInstance) instance = t.cls ? host.newInstance(t.cls->name) : host.newObject();
+    if (t.hasInstance) instance = t.cls ? host.newInstance(t.cls->name, std::source_location()) : host.newObject();
     Arguments args;
-    if (t.hasInstance) args.push(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(instance)));
-    if (t.property) args.push(t.param);
-    for (ValueKind k : t.parameters) pushValue(host, args, k, nonZero);
+    std::vector<std::string> values;  // as the finding names them
+    if (t.hasInstance) {
+        args.push(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(instance)));
+        values.push_back(t.cls ? "a new " + std::string(t.cls->name) + " instance" : "a host object");
+    }
+    if (t.property) {
+        args.push(t.param);
+        values.push_back("param " + std::to_string(t.param));
+    }
+    for (ValueKind k : t.parameters) values.push_back(pushValue(host, args, k, nonZero));
+    std::string pass = " (called with ";
+    for (size_t i = 0; i < values.size(); ++i) pass += (i ? ", " : "") + values[i];
+    pass = values.empty() ? " (called with no arguments)" : pass + ")";
+    auto fail = [&](const std::string &what) { findings.push_back(t.where + pass + ": " + what); };
     if (!args.fits()) {
         fail("takes " + std::to_string(args.count) + " argument words, more than the " +
              std::to_string(MostSweptArgumentWords) + " the sweep passes");
@@ -274,7 +297,8 @@ SweepResult sweepFixedResults(PluginHost &host, const std::vector<DescribedLine>
             }
             ++result.functionsCalled;
             callOnce(host, t, false, findings);
-            callOnce(host, t, true, findings);
+            // Without parameters the second call would be the first again.
+            if (!t.parameters.empty()) callOnce(host, t, true, findings);
         }
     }
     return result;

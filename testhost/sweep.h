@@ -1,6 +1,7 @@
 // The fixed-result sweep: calls every function that a notes file says gives a fixed
 // result or does nothing, once with all-zero arguments and once with non-zero ones (odd integers,
-// true booleans, real strings and objects, non-zero floating-point values), and checks
+// true booleans, real strings and objects, non-zero floating-point values), once only when it takes
+// no parameters; each finding says what the call passed. It checks
 //   - the result, read in the representation of the declared result type (a Boolean as the 8 bits
 //     of AL, which must be 0 or 1; Single and Double from the x87 result register, which only
 //     those functions may use);
@@ -22,7 +23,7 @@ inline constexpr int MostSweptArgumentWords = 16;
 
 struct SweepResult {
     std::vector<std::string> findings;  // one text per finding; empty when all behaved as noted
-    int functionsCalled = 0;            // each called with both argument sets
+    int functionsCalled = 0;            // each called with both argument sets (one, without parameters)
 };
 
 // `described` and `expected` must already agree line for line (compare their texts first).

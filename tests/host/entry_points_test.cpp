@@ -109,8 +109,9 @@ TEST_F(HostEntryPoints, AStringAnEntryMadeForThePluginIsLostWhenNoOneTakesIt) {
     EXPECT_TRUE(host.unheldReferences().empty());
     host.callGlobal("MakeText", 3);  // the result dropped
     EXPECT_EQ(host.unheldReferences(),
-              std::vector<std::string>{"the string \"she\" has 1 reference that no instance, slot or test holds; "
-                                       "last stored: made by HostMakeText for the plugin"});
+              std::vector<std::string>{"the string \"she\" has 1 reference that no instance, slot or test holds "
+                                       "(made by HostMakeText for the plugin): the plugin gives it back with "
+                                       "REALUnlockString where it lets go of it"});
     EXPECT_EQ(host.references(kept), 1);
 }
 

@@ -99,8 +99,10 @@ TEST_F(AlertReferences, CloseClearsTheSlotsEvenWhenTheHostCannotTakeStringsBack)
     ASSERT_EQ(lost.size(), held.size());
     EXPECT_NE(std::find(lost.begin(),
                         lost.end(),
-                        "the string \"Error\" has 1 reference that no instance, slot or test holds; last stored: "
-                        "written to StandardAlertVRK.Error by the test"),
+                        "the string \"Error\" has 1 reference that no instance, slot or test holds; it was last "
+                        "held in StandardAlertVRK.Error of a live StandardAlertVRK instance (written to "
+                        "StandardAlertVRK.Error by the test): the plugin gives it back with REALUnlockString where it "
+                        "lets go of it"),
               lost.end());
     for (HostString s : held) host.holdInTest(s);
 }

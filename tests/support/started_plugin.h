@@ -1,5 +1,7 @@
 // A plugin loaded into the test host and started, for a test that works with its records. Every
-// test ends by reporting whatever the host found wrong, every reference lost included.
+// test ends by reporting whatever the host found wrong, every reference lost included, each at the
+// line of the test's host call where it was found; a test that expects a problem takes it with
+// host.takeProblems().
 //
 //     class WindowMethods : public testsupport::StartedPlugin {
 //     protected:
@@ -28,7 +30,8 @@ class StartedPlugin : public ::testing::Test {
     }
     void TearDown() override {
         host.checkReferences();
-        for (const std::string &p : host.problems()) ADD_FAILURE() << "host: " << p;
+        for (const testhost::StepProblem &p : host.problemsAtSteps())
+            ADD_FAILURE_AT(p.file.c_str(), p.line) << "host: " << p.text;
     }
 
     testhost::PluginHost host;

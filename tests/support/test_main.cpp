@@ -69,14 +69,32 @@ bool everyThreadIsUnderWay() {
     return all;
 }
 
-bool entriesListed(const std::string &notesFile) {
+std::string projectPath(const std::string &given) {
+    char full[MAX_PATH];
+    DWORD length = GetFullPathNameA(given.c_str(), sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full) return given;
+    // Under Wine, the path of the machine Wine runs on.
+    using UnixName = char *(__cdecl *)(const WCHAR *);
+    auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
+    WCHAR wide[MAX_PATH];
+    if (!unixName || !MultiByteToWideChar(CP_ACP, 0, full, -1, wide, MAX_PATH)) return full;
+    char *name = unixName(wide);
+    if (!name) return full;
+    std::string path = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return path;
+}
+
+bool entriesListed(const std::string &notesFile, bool testsFailed) {
     std::string error;
     testhost::NotesFile notes = testhost::readNotesFile(notesFile, error);
+    notes.file = projectPath(notesFile);
     std::vector<std::string> findings;
     if (error.empty()) {
         std::string name = notesFile.substr(notesFile.find_last_of("/\\") + 1);
         findings = testhost::entryPointsOfTheProgram(
-            notes, testhost::PluginHost::entriesAskedBy(name.substr(0, name.rfind('.'))));
+            notes, testhost::PluginHost::entriesAskedBy(name.substr(0, name.rfind('.'))), testsFailed);
     } else {
         findings.push_back(error);
     }
@@ -113,7 +131,8 @@ int main(int argc, char **argv) {
         }
     }
     int result = RUN_ALL_TESTS();
-    if (!notesFile.empty() && GTEST_FLAG_GET(filter) == "*" && !testsupport::entriesListed(notesFile)) result = 1;
+    if (!notesFile.empty() && GTEST_FLAG_GET(filter) == "*" && !testsupport::entriesListed(notesFile, result != 0))
+        result = 1;
     // A thread that never gets under way (one left suspended, say) does not hold the program.
     testsupport::waitUntilEveryThreadIsUnderWay(10000);
     if (result == 0) std::printf("%s\n", testsupport::EveryTestPassedLine);

@@ -23,8 +23,14 @@ inline constexpr const char *EveryTestPassedLine = "test program: every test pas
 bool everyThreadIsUnderWay();
 
 // Whether every host entry point the tests asked the plugin named like `notesFile` for is listed
-// in that notes file, and every one listed was asked for; prints each that is not.
-bool entriesListed(const std::string &notesFile);
+// in that notes file, and every one listed was asked for; prints each that is not, the file named
+// by projectPath(), and after tests that failed says that one listed and not asked for may follow
+// from them.
+bool entriesListed(const std::string &notesFile, bool testsFailed);
+
+// A file's path as its project names it: absolute (under Wine, the path on the machine Wine runs
+// on), whatever folder the test program runs in.
+std::string projectPath(const std::string &given);
 
 // Waits until every thread is under way, or `timeoutMs` has passed; tells whether they all are.
 bool waitUntilEveryThreadIsUnderWay(DWORD timeoutMs);

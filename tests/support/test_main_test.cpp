@@ -22,4 +22,17 @@ TEST(TestPrograms, SeeWhetherEveryThreadIsUnderWay) {
     EXPECT_TRUE(testsupport::waitUntilEveryThreadIsUnderWay(10000));
 }
 
+// The notes file of the entry check is named by its path, not by the way from the folder the
+// program runs in.
+TEST(TestPrograms, NameAFileByItsPath) {
+    const std::string fixtures = VRK_FIXTURE_DIR;
+    EXPECT_EQ(testsupport::projectPath(fixtures + "/../fixtures/MisbehavingPlugin.txt"),
+              fixtures + "/MisbehavingPlugin.txt");
+    // The way the kit's CMake names it: from the folder the program runs in, up and down again.
+    const std::string here = testsupport::projectPath(".");
+    const std::string folder = here.substr(here.find_last_of('/') + 1);
+    ASSERT_EQ(here.front(), '/');
+    EXPECT_EQ(testsupport::projectPath("../" + folder), here);
+}
+
 }  // namespace

@@ -35,7 +35,7 @@ const Misbehaviour misbehaviours[] = {
     {"misbehaving_echoes_argument.dll",
      Check::Sweep,
      "\"Measure(n as Integer) as Integer\"",
-     "(non-zero arguments): gave integer -12345"},
+     "(called with a new MisbehavingVRK instance, -12345): gave integer -12345"},
     {"misbehaving_string_released_twice.dll",
      Check::References,
      "",
@@ -114,6 +114,18 @@ TEST(Oracle, APluginThatKeepsEveryRuleProducesNoFinding) {
     host.start();
     EXPECT_TRUE(sweepFindings(host).empty()) << joinLines(sweepFindings(host));
     EXPECT_TRUE(referenceFindings(host).empty()) << joinLines(host.problems());
+}
+
+// A function without parameters is called once, so a fault of it is one finding, which says what
+// the call passed.
+TEST(Oracle, AFunctionWithoutParametersIsFoundAtFaultOnceWithWhatItWasCalledWith) {
+    PluginHost host("misbehaving_boolean_two.dll");
+    ASSERT_TRUE(host.loaded()) << host.loadError();
+    host.start();
+    EXPECT_EQ(
+        sweepFindings(host),
+        std::vector<std::string>{"line 11   method 1 \"IsReady as Boolean\" function=own assign=none (called with a "
+                                 "new MisbehavingVRK instance): gave boolean byte 2"});
 }
 
 TEST(Oracle, EachMisbehaviourProducesItsFinding) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
@@ -199,33 +200,110 @@ TEST_F(References, WhatTheTestMadeAndKeptIsNoLoss) {
     EXPECT_TRUE(host.unheldReferences().empty());
 }
 
-// Without REALUnlockString the destructor clears the slot and the string is held by no one.
-TEST_F(References, AReferenceNoOneHoldsIsNamedWithWhereItWasLastStored) {
-    host.resolver().withhold("REALUnlockString");
-    write("Text", host.newString("lost"));
-    host.destroyInstance(instance);
-    EXPECT_EQ(host.unheldReferences(),
-              std::vector<std::string>{"the string \"lost\" has 1 reference that no instance, slot or test holds; "
-                                       "last stored: written to MisbehavingVRK.Text by the test"});
-    host.checkReferences();
-    EXPECT_EQ(host.problems(), host.unheldReferences());
+// A reference no one holds is named with its text escaped, the slot and instance it was last held
+// in, where it came from and how the plugin gives it back; it is found at the step of the test
+// after which no one held it. Without REALUnlockString the destructor (and "Close") clears the
+// slot without giving the string back; the faulty build gives it back without clearing its slot,
+// and then, without the entry, it stays in the data the instance leaves behind.
+TEST(ReferencesLost, EachIsNamedWithItsSlotAndFoundAtTheStepThatLostIt) {
+    struct Case {
+        const char *what, *dll;
+        // Loses the string the slot holds; gives the line of the step that loses it (0: none).
+        std::function<int(PluginHost &, HostObject)> lose;
+        std::string lost;
+    };
+    auto destroy = [](PluginHost &host, HostObject instance) {
+        const int line = __LINE__ + 1;
+        host.destroyInstance(instance);
+        return line;
+    };
+    const std::string file = std::source_location::current().file_name();
+    const std::string here = file.substr(file.find_last_of("/\\") + 1);
+    const Case cases[] = {
+        {"cleared by the destructor",
+         Fixture,
+         destroy,
+         "; it was last held in MisbehavingVRK.Text of the MisbehavingVRK instance destroyed at " + here +
+             ":@ (written to MisbehavingVRK.Text by the test): the plugin gives it back with REALUnlockString "
+             "where it lets go of it"},
+        {"cleared by a declared call",
+         Fixture,
+         [](PluginHost &host, HostObject instance) {
+             const int line = __LINE__ + 1;
+             host.callMethod("MisbehavingVRK", "Close", instance);
+             return line;
+         },
+         "; it was last held in MisbehavingVRK.Text of a live MisbehavingVRK instance (written to "
+         "MisbehavingVRK.Text by the test): the plugin gives it back with REALUnlockString where it lets go of it"},
+        {"cleared by a call the test made itself, which is no step",
+         Fixture,
+         [](PluginHost &host, HostObject instance) {
+             call(host.method("MisbehavingVRK", "Close").function, instance);
+             return 0;
+         },
+         "; it was last held in MisbehavingVRK.Text of a live MisbehavingVRK instance (written to "
+         "MisbehavingVRK.Text by the test): the plugin gives it back with REALUnlockString where it lets go of it"},
+        {"left in the data",
+         "misbehaving_string_released_twice.dll",
+         destroy,
+         "; it was left in MisbehavingVRK.Text of the MisbehavingVRK instance destroyed at " + here +
+             ":@ (written to MisbehavingVRK.Text by the test): the destructor gives it back with "
+             "REALUnlockString and clears the slot"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PluginHost host(c.dll);
+        ASSERT_TRUE(host.loaded()) << host.loadError();
+        host.start();
+        host.resolver().withhold("REALUnlockString");
+        HostObject instance = host.newInstance("MisbehavingVRK");
+        host.writeSlot(instance,
+                       host.classNamed("MisbehavingVRK"),
+                       host.property("MisbehavingVRK", "Text"),
+                       word(host.newString("milk\neggs \"fresh\"")));
+        int line = c.lose(host, instance);
+        std::string lost = c.lost;
+        if (size_t at = lost.find('@'); at != std::string::npos) lost.replace(at, 1, std::to_string(line));
+        const std::string expected =
+            "the string \"milk\\x0Aeggs \\\"fresh\\\"\" has 1 reference that no instance, slot or test holds" + lost;
+        EXPECT_EQ(host.unheldReferences(), std::vector<std::string>{expected});
+
+        host.checkReferences();
+        const int teardown = __LINE__ + 1;
+        std::vector<StepProblem> found = host.problemsAtSteps();
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].text, expected);
+        EXPECT_EQ(found[0].file, std::source_location::current().file_name());
+        EXPECT_EQ(found[0].line, line ? line : teardown) << "the step that lost it, or else the caller's line";
+    }
 }
 
-// The faulty build gives the string back without clearing its slot; without the entry to give it
-// back, it stays in the data the instance leaves behind.
-class ReferencesLeftInData : public References {
-  protected:
-    ReferencesLeftInData() : References("misbehaving_string_released_twice.dll") {}
-};
+// A test that expects a problem takes it, and the host has none left to report; each problem is
+// found at the test's step that met it.
+TEST(ExpectedProblems, ATestTakesTheProblemsItExpects) {
+    PluginHost host(Fixture);
+    host.start();
+    HostObject instance = host.newInstance("MisbehavingVRK");
+    const int refused = __LINE__ + 1;
+    EXPECT_THROW(host.callMethod("MisbehavingVRK", "Close", instance, 7), DeclarationMismatch);
+    const int missed = __LINE__ + 1;
+    EXPECT_THROW(host.callGlobal("Greet"), LookupError);
 
-TEST_F(ReferencesLeftInData, AReferenceLeftInADestroyedInstanceSaysWhere) {
-    host.resolver().withhold("REALUnlockString");
-    write("Text", host.newString("left"));
+    std::vector<StepProblem> found = host.problemsAtSteps();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].line, refused);
+    EXPECT_EQ(found[1].line, missed);
+    EXPECT_EQ(host.takeProblems(),
+              (std::vector<std::string>{
+                  "the call Close(integer) does not match the declaration Close: 1 argument where 0 are declared",
+                  "no global method Greet"}));
+    EXPECT_TRUE(host.problems().empty());
+    EXPECT_TRUE(host.problemsAtSteps().empty());
+
+    // A problem after the take is noted as before.
     host.destroyInstance(instance);
-    EXPECT_EQ(host.unheldReferences(),
-              std::vector<std::string>{"the string \"left\" has 1 reference that no instance, slot or test holds; "
-                                       "last stored: left in the data of a MisbehavingVRK instance when it was "
-                                       "destroyed, at byte 0 of MisbehavingVRK's data"});
+    host.destroyInstance(instance);
+    EXPECT_EQ(host.takeProblems(), std::vector<std::string>{"destroyInstance of something that is not an instance"});
 }
 
 }  // namespace

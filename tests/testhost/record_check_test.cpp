@@ -59,6 +59,7 @@ TEST(RecordCheck, SuperclassChainsAndLoops) {
          {cls("Twice"), cls("TWICE")},
          {"class \"Twice\" is registered twice"}},
         {"A to Z alike in any case", {cls("Zed"), cls("ZED")}, {"class \"Zed\" is registered twice"}},
+        {"the Z itself in the other case", {cls("Zed"), cls("zed")}, {"class \"Zed\" is registered twice"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

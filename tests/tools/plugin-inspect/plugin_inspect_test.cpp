@@ -284,10 +284,8 @@ TEST(PluginInspectOutput, NotesThePluginContradictsAreRefusedLineByLine) {
           "\"CollapseAllWindowsVRK(collapse as boolean)\" function=own\""},
          false},
         {"notes_contradicted.txt",
-         {"notes_contradicted.txt:17: method 1 \"CollapsableVRK as Boolean\" function=own assign=none (zero "
-          "arguments): the plugin gave boolean byte 0; the note says \"returns true\"",
-          "notes_contradicted.txt:17: method 1 \"CollapsableVRK as Boolean\" function=own assign=none (non-zero "
-          "arguments): the plugin gave boolean byte 0; the note says \"returns true\""},
+         {"notes_contradicted.txt:17: method 1 \"CollapsableVRK as Boolean\" function=own assign=none (called with "
+          "a host object): the plugin gave boolean byte 0; the note says \"returns true\""},
          true},
         {"notes_unlisted.txt",
          {"notes_unlisted.txt: the plugin asked for the host entry point \"PluginRegisterMethod\" at start-up, which "
