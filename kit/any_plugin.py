@@ -10,7 +10,7 @@ import os
 import re
 
 from html_file import one_file, page_key
-from pages import (A_TO_Z, HTML_NAME, INDEX, anchor, checked_report, declaration_md, entry_points_text, md_escape,
+from pages import (A_TO_Z, HTML_NAME, INDEX, anchor, checked_report, declaration_md, entry_points, md_escape,
                    member_ids, member_name, plural, slug, table)
 
 
@@ -144,8 +144,10 @@ def any_plugin_page(plugin):
     r = plugin.report
     out = [f'# {md_escape(plugin.name)}', '',
            f'{md_escape(plugin.name)}.dll registers {any_offers(plugin)}. [Index](README.md)', '',
-           f'Record version: {md_escape(str(r.get("recordVersion")))}. Host entry points it may ask for, in order: ' +
-           entry_points_text(r, md_escape) + '.', '']
+           f'Record version: {md_escape(str(r.get("recordVersion")))}.', '']
+    asked = entry_points(r, md_escape)
+    out += (['Host entry points it may ask for, in order:', ''] + [f'- {e}' for e in asked] if asked
+            else ['Host entry points it may ask for: none.']) + ['']
     undefined = undefined_types(r)
     if undefined:
         out += [f'Types its declarations name that {md_escape(plugin.name)}.dll does not define, which another '
@@ -195,7 +197,7 @@ def any_index_page(plugin):
         rows.append(((name.lower(), name), [f'[{md_escape(name) or "*(empty)*"}]({page}#{plugin.member_id[id(g)]})',
                                             'global method', '-', note_cell(g.get('onWindows'))]))
     rows.sort(key=lambda r: r[0])
-    out = [f'# Reference of {md_escape(plugin.name)}', '',
+    out = [f'# {md_escape(plugin.name)}: index', '',
            f'- [{md_escape(plugin.name)}]({page}): {any_offers(plugin)}', '',
            f'## {A_TO_Z}', '']
     out += table(['Name', 'Kind', 'Class', 'Note'], [cells for _, cells in rows])

@@ -140,7 +140,8 @@ BACK_LINK = '<p class="back"><a href="#contents">Back to the contents</a></p>'
 def _with_back_links(fragment):
     """A link back to the contents at the end of each part of a page: before each of its headings
     of the second and third level, and at its end."""
-    return re.sub(r'(?=<h[23][ >])', BACK_LINK + '\n', fragment) + '\n' + BACK_LINK
+    # Not between a heading and the one that opens its first part: a part so far holds nothing.
+    return re.sub(r'(?<!</h1>\n)(?<!</h2>\n)(?<!</h3>\n)(?=<h[23][ >])', BACK_LINK + '\n', fragment) + '\n' + BACK_LINK
 
 
 def _with_filter(fragment):

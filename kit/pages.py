@@ -135,9 +135,9 @@ def plural(n, word):
     return f'{n} {word}' if n == 1 else f'{n} {word}s' if not word.endswith('s') else f'{n} {word}es'
 
 
-def entry_points_text(report, escape=lambda s: s):
-    """Each host entry point the plugin may ask for, in order: start-up's marked, the others with
-    where its notes say it asks for them."""
+def entry_points(report, escape=lambda s: s):
+    """Each host entry point the plugin may ask for, in order, as words: start-up's marked, the
+    others with where its notes say it asks for them."""
     def one(e):
         marks = []
         if e.get('startUp', True):
@@ -147,7 +147,12 @@ def entry_points_text(report, escape=lambda s: s):
         if not e.get('startUp', True):
             marks.append('on first use' + (f': {e["where"]}' if e.get('where') else ''))
         return escape(e['name']) + ' (' + escape(', '.join(marks)) + ')'
-    return ', '.join(one(e) for e in report.get('entryPointsRequested', [])) or 'none'
+    return [one(e) for e in report.get('entryPointsRequested', [])]
+
+
+def entry_points_text(report, escape=lambda s: s):
+    """The entry points of entry_points() in one sentence's words."""
+    return ', '.join(entry_points(report, escape)) or 'none'
 
 
 def differing(files, docs_dir):

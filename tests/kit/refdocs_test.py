@@ -581,10 +581,16 @@ class ChromiumTest(unittest.TestCase):
         self.assertLess(abs(top), 2)
 
     def test_every_part_of_a_page_ends_with_a_link_back_to_the_contents(self):
+        # A heading that opens the first part of the one before it ends nothing: no link stands
+        # between the two.
         missing = self.driver.execute_script(
             'const back = e => e && e.matches("p.back") && e.querySelector("a").getAttribute("href") === "#contents";'
+            'const heading = e => e && /^H[1-6]$/.test(e.tagName);'
             'return [...document.querySelectorAll("section")].flatMap(s => ['
-            '  ...[...s.querySelectorAll("h2, h3")].filter(h => !back(h.previousElementSibling)).map(h => h.id),'
+            '  ...[...s.querySelectorAll("h2, h3")].filter(h => !back(h.previousElementSibling)'
+            '     && !heading(h.previousElementSibling)).map(h => h.id),'
+            '  ...[...s.querySelectorAll("p.back")].filter(p => heading(p.previousElementSibling))'
+            '     .map(p => p.nextElementSibling.id + " (after an empty heading)"),'
             '  ...(back(s.lastElementChild) ? [] : [s.id + " (its end)"])])')
         self.assertEqual(missing, [])
         from selenium.webdriver.common.by import By
