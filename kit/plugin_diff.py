@@ -147,8 +147,8 @@ def load(path, inspect_command, notes=None, notes_option="--notes"):
     except report_check.ReportError as e:
         raise InputError(f"neither a DLL nor a JSON report: {e}") from None
     report = unwrap(report, path)
-    if report_check.report_format(report) is not None and report_check.report_format(report) < \
-            report_check.schema()[report_check.FORMAT_FIELD]:
+    found = report_check.report_format(report)
+    if found is not None and found < report_check.schema()[report_check.FORMAT_FIELD]:
         report = upgrade(report, path, inspect_command)
     check_report(report, path)
     return report

@@ -28,10 +28,11 @@ shown as its notes file words it.
 import argparse
 import collections
 import html
-import importlib.util
 import os
 import re
+import runpy
 import sys
+from types import SimpleNamespace
 
 import tool_output
 from any_plugin import any_plugin_files
@@ -672,14 +673,11 @@ def reference_html(ref, pages, version):
 # ---- Driver -------------------------------------------------------------------------------------
 
 def load_wording(path):
-    """The wording tables of this tree's plugins, as a module loaded from its file."""
-    spec = importlib.util.spec_from_file_location('wording', path)
-    wording = importlib.util.module_from_spec(spec)
+    """The wording tables of this tree's plugins, run from their file: its names as attributes."""
     try:
-        spec.loader.exec_module(wording)
+        return SimpleNamespace(**runpy.run_path(path, run_name='wording'))
     except OSError as e:
         raise DocsError(f'cannot read the wording tables: {e}') from None
-    return wording
 
 
 def load(names, json_dir, interface_dir, wording):
