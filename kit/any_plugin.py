@@ -10,8 +10,9 @@ import os
 import re
 
 from html_file import one_file, page_key
-from pages import (A_TO_Z, HTML_NAME, INDEX, anchor, checked_report, declaration_md, entry_points, md_escape,
-                   member_ids, member_name, plural, slug, table)
+from pages import (A_TO_Z, HTML_NAME, INDEX, anchor, checked_report, declaration_md, declared_result, entry_points,
+                   md_escape, member_ids, member_name, plural, slug, table)
+from program_check import Words, check_data
 
 
 def safe_id(text):
@@ -204,6 +205,27 @@ def any_index_page(plugin):
     return '\n'.join(out).rstrip('\n') + '\n'
 
 
+# What the check of a program counts each use as: nothing here reads a note, so only whether the
+# member has one.
+CHECK_GROUPS = [('noted', 'has a note', 'have a note'), ('unnoted', 'has no note', 'have no note')]
+CHECK_WORDS = Words(read='Note', assign='Note', words='Note', unlisted='-')
+
+
+def any_check_data(plugin):
+    """Every member of the plugin for the check of a program."""
+    def item(kind, record, name, gives):
+        return (kind, name, plugin.member_id[id(record)], 'noted' if record.get('onWindows') else 'unnoted', gives)
+
+    owners = []
+    for c in plugin.classes + plugin.extensions:
+        items = [item('p', p, p['name'], p['type']) for p in c.get('properties', [])]
+        items += [item('m', m, member_name(m), declared_result(m)) for m in c.get('methods', [])]
+        items += [item('e', e, member_name(e), None) for e in c.get('events', [])]
+        owners.append((c['name'], c.get('superclass'), items))
+    global_members = [item('m', g, member_name(g), declared_result(g)) for g in plugin.globals]
+    return check_data(owners, global_members, CHECK_GROUPS, CHECK_WORDS)
+
+
 def any_plugin_files(report_path):
     """{file name: text} of the pages of any plugin: <Plugin>.md, README.md (the index) and
     reference.html, from its plugin-inspect --json report (each record's note in it when the
@@ -213,9 +235,10 @@ def any_plugin_files(report_path):
     pages = {INDEX: any_index_page(plugin), plugin.page: any_plugin_page(plugin)}
     key = page_key(plugin.page)
     toc = ['<nav id="contents">', f'<h1>{html.escape(plugin.name)}: reference</h1>',
-           '<p>One file: every link below stays inside it.</p>', '<ul>',
+           '<p>One file: every link below stays inside it. To see what each call of a program does on Windows, '
+           'in the words of the notes: <a href="#check">check a program</a>.</p>', '<ul>',
            f'<li><a href="#index">Index</a> (every class and member: <a href="#index-{slug(A_TO_Z)}">A to Z</a>)</li>',
            f'<li><a href="#{key}">{html.escape(plugin.name)}</a></li>', '</ul>', '</nav>']
     files = dict(pages)
-    files[HTML_NAME] = one_file(f'{plugin.name}: reference', toc, pages, [INDEX, plugin.page])
+    files[HTML_NAME] = one_file(f'{plugin.name}: reference', toc, pages, [INDEX, plugin.page], any_check_data(plugin))
     return files

@@ -8,6 +8,7 @@ plugin.
 import html
 import re
 
+import program_check
 from pages import A_TO_Z, INDEX, DocsError, slug
 
 # No part of the page may be wider than the window, from a phone's 360 px up: long words and
@@ -154,10 +155,17 @@ def _with_filter(fragment):
     return before + found + after
 
 
-def one_file(title, toc, pages, order, index_filter=False):
-    """The pages named in order as one HTML document, after its table of contents (HTML lines); each
-    part of a page ends with a link back to the contents. With index_filter, the index's A-to-Z table
-    gets its filter field and the script that runs it."""
+def _with_check_part(toc):
+    """The part that checks a program, after the first paragraph of the contents."""
+    at = next(i for i, line in enumerate(toc) if line.startswith('<p>')) + 1
+    return toc[:at] + [program_check.PART] + toc[at:]
+
+
+def one_file(title, toc, pages, order, check_data, index_filter=False):
+    """The pages named in order as one HTML document, after its table of contents (HTML lines) and
+    the part that checks a program (check_data: program_check.check_data); each part of a page ends
+    with a link back to the contents. With index_filter, the index's A-to-Z table gets its filter
+    field and the script that runs it."""
     body = []
     for page in order:
         key = page_key(page)
@@ -168,8 +176,10 @@ def one_file(title, toc, pages, order, index_filter=False):
         body.append(f'<section id="{key}">\n{fragment}\n</section>')
     if index_filter:
         body.append(FILTER_SCRIPT)
+    body.append(program_check.script(check_data))
     return ('<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n'
             '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
             f'<title>{html.escape(title)}</title>\n'
-            f'<style>\n{STYLE}\n</style>\n</head>\n<body>\n' + '\n'.join(toc) + '\n' + '\n'.join(body) +
+            f'<style>\n{STYLE}\n{program_check.STYLE}\n</style>\n</head>\n<body>\n' + '\n'.join(_with_check_part(toc)) +
+            '\n' + '\n'.join(body) +
             '\n</body>\n</html>\n')

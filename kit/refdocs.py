@@ -40,6 +40,7 @@ from html_file import one_file, page_key
 from pages import (A_TO_Z, AUTHORS, HTML_NAME, INDEX, DocsError, anchor, checked_report, class_member_ids,
                    declaration_md, declared_parameters, declared_result, declared_types, entry_points_text, global_ids,
                    md_escape, md_text, member_name, number_word, plural, slug, stale, table, write_all)
+from program_check import Words, check_data
 
 # ---- The model: every plugin's report, with the wording applied --------------------------------
 
@@ -646,13 +647,48 @@ def index_page(ref, explained):
 
 # ---- The single HTML file -----------------------------------------------------------------------
 
-def reference_html(ref, pages, version):
+# What the check of a program counts each use as, the first winning where the overloads of one
+# name differ.
+CHECK_GROUPS = [('acts', 'acts on Windows', 'act on Windows'),
+                ('fixed', 'gives a fixed result or does nothing', 'give a fixed result or do nothing'),
+                ('never', 'is a handler of an event never raised on Windows',
+                 'are handlers of events never raised on Windows')]
+CHECK_WORDS = Words(read='Reading it gives', assign='Assigning it', words='On Windows',
+                    unlisted='Never raised on Windows.')
+
+
+def program_check_data(ref, explained):
+    """Every member of every plugin for the check of a program: a member that acts on Windows, one
+    that does not, and an event, raised as its row says or never."""
+    def group(w):
+        return 'acts' if w['real'] else 'fixed'
+
+    owners, global_members = [], []
+    for p in ref.plugins:
+        for records, key in ((p.classes, lambda c: c['name']), (p.extensions, lambda e: ('ext', e['name']))):
+            for c in records:
+                _, props, methods = explained[p.name][key(c)]
+                ids = class_member_ids(c)
+                items = [('p', prop['name'], ids[('property', i)], group(w), prop['type'])
+                         for i, (prop, w) in enumerate(zip(c.get('properties', []), props))]
+                items += [('m', member_name(m), ids[('method', i)], group(w), declared_result(m))
+                          for i, (m, w) in enumerate(zip(c.get('methods', []), methods))]
+                items += [('e', member_name(e), ids[('event', i)], 'acts' if e.get('onWindows') else 'never', None)
+                          for i, e in enumerate(c.get('events', []))]
+                owners.append((c['name'], c.get('superclass'), items))
+        global_members += [('m', member_name(g), i, group(w), declared_result(g))
+                           for g, w, i in zip(p.globals, explained[p.name]['globals'], global_ids(p))]
+    return check_data(owners, global_members, CHECK_GROUPS, CHECK_WORDS)
+
+
+def reference_html(ref, pages, version, explained):
     """The one file: its contents, each plugin's page, then the index (which ends with every class and
     member from A to Z, with a field that narrows its rows) and the page for plugin authors."""
     order = [p.page for p in ref.plugins] + [INDEX, AUTHORS]
     toc = ['<nav id="contents">', '<h1>VRK plugins reference</h1>',
            f'<p>Version {html.escape(version)}. One file: every link below stays inside it. To find a member by '
-           f'its name: <a href="#index-{slug(A_TO_Z)}">every class and member, A to Z</a>, with a filter.</p>',
+           f'its name: <a href="#index-{slug(A_TO_Z)}">every class and member, A to Z</a>, with a filter. To see '
+           f'what each call of a program does on Windows: <a href="#check">check a program</a>.</p>',
            '<h2>Contents</h2>', '<ul>']
     for p in ref.plugins:
         key = page_key(p.page)
@@ -667,7 +703,8 @@ def reference_html(ref, pages, version):
             f'<a href="#index-{slug(A_TO_Z)}">every class and member, A to Z</a></li>',
             f'<li><a href="#{page_key(AUTHORS)}">For plugin authors</a>: the records each DLL hands to the host</li>',
             '</ul>', '</nav>']
-    return one_file(f'VRK plugins {version}: reference', toc, pages, order, index_filter=True)
+    return one_file(f'VRK plugins {version}: reference', toc, pages, order, program_check_data(ref, explained),
+                    index_filter=True)
 
 
 # ---- Driver -------------------------------------------------------------------------------------
@@ -698,7 +735,7 @@ def generate(names, json_dir, interface_dir, version, wording):
     pages[INDEX] = index_page(ref, explained)
     pages[AUTHORS] = authors_page(ref)
     files = {f'reference/{page}': text for page, text in pages.items()}
-    files[HTML_NAME] = reference_html(ref, pages, version)
+    files[HTML_NAME] = reference_html(ref, pages, version, explained)
     return files
 
 

@@ -14,6 +14,7 @@ import sys
 import tempfile
 import unittest
 
+import program_check
 from report_fixtures import class_record, event, extension, global_method, method, prop, report
 
 SOURCE = os.environ.get('VRK_SOURCE_DIR', os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
@@ -74,6 +75,19 @@ def write_pages(report):
     return pages
 
 
+def without_the_check(page):
+    """The one file without the part that checks a program and its two scripts: the same in every
+    file, and made of no plugin's text but its data, which its own test reads."""
+    assert page.count(program_check.PART) == 1
+    with open(program_check.SCRIPT_FILE, encoding='utf-8') as f:
+        code = f'<script>\n{f.read()}</script>'
+    assert page.count(code) == 1
+    page = page.replace(program_check.PART, '').replace(code, '')
+    page, data = re.subn(r'<script type="application/json" id="check-data">[^<]*</script>', '', page)
+    assert data == 1 and '<script' not in page
+    return page
+
+
 class Tags(html.parser.HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
@@ -105,7 +119,8 @@ class HostileTextTest(unittest.TestCase):
         cls.pages = write_pages(hostile_report())
         cls.page = next(name for name in cls.pages if name not in ('README.md', 'reference.html'))
         cls.parsed = Tags()
-        cls.parsed.feed(cls.pages['reference.html'])
+        cls.parsed.feed(without_the_check(cls.pages['reference.html']))
+        cls.parsed.ids.append('check')   # the part left out, where the contents' link to it lands
 
     def test_the_plugin_page_has_a_safe_file_name(self):
         self.assertEqual(self.page, 'Hostile_b__.md')
@@ -117,6 +132,17 @@ class HostileTextTest(unittest.TestCase):
                 self.assertLessEqual(set(attrs), ALLOWED[tag])
         for href in self.parsed.hrefs:
             self.assertRegex(href, r'^#[A-Za-z0-9_.-]+$')
+
+    def test_the_check_of_a_program_holds_every_name_as_data(self):
+        """The one file's data for the check of a program is JSON that no text ends early: each
+        hostile text is in it as it was registered."""
+        page = self.pages['reference.html']
+        data = json.loads(re.search(r'<script type="application/json" id="check-data">(.*?)</script>', page, re.S)
+                          .group(1))
+        names = {m[2] for m in data['members']} | {o[0] for o in data['owners']}
+        for what, text in HOSTILE.items():
+            with self.subTest(what):
+                self.assertIn(text, names)
 
     def test_every_link_lands_and_every_anchor_is_unique(self):
         ids = self.parsed.ids

@@ -25,6 +25,7 @@ import zipfile
 import pages
 import refdocs
 import wording
+from browser import chromium, console_errors
 from report_fixtures import class_record, event, global_method, method, prop, redeclare, report
 
 SOURCE = os.environ.get('VRK_SOURCE_DIR', os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
@@ -493,8 +494,10 @@ class LinksTest(unittest.TestCase):
         self.assertEqual(broken, [])
         self.assertGreater(len(parsed.hrefs), 300)
         self.assertEqual(parsed.outside, [], 'reference.html loads something from elsewhere')
-        # Its one script is the index's filter, written into the file.
-        self.assertEqual(re.findall(r'<script[^>]*>', read(HTML_FILE)), ['<script>'])
+        # Its scripts are written into the file: the index's filter, and the check of a program with
+        # its data.
+        self.assertEqual(re.findall(r'<script[^>]*>', read(HTML_FILE)),
+                         ['<script>', '<script type="application/json" id="check-data">', '<script>'])
         self.assertNotRegex(read(HTML_FILE), r'url\(|@import|https?://')
 
 
@@ -502,27 +505,12 @@ class ChromiumTest(unittest.TestCase):
     """reference.html in headless Chromium: no console error, and the contents jump to each class."""
 
     def setUp(self):
-        from selenium import webdriver
-        from selenium.webdriver.chrome.service import Service
-        self.profile = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, self.profile, True)
-        options = webdriver.ChromeOptions()
-        options.binary_location = '/usr/bin/chromium'
-        for arg in ('--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-                    '--disable-component-update', '--disable-sync', f'--user-data-dir={self.profile}',
-                    '--window-size=1280,900'):
-            options.add_argument(arg)
-        if os.geteuid() == 0:
-            options.add_argument('--no-sandbox')   # Chromium refuses to run as root with its sandbox
-        options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
-        self.driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
-        self.addCleanup(self.driver.quit)
+        self.driver = chromium(self)
         self.driver.get('file://' + os.path.abspath(HTML_FILE))
 
     def test_renders_without_console_errors_and_shows_its_first_screen(self):
         self.assertIn('reference', self.driver.title)
-        errors = [e for e in self.driver.get_log('browser') if e['level'] in ('SEVERE', 'ERROR', 'WARNING')]
-        self.assertEqual(errors, [])
+        self.assertEqual(console_errors(self.driver), [])
         shot = os.path.join(BUILD, 'reference-first-screen.png')
         self.assertTrue(self.driver.save_screenshot(shot))
         self.assertGreater(os.path.getsize(shot), 10000)
@@ -645,8 +633,7 @@ class ChromiumTest(unittest.TestCase):
                 field.clear()
                 field.send_keys(Keys.SPACE, Keys.BACKSPACE)   # clear() alone sends no input event
                 self.assertEqual(len(rows_left()), len(shown))
-        errors = [e for e in self.driver.get_log('browser') if e['level'] in ('SEVERE', 'ERROR', 'WARNING')]
-        self.assertEqual(errors, [])
+        self.assertEqual(console_errors(self.driver), [])
 
     def test_contents_jump_to_each_class(self):
         from selenium.webdriver.common.by import By
