@@ -410,9 +410,14 @@
     return {uses: list.length, members: Object.keys(members).length, counts: counts};
   }
 
+  // " of 3 members": the members the uses certainly are (none when each may be several).
+  function ofMembers(parts) {
+    return parts.members ? ' of ' + plural(parts.members, 'member', 'members') : '';
+  }
+
   function summaryText(parts, what) {
     if (!parts.uses) return what + ': no use of the plugins\' members.';
-    return what + ': ' + plural(parts.uses, 'use', 'uses') + ' of ' + plural(parts.members, 'member', 'members') +
+    return what + ': ' + plural(parts.uses, 'use', 'uses') + ofMembers(parts) +
       ': ' + parts.counts.map(function (c) { return c.n + ' ' + (c.n === 1 ? c.one : c.many); }).join(', ') + '.';
   }
 
@@ -491,7 +496,7 @@
     } else {
       summary.appendChild(document.createTextNode(what + ': '));
       summary.appendChild(narrowing('', plural(parts.uses, 'use', 'uses')));
-      summary.appendChild(document.createTextNode(' of ' + plural(parts.members, 'member', 'members') + ': '));
+      summary.appendChild(document.createTextNode(ofMembers(parts) + ': '));
       parts.counts.forEach(function (c, i) {
         if (i) summary.appendChild(document.createTextNode(', '));
         summary.appendChild(narrowing(c.key, c.n + ' ' + (c.n === 1 ? c.one : c.many)));
