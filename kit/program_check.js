@@ -29,12 +29,15 @@
 
   // ---- The members --------------------------------------------------------------------------
 
-  var owners = {};    // lower-case type name -> {name, superclass, members: {lower name: [member]}}
-  var globals = {};   // lower-case name -> [member]
-  var byName = {};    // lower-case name -> [member] of every owner, for "may be"
+  // Tables keyed by names of the plugins and of the program: without a prototype, so that no name
+  // ("constructor", "__proto__") finds what every object has.
+  function table() { return Object.create(null); }
+  var owners = table();    // lower-case type name -> {name, superclass, members: {lower name: [member]}}
+  var globals = table();   // lower-case name -> [member]
+  var byName = table();    // lower-case name -> [member] of every owner, for "may be"
   data.owners.forEach(function (o) {
     var key = o[0].toLowerCase();
-    owners[key] = owners[key] || {name: o[0], superclass: (o[1] || '').toLowerCase(), members: {}};
+    owners[key] = owners[key] || {name: o[0], superclass: (o[1] || '').toLowerCase(), members: table()};
   });
   data.members.forEach(function (m) {
     var owner = m[0] < 0 ? null : data.owners[m[0]][0];
@@ -45,8 +48,8 @@
       (globals[key] = globals[key] || []).push(member);
       return;
     }
-    var table = owners[owner.toLowerCase()].members;
-    (table[key] = table[key] || []).push(member);
+    var own = owners[owner.toLowerCase()].members;
+    (own[key] = own[key] || []).push(member);
     if (member.kind !== 'e') (byName[key] = byName[key] || []).push(member);
   });
 
@@ -129,7 +132,7 @@
 
   // NAME As TYPE pieces between commas: {lower name: lower type}.
   function parameters(toks, from, to) {
-    var out = {};
+    var out = table();
     for (var i = from; i < to; i++) {
       if (isName(toks[i], 'as') && isName(toks[i - 1]) && isName(toks[i + 1])) out[toks[i - 1].l] = toks[i + 1].l;
     }
@@ -143,7 +146,7 @@
     if (isName(first, 'end') && isName(toks[1]) && toks.length === 2) return {what: 'end', block: toks[1].l};
     if (isName(first, 'inherits') && isName(toks[1]) && toks.length === 2) return {what: 'inherits', type: toks[1].l};
     if ((isName(first, 'sub') || isName(first, 'function')) && isName(toks[1])) {
-      var i = 2, params = {};
+      var i = 2, params = table();
       if (isMark(toks[2], '(')) {
         var close = closing(toks, 2);
         params = parameters(toks, 3, close);
@@ -165,12 +168,12 @@
   // ---- The program's own classes and functions (a first reading of every file) ---------------
 
   function programModel(all) {
-    var classes = {}, functions = {}, current = null, method = null, firstInside = false, file = null;
+    var classes = table(), functions = table(), current = null, method = null, firstInside = false, file = null;
     all.forEach(function (s) {
       var d = shape(s.tokens);
       if (s.file !== file) { file = s.file; current = method = null; }
       if (d.what === 'class') {
-        current = classes[d.name.l] = {name: d.name.v, inherits: '', properties: {}, functions: {}};
+        current = classes[d.name.l] = {name: d.name.v, inherits: '', properties: table(), functions: table()};
         firstInside = true;
         return;
       }
@@ -202,12 +205,12 @@
 
   // What a type's member of that name is: {members} (the plugins'), {type} (the program's own) or null.
   Checker.prototype.member = function (type, name, events) {
-    for (var seen = {}; type && !seen[type]; ) {
+    for (var seen = table(); type && !seen[type]; ) {
       seen[type] = true;
       var own = this.model.classes[type];
       if (own) {
-        if (own.properties.hasOwnProperty(name)) return {type: own.properties[name]};
-        if (own.functions.hasOwnProperty(name)) return {type: own.functions[name]};
+        if (name in own.properties) return {type: own.properties[name]};
+        if (name in own.functions) return {type: own.functions[name]};
         type = own.inherits;
         continue;
       }
@@ -223,11 +226,11 @@
   // ---- Finding the uses (a second reading) ----------------------------------------------------
 
   Checker.prototype.run = function (all) {
-    var rows = [], self = this, scopes = [{}], current = null, method = null, firstInside = false, file = null;
+    var rows = [], self = this, scopes = [table()], current = null, method = null, firstInside = false, file = null;
     this.rows = rows;
     function declare(name, type) { scopes[scopes.length - 1][name] = type; }
     function variable(name) {
-      for (var i = scopes.length - 1; i >= 0; i--) if (scopes[i].hasOwnProperty(name)) return scopes[i][name];
+      for (var i = scopes.length - 1; i >= 0; i--) if (name in scopes[i]) return scopes[i][name];
       return undefined;
     }
     all.forEach(function (s) {
@@ -241,7 +244,7 @@
       firstInside = false;
       if (d.what === 'class') {
         current = self.model.classes[d.name.l];
-        scopes.push(Object.assign({}, current.properties));
+        scopes.push(Object.assign(table(), current.properties));
         firstInside = true;
       } else if (d.what === 'inherits' && inside) {
         // Its type is the class's: read with the program's classes.
@@ -255,7 +258,7 @@
       } else if (d.what === 'method') {
         if (method) scopes.pop();
         method = d;
-        scopes.push(Object.assign({}, d.params));
+        scopes.push(Object.assign(table(), d.params));
         var handled = current && d.block === 'sub' && self.member(current.inherits, d.name.l, true);
         if (handled && handled.members) self.add(s, 'handled', handled.members, d.name.at);
       } else if (d.what === 'property' && current && !method) {
@@ -304,7 +307,7 @@
       var own = current && self.member(current.name.toLowerCase(), token.l, false);
       if (own && own.members) return self.add(s, access(i), own.members, token.at);
       if (own) return self.typed(own.type);
-      if (self.model.functions.hasOwnProperty(token.l)) return self.typed(self.model.functions[token.l]);
+      if (token.l in self.model.functions) return self.typed(self.model.functions[token.l]);
       if (globals[token.l]) return self.add(s, access(i), globals[token.l], token.at);
       return UNKNOWN;
     }
@@ -402,7 +405,7 @@
   function plural(n, one, many) { return n + ' ' + (n === 1 ? one : many); }
 
   function summaryParts(list) {
-    var members = {};
+    var members = table();
     list.forEach(function (r) { if (!r.use.maybe) members[r.use.members[0].id] = true; });
     var counts = GROUPS.map(function (g) {
       return {key: g[0], n: list.filter(function (r) { return r.group === g[0]; }).length, one: g[1], many: g[2]};
@@ -438,7 +441,7 @@
   function memberNodes(use) {
     var out = [];
     if (use.maybe) out.push(document.createTextNode('may be: '));
-    var seen = {};
+    var seen = table();
     use.members.forEach(function (m) {
       if (seen[label(m)]) return;
       seen[label(m)] = true;
@@ -588,20 +591,24 @@
     }
     say('Checking\u2026');
     Promise.all(files.map(readFile)).then(function (read) {
-      var sources = (pasted.trim() ? [{name: 'pasted', text: pasted}] : []).concat(read);
-      var refused = sources.map(notText).filter(function (m) { return m; });
-      var good = sources.filter(function (s) { return !notText(s); });
-      if (!good.length) return finish(refused.join(' ') + ' Nothing was checked.');
-      var started = Date.now();
-      var uses = check(good);
-      var lines = good.reduce(function (n, s) { return n + lineCount(s.text); }, 0);
-      var what = (good.length === 1 ? good[0].name : plural(good.length, 'file', 'files')) +
-        ', ' + plural(lines, 'line', 'lines');
-      show(uses, what);
-      finish((refused.length ? refused.join(' ') + ' Not checked. ' : '') +
-             'Checked in ' + (Date.now() - started) + ' ms.');
-    }, function (e) { finish(e.message + '.'); });
+      checkRead((pasted.trim() ? [{name: 'pasted', text: pasted}] : []).concat(read));
+    }).catch(function (e) { finish('The check stopped: ' + e.message + '.'); });
     return undefined;
+  }
+
+  // Checks the sources read, each one that is text; the message names those that are not.
+  function checkRead(sources) {
+    var refused = sources.map(notText).filter(function (m) { return m; });
+    var good = sources.filter(function (s) { return !notText(s); });
+    if (!good.length) return finish(refused.join(' ') + ' Nothing was checked.');
+    var started = Date.now();
+    var uses = check(good);
+    var lines = good.reduce(function (n, s) { return n + lineCount(s.text); }, 0);
+    var what = (good.length === 1 ? good[0].name : plural(good.length, 'file', 'files')) +
+      ', ' + plural(lines, 'line', 'lines');
+    show(uses, what);
+    var took = Date.now() - started;   // the reading and the table made
+    finish((refused.length ? refused.join(' ') + ' Not checked. ' : '') + 'Checked in ' + took + ' ms.');
   }
 
   function finish(message) {

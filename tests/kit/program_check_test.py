@@ -13,6 +13,9 @@ the row's words (the rest is the reference's to change); every other cell is exa
 import json
 import os
 import re
+import shutil
+import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -230,9 +233,23 @@ class WithoutScriptsTest(unittest.TestCase):
 class AnyPluginTest(unittest.TestCase):
     """The pages of any plugin carry the check, each use with its member's note."""
 
+    def open_pages(self, plugin):
+        """The pages of a made-up plugin's report, written as vrk-docs writes them, and the check's
+        form in their one file, open in a browser."""
+        work = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, work, True)
+        path = os.path.join(work, 'report.json')
+        with open(path, 'w', encoding='utf-8') as f:
+            json.dump(plugin, f)
+        run = subprocess.run([sys.executable, os.path.join(SOURCE, 'kit', 'refdocs.py'), 'plugin', '--json', path,
+                              '--out-dir', work], capture_output=True, text=True)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        driver = chromium(self)
+        driver.get('file://' + os.path.join(work, 'reference.html'))
+        self.addCleanup(lambda: self.assertEqual(console_errors(driver), []))
+        return Page(driver)
+
     def test_a_program_checked_against_a_plugin_of_its_own(self):
-        import subprocess
-        import sys
         plugin = report(plugin='Greeter.dll', notesFile='greeter.txt', recordVersion=6,
                         classes=[class_record('Greeter', dataSize=4,
                                               properties=[prop('Count', note="the host's slot")],
@@ -241,20 +258,11 @@ class AnyPluginTest(unittest.TestCase):
                                               events=[event('Changed', note='raised after Increment')])],
                         extensions=[extension('Window', [method('Wave', note=None)])],
                         globalMethods=[global_method('NewGreeter', result='Greeter', note='returns a greeter')])
-        with tempfile.TemporaryDirectory() as work:
-            path = os.path.join(work, 'report.json')
-            with open(path, 'w', encoding='utf-8') as f:
-                json.dump(plugin, f)
-            run = subprocess.run([sys.executable, os.path.join(SOURCE, 'kit', 'refdocs.py'), 'plugin', '--json', path,
-                                  '--out-dir', work], capture_output=True, text=True)
-            self.assertEqual(run.returncode, 0, run.stderr)
-            driver = chromium(self)
-            driver.get('file://' + os.path.join(work, 'reference.html'))
-            page = Page(driver)
-            program = ('Class Counter\n  Inherits Greeter\n  Sub Changed()\n    Count = Count + 1\n  End Sub\n'
-                       'End Class\nDim g As Greeter = NewGreeter\ng.Increment(2)\nSelf.Wave\nDim w As Window\nw.Wave\n')
-            self.assertRegex(page.check(pasted=program), r'^Checked in \d+ ms\.$')
-            text = page.as_text()
+        page = self.open_pages(plugin)
+        program = ('Class Counter\n  Inherits Greeter\n  Sub Changed()\n    Count = Count + 1\n  End Sub\n'
+                   'End Class\nDim g As Greeter = NewGreeter\ng.Increment(2)\nSelf.Wave\nDim w As Window\nw.Wave\n')
+        self.assertRegex(page.check(pasted=program), r'^Checked in \d+ ms\.$')
+        text = page.as_text()
         self.assertEqual(text.split('\n')[0], 'pasted, 11 lines: 7 uses of 5 members: 5 have a note, 1 has no '
                          'note, 1 may be one of several members (the check cannot tell the class).')
         rows = [re.sub(r' +', ' ', line) for line in text.split('\n')[4:-1]]
@@ -267,6 +275,24 @@ class AnyPluginTest(unittest.TestCase):
             'Increment: adds 1 to Count; Increment(by as Integer): - |',
             '| pasted:9 | Self.Wave | may be: Window.Wave | Window.Wave: - |',
             '| pasted:11 | w.Wave | Window.Wave | - |',
+        ])
+
+    def test_names_that_every_script_object_has_are_names_like_any_other(self):
+        """A plugin may register, and a program may write, "constructor" or "__proto__": each is a
+        name of the plugin's or of the program's, and nothing else."""
+        plugin = report(plugin='Proto.dll', recordVersion=6,
+                        classes=[class_record('constructor', properties=[prop('__proto__', note='stores it')],
+                                              methods=[method('toString', note='returns 0')])],
+                        globalMethods=[global_method('hasOwnProperty', note='returns false')])
+        page = self.open_pages(plugin)
+        program = ('Dim c As constructor\nc.__proto__ = 1\nx = c.ToString\ny.constructor\nz.valueOf\n'
+                   'Dim __proto__ As Integer\n__proto__.toString\nhasOwnProperty\n')
+        self.assertRegex(page.check(pasted=program), r'^Checked in \d+ ms\.$')
+        rows = [re.sub(r' +', ' ', line) for line in page.as_text().split('\n')[4:-1]]
+        self.assertEqual(rows, [
+            '| pasted:2 | c.__proto__ = 1 | constructor.__proto__ (assigning) | stores it |',
+            '| pasted:3 | x = c.ToString | constructor.toString | returns 0 |',
+            '| pasted:8 | hasOwnProperty | global hasOwnProperty | returns false |',
         ])
 
 
