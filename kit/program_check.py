@@ -39,7 +39,7 @@ leaves it.</p>
 STYLE = """
 .check textarea { font-family: monospace; width: 100%; box-sizing: border-box; }
 .check td code { overflow-wrap: anywhere; }
-@media (min-width: 45em) { .check td a { overflow-wrap: normal; } }
+@media (min-width: 45em) { .check td a { overflow-wrap: normal; } .check td[data-label="Written"] { min-width: 14em; } }
 """.strip()
 
 
