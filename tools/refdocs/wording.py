@@ -379,14 +379,19 @@ CLASS_DETAILS['window'] = [
 ]
 
 # How this tree's plugins ask for a host entry point (each plugin's notes list which, and where),
-# and the tests that show it.
-ENTRY_POINTS_ASKED_AGAIN = ('A name the host answers with an address is not asked for again; one it does not know is '
-                            'asked for again at the next use, and the call is skipped.')
+# and the tests that show it: the binding looks RegisterPluginVersion up at every start and keeps
+# no answer of it; every other entry goes through a wrapper that keeps the first address it gets.
+ENTRY_POINTS_ASKED_AGAIN = ('RegisterPluginVersion is asked for at every start, and called at once when the host knows '
+                            'it. Any other name the host answers with an address is not asked for again while the DLL '
+                            'stays loaded, a later start included; one it does not know is asked for again at the next '
+                            'use, and that call to the host is skipped.')
 ENTRY_POINT_PROOFS = ('MenuInterface.DestroyingAnAlertThatHoldsAStringAsksForREALUnlockString',
                       'WindowMethods.EachCallAsksTheHostForTheHandleAgain',
                       'TabletProximity.DestroyingGivesUniqueIDBackExactlyOnce',
                       'HostBinding.AFoundNameIsAskedForExactlyOnceInTheLibrarysLife',
-                      'HostBinding.AnEntryGrantedLaterIsFoundByTheFirstCallAfterThatAndKept')
+                      'HostBinding.AnEntryGrantedLaterIsFoundByTheFirstCallAfterThatAndKept',
+                      'HostBinding.StartAsksForTheVersionEntryFirstAndAnnouncesSixBeforeAnyRecord',
+                      'HostBinding.StartWithoutTheVersionEntryStillRegistersEverything')
 
 
 # What a new instance's slot holds when no constructor says otherwise, by declared type.
@@ -558,7 +563,7 @@ def proofs():
     out = [(f'the note "{note}"', test) for note, entry in NOTES.items() for test in entry.get('proof', ())]
     out += [(f'the class note "{note}"', test) for note, (_, tests) in CLASS_NOTES.items() for test in tests]
     out += [(f'the rule "{rule}"', test) for rule, tests in RULE_PROOFS.items() for test in tests]
-    out += [('the host entry points asked for on first use', test) for test in ENTRY_POINT_PROOFS]
+    out += [('how the host entry points are asked for', test) for test in ENTRY_POINT_PROOFS]
     out += [(f'the section on {cls}: {block["title"]}', test)
             for cls, blocks in CLASS_DETAILS.items() for block in blocks for test in block['proof']]
     return out
