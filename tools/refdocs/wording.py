@@ -129,26 +129,39 @@ def _window_operation(note, read, assign, real, proof):
 
 
 # The window extension: the six operations on real windows. Each asks the host for the window's
-# handle at every call; a window without one (the host answers -1) reads false or 0, and an
-# assignment to it calls no Windows function. What Windows makes of a change is not reported.
-_NO_HANDLE = 'false for a window without a handle'
+# handle at every call; a window without one (the host answers -1: the host alone decides which
+# windows have one) reads false or 0, and an assignment to it calls no Windows function. What
+# Windows makes of a change is not reported.
+_NO_HANDLE = 'false for a window without a handle (the host decides which windows have one)'
 _UNREPORTED = 'a change that Windows refuses goes unreported; for a window without a handle, assigning does nothing'
 _FRAME_BIT = ('WindowMethods.FrameStyleBitReadsTrueExactlyWhenTheBitIsSet',
               'WindowMethods.AssigningAFrameStyleBitChangesOnlyThatBit',
               'WindowMethods.FrameStyleSetterWritesTheWordBackEvenWhenUnchanged',
               'WindowMethods.WindowWithoutHandleReadsFalseAndCallsNoWindowsFunction')
-for _bit, _what in (('WS_MAXIMIZEBOX style bit (0x10000)', 'maximize box'),
-                    ('WS_MINIMIZEBOX style bit (0x20000)', 'minimize box'),
-                    ('WS_BORDER style bit (0x800000)', 'thin border')):
+# WS_BORDER is half of the title-bar style WS_CAPTION (WS_BORDER plus WS_DLGFRAME): its row says
+# what that means for a window with a title bar.
+_TITLE_BAR = {
+    'read': ', half of the title-bar style (WS_CAPTION is WS_BORDER plus WS_DLGFRAME), so a window with a title '
+            'bar reads true',
+    'assign': '; for a window with a title bar, false changes its caption style, not only a border: WS_DLGFRAME '
+              'alone is left, and once Windows measures the frame again the window has no title bar',
+    'real': ', half of its title-bar style',
+    'proof': ('WindowMethods.BorderBitIsHalfOfTheTitleBarStyle',),
+}
+for _bit, _what, _more in (('WS_MAXIMIZEBOX style bit (0x10000)', 'maximize box', {}),
+                           ('WS_MINIMIZEBOX style bit (0x20000)', 'minimize box', {}),
+                           ('WS_BORDER style bit (0x800000)', 'thin border', _TITLE_BAR)):
     _window_operation(f"reads the window's {_bit}; assignment sets or clears only that bit",
                       f'true when the window\'s style has its {_what.replace(" ", "-")} bit '
-                      f'({_bit.split(" style")[0]}, {_bit.split("(")[1][:-1]}), {_NO_HANDLE}',
+                      f'({_bit.split(" style")[0]}, {_bit.split("(")[1][:-1]}){_more.get("read", "")}; {_NO_HANDLE}',
                       f'assigning true sets that bit of the window\'s style, false clears it, and no other bit '
-                      f'changes; the plugin only writes the style back and asks Windows for no redraw, so the frame '
-                      f'on screen need not change at once (see How the window methods work); {_UNREPORTED}',
-                      f'reads and changes a window\'s {_what.replace(" ", "-")} style bit', _FRAME_BIT)
+                      f'changes{_more.get("assign", "")}; the plugin only writes the style back and asks Windows for '
+                      f'no redraw, so the frame on screen need not change at once (see How the window methods work); '
+                      f'{_UNREPORTED}',
+                      f'reads and changes a window\'s {_what.replace(" ", "-")} style bit{_more.get("real", "")}',
+                      _FRAME_BIT + _more.get('proof', ()))
 _window_operation('whether the window is minimized; assigning true minimizes it, false restores it',
-                  f'true when Windows reports the window minimized, {_NO_HANDLE}',
+                  f'true when Windows reports the window minimized; {_NO_HANDLE}',
                   'assigning true asks Windows to minimize the window; false always asks it to restore the window, '
                   f'whatever its state, so a maximized window returns to its normal size too; {_UNREPORTED}',
                   'tells whether a window is minimized; minimizes or restores it',
@@ -157,7 +170,7 @@ _window_operation('whether the window is minimized; assigning true minimizes it,
                    'WindowMethods.AssigningFalseAlwaysRestoresEvenAMaximizedWindow',
                    'WindowMethods.WindowWithoutHandleReadsFalseAndCallsNoWindowsFunction'))
 _window_operation('whether the window is maximized; assigning true maximizes it, false restores it',
-                  f'true when Windows reports the window maximized, {_NO_HANDLE}',
+                  f'true when Windows reports the window maximized; {_NO_HANDLE}',
                   'assigning true asks Windows to maximize the window; false always asks it to restore the window, '
                   f'whatever its state, a minimized window included; {_UNREPORTED}',
                   'tells whether a window is maximized; maximizes or restores it',
@@ -166,7 +179,8 @@ _window_operation('whether the window is maximized; assigning true maximizes it,
                    'WindowMethods.AssigningFalseAlwaysRestoresEvenAMaximizedWindow',
                    'WindowMethods.WindowWithoutHandleReadsFalseAndCallsNoWindowsFunction'))
 _window_operation("the window's menu handle, 0 for none; assigning gives the window that menu, 0 removes it",
-                  'the Windows handle of the window\'s menu; 0 when it has none, and for a window without a handle',
+                  'the Windows handle of the window\'s menu; 0 when it has none, and for a window without a handle '
+                  '(the host decides which windows have one)',
                   'assigning hands the value to Windows unchanged as the window\'s menu handle: a menu\'s handle '
                   f'gives the window that menu, 0 removes its menu; {_UNREPORTED}',
                   'reads and changes a window\'s menu (a Windows menu handle)',
@@ -341,8 +355,9 @@ CLASS_DETAILS['window'] = [
     {'title': 'How the window methods work',
      'lines': [
          'Each of the six methods that act on a window asks the host for the window\'s Windows handle at every '
-         'call and remembers nothing about a window between calls. None of them reports an error or shows a '
-         'message: Windows is not asked whether a change took, so a change that Windows refuses goes unreported.',
+         'call and remembers nothing about a window between calls; the host decides whether a window has one. '
+         'None of them reports an error or shows a message: Windows is not asked whether a change took, so a '
+         'change that Windows refuses goes unreported.',
          '',
          '| What | Reading | Assigning |', '|---|---|---|',
          '| `HasMaximizeBoxVRK`, `HasMinimizeBoxVRK`, `HasBorderVRK` | whether the window\'s style word has the '
@@ -355,14 +370,19 @@ CLASS_DETAILS['window'] = [
          'false: asks Windows to restore it, whatever its state, a minimized window included |',
          '| `WinMenuHandleVRK` | the handle of the window\'s menu, 0 for none | hands the value to Windows '
          'unchanged as the window\'s menu; 0 removes the menu |',
-         '| a window without a handle | false, or 0 for `WinMenuHandleVRK` | nothing: no Windows function is '
-         'called |',
+         '| a window without a handle (the host answers that it has none) | false, or 0 for `WinMenuHandleVRK` | '
+         'nothing: no Windows function is called |',
          '',
          'Assigning to a frame style property changes the style word and nothing else: the plugin asks Windows '
          'for no redraw and no new measure of the frame. Reading the property back asks Windows for the '
          'style word again, so it gives the bit as Windows now keeps it, while the frame on screen need not '
          'change until Windows next draws it. A style change that something else makes between the plugin\'s '
          'reading and writing of the word is lost.',
+         '',
+         'WS_BORDER is half of the title-bar style: WS_CAPTION (0xC00000) is WS_BORDER plus WS_DLGFRAME '
+         '(0x400000). So `HasBorderVRK` reads true for every window with a title bar, and assigning it false '
+         'leaves WS_DLGFRAME alone: once Windows measures the frame again, the window has no title bar. '
+         'Assigning true gives the title bar back.',
          '',
          'When the host gives the plugin no way to ask for a window\'s handle, the plugin hands Windows the '
          'handle 0, which names no window: every reading gives false or 0 and every assignment changes nothing.',
@@ -375,6 +395,7 @@ CLASS_DETAILS['window'] = [
                'WindowMethods.WinMenuHandleReadsAndReplacesTheMenu',
                'WindowMethods.WindowWithoutHandleReadsFalseAndCallsNoWindowsFunction',
                'WindowMethods.EachCallAsksTheHostForTheHandleAgain',
+               'WindowMethods.BorderBitIsHalfOfTheTitleBarStyle',
                'HostBinding.WithoutTheWindowEntryGettersReadFalseOrZeroAndSettersChangeNothing')},
 ]
 
