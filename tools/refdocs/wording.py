@@ -61,9 +61,12 @@ NOTES = {
         'proof': ('AlertCalls.StyleWordFollowsTypeButtonsDefaultButtonAndHelp',
                   'RealMessageBox.EachButtonSetShowsItsButtonsAndReportsTheOnePressed')},
     'read by "Run": the caption, none when nil; released by "Close"': {
-        'uses': 'Run shows it in the title bar; nil gives no title of the alert\'s own, so Windows shows its '
-                'default title, while an empty string "" gives an empty title bar; Close sets it to nil',
+        'uses': 'Run shows it in the title bar: its characters go to Windows as they are, as the message\'s do, '
+                'and a character 0 in it ends the title; nil gives no title of the alert\'s own, so Windows shows '
+                'its default title, while an empty string "" gives an empty title bar; Close sets it to nil',
         'proof': ('AlertCalls.CaptionIsTheTitlesOwnBufferOrNoneForNil',
+                  'AlertCalls.TitleBytesGoToWindowsUnconverted',
+                  'RealMessageBox.AZeroByteInTheTitleEndsIt',
                   'RealMessageBox.NilTitleGivesTheDefaultCaptionAndAnEmptyTitleAnEmptyOne')},
     'written by "Run": the button pressed': {
         'uses': 'Run sets it to 0 when it starts and to the code of the button pressed (1 to 7) when the box '
@@ -297,7 +300,8 @@ CLASS_DETAILS = {
              '| `WindowsTitle` | Title bar |', '|---|---|',
              '| nil (a new alert, or after Close) | Windows\' default title: the alert gives no title of its own |',
              '| "" (an empty string, not nil) | empty |',
-             '| any other text | that text |',
+             '| any other text | that text, its characters as they are, in the ANSI code page of the system, up to '
+             'a character 0 |',
          ],
          'proof': ('AlertCalls.StyleWordFollowsTypeButtonsDefaultButtonAndHelp',
                    'RealMessageBox.AnAlertWithEveryPropertyUnsetShowsStopIconOkAndCrLf',
@@ -308,6 +312,8 @@ CLASS_DETAILS = {
                    'RealMessageBox.ShowsErrorAndExplanationOnLinesOfTheirOwnAndTheTitle',
                    'RealMessageBox.AZeroByteInErrorEndsTheText',
                    'AlertCalls.CaptionIsTheTitlesOwnBufferOrNoneForNil',
+                   'AlertCalls.TitleBytesGoToWindowsUnconverted',
+                   'RealMessageBox.AZeroByteInTheTitleEndsIt',
                    'RealMessageBox.NilTitleGivesTheDefaultCaptionAndAnEmptyTitleAnEmptyOne')},
         {'title': 'What Run reports',
          'lines': [
