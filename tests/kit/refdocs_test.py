@@ -182,6 +182,8 @@ class GeneratorTest(unittest.TestCase):
         read_only = {'name': 'Available', 'type': 'Boolean', 'getter': 'standard', 'setter': 'none'}
         single = {'name': 'MouseX', 'type': 'Single', 'getter': 'function', 'setter': 'function'}
         text = {'name': 'Error', 'type': 'String', 'getter': 'standard', 'setter': 'standard'}
+        point = {'name': 'TabletPoint', 'type': 'CarbonEventsTabletPointVRK', 'getter': 'standard',
+                 'setter': 'standard'}
         cases = [
             ("acts: the host's slot", integer, '-1', [('Listen', '-1')],
              'the value your program last assigned (-1 for a new instance; Listen sets it to -1)', 'stores it'),
@@ -201,6 +203,10 @@ class GeneratorTest(unittest.TestCase):
             ('acts: the host reads the slot; assignment stores it and sets Lasterror to 0', integer, None, [],
              'the value your program last assigned (0 for a new instance); nothing else changes it',
              'stores it and sets `Lasterror` to 0'),
+            # An object the destructor does not give back: the row says so instead of "nothing else".
+            ("acts: the host's slot; not given back by the destructor", point, None, [],
+             'the value your program last assigned (nil for a new instance); destroying the object that holds it '
+             'does not give it back to the host', 'stores it'),
         ]
         for note, record, initial, set_by, reading, assigning in cases:
             with self.subTest(note=note):

@@ -244,6 +244,7 @@ RULE_PROOFS = {
     'arguments ignored': ('Listeners.ListeningSetsLasterrorBackToMinusOneAndChangesNothingElse',),
     'released by Close': ('AlertReferences.CloseGivesBackEveryStringInSlotOrderAndChangesNothingElse',),
     'released by the destructor': ('TabletProximity.DestroyingGivesUniqueIDBackExactlyOnce',),
+    'kept by the destructor': ('Listeners.DestroyingGivesBackNoObjectStoredInTabletPointOrTabletProximity',),
     'touched by no function': ('MenuState.HandleAndTheWordAtOffset4OutliveEveryMethodAndClose',),
 }
 
@@ -550,6 +551,9 @@ def explain_property(note, prop, initial=None, set_by=()):
         elif i > 0 and clause == 'released by the destructor':
             after.append('destroying the object gives it back to the host and sets it to nil')
             rules.append('released by the destructor')
+        elif i > 0 and clause == 'not given back by the destructor':
+            after.append('destroying the object that holds it does not give it back to the host')
+            rules.append('kept by the destructor')
         elif i > 0 and clause == 'released by "Close"':
             after.append('Close sets it to nil')
             rules.append('released by Close')
