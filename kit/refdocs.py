@@ -176,8 +176,8 @@ def explain_globals(wording, plugin):
 _FIXED = re.compile(r'^(always |does nothing)')
 
 
-def _names(names):
-    return ', '.join(names[:-1]) + ' and ' + names[-1] if len(names) > 1 else names[0]
+def _names(names, last='and'):
+    return ', '.join(names[:-1]) + f' {last} ' + names[-1] if len(names) > 1 else names[0]
 
 
 def class_summary(ref, plugin, cls, props, methods):
@@ -193,8 +193,17 @@ def class_summary(ref, plugin, cls, props, methods):
                 failing.append(name)
             if value == '-1' and prop not in error_props:
                 error_props.append(prop)
+    # What assigning one property does to another: {(property, value): [the properties whose
+    # assignment sets it so]}. One set to a fixed value (an error property set to 0) is not kept;
+    # one set to a value worked out from the one assigned is kept, with that exception.
+    by_others = {}
+    for p, w in zip(cls.get('properties', []), props):
+        for target, value in w['sets']:
+            if target != p['name']:
+                by_others.setdefault((target, value), []).append(f'`{p["name"]}`')
+    fixed_by_others = {target for target, value in by_others if re.fullmatch(r'-?\d+(?:\.\d+)?', value)}
     kept = [p['name'] for p, w in zip(cls.get('properties', []), props)
-            if w['read'].startswith('the value your program last assigned')]
+            if w['read'].startswith('the value your program last assigned') and p['name'] not in fixed_by_others]
     fixed = [m for m, w in pairs if _FIXED.match(w['text'])]
     parts = []
     if real:
@@ -211,7 +220,12 @@ def class_summary(ref, plugin, cls, props, methods):
                      f'(not available on Windows)')
     if kept and not real:
         what = _names([f'`{k}`' for k in kept]) if len(kept) <= 3 else f'its {len(kept)} properties'
-        parts.append(f'keeps what a program assigns to {what}')
+        exceptions = [f'assigning {_names(who, "or")} sets `{target}` to {value}'
+                      for (target, value), who in by_others.items() if target in kept]
+        parts.append(f'keeps what a program assigns to {what}' +
+                     (', except that ' + ' and '.join(exceptions) if exceptions else ''))
+    parts += [f'assigning {_names(who, "or")} sets `{target}` to {value}'
+              for (target, value), who in by_others.items() if target in fixed_by_others]
     if fixed:
         parts.append(f'{"its other methods" if real or failing else "its methods"} give fixed results or do nothing')
     if not parts and cls.get('properties'):

@@ -262,6 +262,21 @@ class GeneratorTest(unittest.TestCase):
                                                        r'no test proves its words'):
             self.generate()
 
+    def test_a_property_that_another_assignment_sets_is_not_said_to_be_kept(self):
+        """The class's summary keeps apart what a program assigns and what assigning another property
+        sets: an error property set to a fixed value is not "kept"."""
+        noted = fixture_report(FIXTURE_INTERFACE)
+        noted['classes'][0]['properties'].append(
+            prop('Mode', 'Integer', 8, setter='own',
+                 note='the host reads the slot; assignment stores it and sets Lasterror to 0'))
+        self.put_fixture(FIXTURE_INTERFACE, noted)
+        page = self.generate()['reference/FixturePlugin.md']
+        summary = page.split('### BaseVRK\n\n', 1)[1].split('\n', 1)[0]
+        self.assertEqual(summary, 'Never raises its event; Listen only sets `Lasterror` to -1 (not available on '
+                                  'Windows); keeps what a program assigns to `Mode`; assigning `Mode` sets '
+                                  '`Lasterror` to 0; its other methods give fixed results or do nothing.')
+        self.assertIn('(-1 for a new instance; Listen sets it to -1; assigning `Mode` sets it to 0)', page)
+
     def test_every_member_has_a_stable_id_and_overloads_a_suffix(self):
         self.assertEqual(pages.member_ids('CFStringVRK', ['Len', 'Compare', 'Compare', 'Find', 'Compare']),
                          ['CFStringVRK.Len', 'CFStringVRK.Compare', 'CFStringVRK.Compare-2', 'CFStringVRK.Find',
@@ -440,6 +455,20 @@ class IndexTest(unittest.TestCase):
         self.assertRegex(index, r'\[VRKCarbonEventsPlugin\]\(VRKCarbonEventsPlugin.md\) needs '
                                 r'\[VRKCFPlugin\]\(VRKCFPlugin.md\): its declarations use '
                                 r'\[CFMutableArrayVRK\]\([^)]+\) and \[CFStringVRK\]\([^)]+\)')
+
+    def test_the_timer_is_not_said_to_keep_what_its_setters_change(self):
+        """Every setter of the timer sets Lasterror to 0, and assigning Period changes PeriodSeconds: its
+        summary, on its page and in the index, says so rather than that it keeps them."""
+        page = read(os.path.join(PAGES, 'VRKCarbonEventsPlugin.md'))
+        index = read(os.path.join(PAGES, 'README.md'))
+        summaries = [page.split('### CarbonEventsTimerVRK\n\n', 1)[1].split('\n', 1)[0],
+                     re.search(r'^\| \[CarbonEventsTimerVRK\]\([^)]*\) \| class \| - \| [^|]* \| (.*) \|$', index,
+                               re.M).group(1)]
+        for summary in summaries:
+            self.assertIn('keeps what a program assigns to `Mode` and `PeriodSeconds`, except that assigning '
+                          '`Period` sets `PeriodSeconds` to the value divided by 1000; assigning `Mode`, `Period` '
+                          'or `PeriodSeconds` sets `Lasterror` to 0', summary)
+            self.assertNotIn('assigns to `Lasterror`', summary)
 
     def test_a_property_that_run_ignores_says_so_on_its_rows(self):
         page = read(os.path.join(PAGES, 'VRKMenuPlugin.md'))

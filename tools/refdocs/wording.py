@@ -100,9 +100,8 @@ NOTES = {
         'read': '0 for a new hot key; -1 once AddKey or RemoveKey has been called',
         'proof': ('HotKey.LastErrorIsZeroUntilAKeyIsAddedOrRemovedThenMinusOne',),
     },
-    # The timer's period in seconds, which assigning Period changes too.
+    # The timer's period in seconds, which assigning Period changes too (that entry's "sets").
     'the double at 8, stored bit for bit; assignment sets Lasterror to 0': {
-        'uses': 'assigning `Period` sets it to that value divided by 1000',
         'sets': [('Lasterror', '0')],
         'proof': ('Timer.EachSetterStoresItsValueAndReportsZero',
                   'TimerPeriod.SettingPeriodStoresTheQuotientByAThousand',
@@ -118,7 +117,7 @@ NOTES = {
                   'accepted; reading back need not give the value assigned: after 1001, `Period` reads 1000 (with '
                   'the usual rounding to nearest), since 1.001 has no exact double and the one stored times 1000 is '
                   'just below 1001',
-        'sets': [('Lasterror', '0')],
+        'sets': [('Lasterror', '0'), ('PeriodSeconds', 'the value divided by 1000')],
         'proof': ('TimerPeriod.PeriodIsTheTruncatedProductOfPeriodSecondsWithAThousand',
                   'TimerPeriod.SettingPeriodStoresTheQuotientByAThousand',
                   'Timer.StartsAtOneSecondWithLasterrorMinusOne', 'Timer.GettersLeaveLasterrorAlone',
