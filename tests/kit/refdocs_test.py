@@ -80,6 +80,56 @@ class Anchors(html.parser.HTMLParser):
             self.outside.append(f'<{tag} {attrs}>')
 
 
+class SeeLinks(html.parser.HTMLParser):
+    """Every "see" of an HTML text, each with the link that follows it, and every heading's text by
+    its id. `links` are (href, link text), `unlinked` the text around a "see" that no link follows
+    (the verb "can see" aside)."""
+
+    def __init__(self, text):
+        super().__init__(convert_charrefs=True)
+        self.links, self.unlinked, self.headings = [], [], {}
+        self.events, self.heading, self.link = [], None, None
+        self.feed(text)
+        self.close()
+        for i, (kind, value) in enumerate(self.events):
+            if kind != 'text':
+                continue
+            for m in re.finditer(r'\b[Ss]ee\b', value):
+                if value[:m.start()].endswith('can '):
+                    continue
+                following = self.events[i + 1] if i + 1 < len(self.events) else (None, None)
+                if value[m.end():] == ' ' and following[0] == 'a':
+                    self.links.append(tuple(following[1]))
+                else:
+                    self.unlinked.append(value[max(0, m.start() - 40):m.end() + 40])
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if re.fullmatch(r'h[1-6]', tag) and 'id' in attrs:
+            self.heading = [attrs['id'], '']
+        if tag == 'a' and 'href' in attrs:
+            self.link = [attrs['href'], '']
+            self.events.append(('a', self.link))
+
+    def handle_endtag(self, tag):
+        if re.fullmatch(r'h[1-6]', tag) and self.heading:
+            self.headings[self.heading[0]] = self.heading[1]
+            self.heading = None
+        if tag == 'a':
+            self.link = None
+        self.events.append(('end', tag))
+
+    def handle_data(self, data):
+        if self.heading:
+            self.heading[1] += data
+        if self.link:
+            self.link[1] += data
+        if self.events and self.events[-1][0] == 'text':
+            self.events[-1] = ('text', self.events[-1][1] + data)
+        else:
+            self.events.append(('text', data))
+
+
 def rendered_page(path):
     """A Markdown page as Python-Markdown renders it, with heading ids by its own rule."""
     import markdown
@@ -261,6 +311,34 @@ class GeneratorTest(unittest.TestCase):
         with self.assertRaisesRegex(refdocs.DocsError, r'FixturePlugin.txt: class BaseVRK, method 2 "Name as string": '
                                                        r'no test proves its words'):
             self.generate()
+
+    def test_a_see_becomes_a_link_to_its_section_on_every_page(self):
+        notes = {'listens for a while': {'call': 'listens for a while (see How listening works); nothing a program '
+                                                 'can see', 'proof': ('Fixture.Listens',)}}
+        details = [{'title': 'How listening works', 'lines': ['It never starts (see What listening reports).'],
+                    'proof': ('Fixture.Listens',)},
+                   {'title': 'What listening reports', 'lines': ['Nothing.'], 'proof': ('Fixture.Listens',)}]
+        for table, entries in ((wording.NOTES, notes), (wording.CLASS_DETAILS, {'BaseVRK': details})):
+            table.update(entries)
+            self.addCleanup(lambda table=table, entries=entries: [table.pop(k) for k in entries])
+        noted = fixture_report(FIXTURE_INTERFACE)
+        noted['classes'][0]['methods'][0]['onWindows'] = 'acts: listens for a while'
+        self.put_fixture(FIXTURE_INTERFACE, noted)
+        files = self.generate()
+        page, index = files['reference/FixturePlugin.md'], files['reference/README.md']
+        one_file = files['reference.html']
+        self.assertIn('| listens for a while (see [How listening works](#how-listening-works)); nothing a program '
+                      'can see |', page)
+        self.assertIn('It never starts (see [What listening reports](#what-listening-reports)).', page)
+        self.assertIn('Listens for a while (see [How listening works](FixturePlugin.md#how-listening-works)); ', index)
+        self.assertIn('see <a href="#FixturePlugin-how-listening-works">How listening works</a>', one_file)
+        self.assertIn('<h4 id="FixturePlugin-how-listening-works">How listening works</h4>', one_file)
+        # A "see" that names no section of the class leads nowhere: it stops the generator.
+        for words in ('listens (see below)', 'listens; see How talking works'):
+            with self.subTest(words=words):
+                notes['listens for a while']['call'] = words
+                with self.assertRaisesRegex(refdocs.DocsError, r'names no section of BaseVRK'):
+                    self.generate()
 
     def test_a_property_that_another_assignment_sets_is_not_said_to_be_kept(self):
         """The class's summary keeps apart what a program assigns and what assigning another property
@@ -504,6 +582,27 @@ class LinksTest(unittest.TestCase):
                     broken.append(f'{page}: {href} (no such anchor in {target})')
         self.assertEqual(broken, [])
         self.assertGreater(count, 300)
+
+    def test_every_see_is_a_link_to_the_section_it_names(self):
+        """Each "see" of every page and of reference.html leads, by its link, to the heading it names."""
+        pages = sorted(n for n in os.listdir(PAGES) if n.endswith('.md'))
+        parsed = {p: SeeLinks(rendered_page(os.path.join(PAGES, p))) for p in pages}
+        one_file = SeeLinks(read(HTML_FILE))
+        wrong = []
+        for page, found in list(parsed.items()) + [(refdocs.HTML_NAME, one_file)]:
+            wrong += [f'{page}: no link after "see" in "{text}"' for text in found.unlinked]
+            for href, text in found.links:
+                target, _, anchor = href.partition('#')
+                headings = one_file.headings if page == refdocs.HTML_NAME else parsed[target or page].headings
+                if headings.get(anchor) != text:
+                    wrong.append(f'{page}: see {text} -> {href}, which is the heading {headings.get(anchor)!r}')
+        self.assertEqual(wrong, [])
+        # The index's rows link across pages, to the plugin's page or into the one file.
+        self.assertIn(('VRKMenuPlugin.md#what-run-reports', 'What Run reports'), parsed['README.md'].links)
+        self.assertIn(('#VRKMenuPlugin-what-run-reports', 'What Run reports'), one_file.links)
+        self.assertIn(('#how-the-window-methods-work', 'How the window methods work'),
+                      parsed['VRKWindowPlugin.md'].links)
+        self.assertGreater(len(one_file.links), 20)
 
     def test_every_class_name_of_a_declaration_is_a_link(self):
         classes = set()

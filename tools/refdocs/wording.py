@@ -19,13 +19,14 @@ import re
 # gives the one-line summary the index shows for it. "proof" names the tests (Suite.Test) that
 # show the words true of the DLL: the rules' words come from notes that the interface tests call
 # the DLLs to check, these do not, so each names its own tests and the generator refuses an
-# entry whose tests do not exist. Names of properties are marked `like this`.
-ALERT_SECTION = 'how-run-uses-the-properties'
+# entry whose tests do not exist. Names of properties are marked `like this`. "(see TITLE)" names
+# a section of the member's class in CLASS_DETAILS below, and becomes a link to it on every page;
+# a "see" that names no section of the class stops the generator.
 NOTES = {
     # The alert.
     'shows a modal MessageBoxA built from the alert and stores the button pressed in ResultButton': {
         'call': 'shows a Windows message box built from the alert and waits until the user closes it; '
-                'then `ResultButton` holds the code of the button pressed (see below)',
+                'then `ResultButton` holds the code of the button pressed (see What Run reports)',
         'real': 'shows a Windows message box and waits',
         'proof': ('AlertCalls.ResultButtonTakesWhatMessageBoxAReturnsAndTheBlockIsFreedOnce',
                   'RealMessageBox.EachButtonSetShowsItsButtonsAndReportsTheOnePressed'),
@@ -57,7 +58,8 @@ NOTES = {
         'proof': ('AlertCalls.StyleWordFollowsTypeButtonsDefaultButtonAndHelp',
                   'RealMessageBox.DefaultButtonAndHelpButton')},
     'read by "Run": the button set': {
-        'uses': 'Run chooses the buttons by it (1 to 5; any other value gives OK alone; see below)',
+        'uses': 'Run chooses the buttons by it (1 to 5; any other value gives OK alone; see How Run uses the '
+                'properties)',
         'proof': ('AlertCalls.StyleWordFollowsTypeButtonsDefaultButtonAndHelp',
                   'RealMessageBox.EachButtonSetShowsItsButtonsAndReportsTheOnePressed')},
     'read by "Run": the caption, none when nil; released by "Close"': {
@@ -78,7 +80,7 @@ NOTES = {
     'show it; stays -1 when the text\'s memory could not be had': {
         'uses': 'Run sets it to -1 when it starts; it stays -1 the whole time the box is shown and becomes 0 when '
                 'the box closes, and 0 too when Windows could not show the box; it stays -1 only when Run could '
-                'not get the memory for the text and showed nothing (see below)',
+                'not get the memory for the text and showed nothing (see What Run reports)',
         'proof': ('AlertCalls.ResultsReadZeroAndMinusOneWhileTheBoxIsUpReplacingTheProgramsValues',
                   'AlertCalls.ResultButtonTakesWhatMessageBoxAReturnsAndTheBlockIsFreedOnce',
                   'AlertFailures.FailedAllocationShowsNothingAndLeavesTheRestOfTheAlertAlone')},
@@ -332,7 +334,7 @@ CLASS_DETAILS = {
              '| while the box is shown (Run has not returned) | 0 | -1 |',
              '| after the user closed the box | the button\'s code, 1 to 7 | 0 |',
              '| after Windows failed to show the box | 0 | 0 |',
-             '| after Run could not show a box at all (see below) | 0 | -1 |',
+             '| after Run could not get the memory for the text, so that it showed no box at all | 0 | -1 |',
              '',
              'When Run cannot get the memory for the message\'s text (or the text is too long for any block '
              'of memory), it returns at once: no box, no message of any kind, `ResultButton` 0 and '
