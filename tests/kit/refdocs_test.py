@@ -653,6 +653,12 @@ class ChromiumTest(unittest.TestCase):
         self.addCleanup(self.driver.quit)
         self.driver.get('file://' + os.path.abspath(HTML_FILE))
 
+    def set_width(self, width):
+        """The window's inner width, set through the device metrics: the outer window of headless
+        Chromium does not always take the size asked for."""
+        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                                    {'width': width, 'height': 900, 'deviceScaleFactor': 1, 'mobile': False})
+
     def test_renders_without_console_errors_and_shows_its_first_screen(self):
         self.assertIn('reference', self.driver.title)
         errors = [e for e in self.driver.get_log('browser') if e['level'] in ('SEVERE', 'ERROR', 'WARNING')]
@@ -664,13 +670,9 @@ class ChromiumTest(unittest.TestCase):
         self.assertGreater(tables, 40)
 
     def test_no_sideways_scroll_from_a_phone_to_a_desktop(self):
-        # The window's inner width is set through the device metrics: the outer window of
-        # headless Chromium does not always take the size asked for.
         for width in (360, 400, 1280, 1920):
             with self.subTest(width=width):
-                self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
-                                            {'width': width, 'height': 900, 'deviceScaleFactor': 1,
-                                             'mobile': False})
+                self.set_width(width)
                 self.driver.execute_script('window.scrollTo(0, 0)')
                 inner, scroll = self.driver.execute_script(
                     'return [window.innerWidth, document.documentElement.scrollWidth]')
@@ -707,12 +709,72 @@ class ChromiumTest(unittest.TestCase):
         missing = self.driver.execute_script(
             'return arguments[0].filter(id => !document.getElementById(decodeURIComponent(id)))', targets)
         self.assertEqual(missing, [])
-        # One of them, followed: the member's row comes to the top of the window.
-        link = next(a for a in links if a.get_attribute('href').endswith('#CFStringVRK.Compare-2'))
-        link.click()
-        top = self.driver.execute_script(
-            'return document.getElementById("CFStringVRK.Compare-2").getBoundingClientRect().top')
-        self.assertLess(abs(top), 2)
+        # Followed, a link highlights the member's whole row (a table row, or an event's list item)
+        # and no other, and leaves the row's top edge in view; in the table layout the table's
+        # headings stand above the row, stuck to the window's top when the table begins further up.
+        # Compare-2 lies deep in a long table, Type in a table's first row, Action in a list.
+        highlight = 'rgb(255, 243, 196)'
+        for width in (360, 1280, 1920):
+            self.set_width(width)
+            for member in ('CFStringVRK.Compare-2', 'StandardAlertVRK.Type', 'CarbonEventsTimerVRK.Action'):
+                with self.subTest(width=width, member=member):
+                    self.driver.execute_script('history.replaceState(null, "", "#"); window.scrollTo(0, 0)')
+                    link = next(a for a in links if a.get_attribute('href').endswith('#' + member))
+                    self.driver.execute_script('arguments[0].scrollIntoView()', link)
+                    link.click()
+                    row_top, backgrounds, headings = self.driver.execute_script(
+                        'const row = document.getElementById(arguments[0]).closest("tr, li");'
+                        'const table = row.closest("table");'
+                        'const heads = table ? [...table.querySelectorAll("th")].filter(th => th.offsetHeight > 0)'
+                        '  .map(th => th.getBoundingClientRect()) : [];'
+                        'return [row.getBoundingClientRect().top,'
+                        '  [row, row.nextElementSibling].map(r => r && getComputedStyle(r).backgroundColor),'
+                        '  heads.map(r => [r.top, r.bottom])];', member)
+                    self.assertEqual(backgrounds[0], highlight)
+                    self.assertNotEqual(backgrounds[1], highlight, 'the row after it is highlighted too')
+                    self.assertGreaterEqual(row_top, 0, "the row's top is above the window")
+                    self.assertLess(row_top, 60)
+                    if width > 720 and member != 'CarbonEventsTimerVRK.Action':
+                        self.assertTrue(headings, 'the table shows no headings')
+                        for top, bottom in headings:
+                            self.assertGreaterEqual(top, -0.5, 'a heading is above the window')
+                            self.assertLessEqual(bottom, row_top + 1, 'a heading covers the row')
+
+    def test_member_tables_fit_their_column_wherever_their_headings_stick(self):
+        # From 45em up a table of members is no box that scrolls (so that its headings stick to the
+        # window): it must fit its column there, or the page would scroll sideways.
+        for width in (721, 800, 960, 1100, 1152, 1280):
+            with self.subTest(width=width):
+                self.set_width(width)
+                scroll = self.driver.execute_script('return document.documentElement.scrollWidth')
+                self.assertLessEqual(scroll, width, f'the page scrolls sideways at {width} px')
+                wide = self.driver.execute_script(
+                    'return [...document.querySelectorAll("div.table")].filter(b => b.querySelector("td > a[id]")'
+                    '  && b.scrollWidth > b.clientWidth).map(b => b.querySelector("a[id]").id)')
+                self.assertEqual(wide, [])
+
+    def test_the_index_keeps_each_name_and_class_whole_on_a_desktop(self):
+        # A name or class link breaks inside a word when two of its characters that are not blanks,
+        # side by side, lie on different lines. An overload's parameters may wrap between words.
+        broken_links = (
+            'const broken = a => { const text = a.firstChild; if (!text || text.nodeType !== 3) return false;'
+            '  const range = document.createRange(); let before = null;'
+            '  for (let i = 0; i < text.length; i++) {'
+            '    range.setStart(text, i); range.setEnd(text, i + 1);'
+            '    const top = range.getClientRects()[0].top;'
+            '    if (before !== null && /\\S\\S/.test(text.data.slice(i - 1, i + 1)) && Math.abs(top - before) > 1)'
+            '      return true;'
+            '    before = top; }'
+            '  return false; };'
+            'const rows = [...document.querySelectorAll("#index-rows tbody tr")];'
+            'return [rows.length, [0, 2].map(cell => rows.map(r => r.cells[cell].querySelector("a"))'
+            '  .filter(a => a && broken(a)).map(a => a.textContent))];')
+        for width in (1280, 1920):
+            with self.subTest(width=width):
+                self.set_width(width)
+                count, (names, classes) = self.driver.execute_script(broken_links)
+                self.assertGreater(count, 500)
+                self.assertEqual((names, classes), ([], []), f'names and classes broken inside a word at {width} px')
 
     def test_every_part_of_a_page_ends_with_a_link_back_to_the_contents(self):
         # A heading that opens the first part of the one before it ends nothing: no link stands
@@ -758,9 +820,7 @@ class ChromiumTest(unittest.TestCase):
 
         for width in (1280, 360):
             with self.subTest(width=width):
-                self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
-                                            {'width': width, 'height': 900, 'deviceScaleFactor': 1,
-                                             'mobile': False})
+                self.set_width(width)
                 self.driver.execute_script('arguments[0].scrollIntoView()', field)
                 field.clear()
                 for typed, words in (('Compare', ['compare']), (' cfstringvrk', ['compare', 'cfstringvrk']),
