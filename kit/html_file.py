@@ -16,6 +16,12 @@ from pages import A_TO_Z, INDEX, DocsError, slug
 # text shrinks to broken words), so that no table is wider than its column; a table that still
 # is scrolls inside its own box, and below 45em every table row becomes a block of "label: value"
 # lines. A row the index's filter hides stays hidden in either layout.
+#
+# Above 45em a table of members (one whose cells hold the anchors that links land on), which fits
+# its column there, does not scroll in a box of its own: its heading row then stays at the
+# window's top while the table scrolls by, and a link that lands on a member leaves the member's
+# row, highlighted, just below it. From 72em, where they fit, the index keeps each name and class
+# whole (an overload's parameters wrap between words), and only its last column wraps.
 STYLE = """
 body { font-family: sans-serif; line-height: 1.4; margin: 0 auto; max-width: 72em; padding: 0 1.5em 3em; \
 color: #1b1b1b; }
@@ -39,7 +45,17 @@ th { background: #eef1f4; }
 code { font-family: monospace; }
 h3 { margin-top: 2em; }
 a { color: #0b57a4; }
-:target { background: #fff3c4; }
+:target, tr:has(> td > a:target), li:has(> a:target) { background: #fff3c4; }
+td > a[id], li > a[id] { scroll-margin-top: 0.6em; }
+@media (width > 45em) {
+  .table:has(td > a[id]) { overflow-x: visible; }
+  .table:has(td > a[id]) th { position: sticky; top: 0; white-space: nowrap; }
+  td > a[id] { scroll-margin-top: 2.5em; }
+  #index-rows td:nth-child(4) { min-width: 6.5em; }
+}
+@media (min-width: 72em) {
+  #index-rows td:nth-child(1) a, #index-rows td:nth-child(3) a { overflow-wrap: normal; }
+}
 @media (max-width: 45em) {
   body { padding: 0 0.75em 2em; }
   table, tbody, tr, td { display: block; }

@@ -177,8 +177,8 @@ def explain_globals(wording, plugin):
 _FIXED = re.compile(r'^(always |does nothing)')
 
 
-def _names(names):
-    return ', '.join(names[:-1]) + ' and ' + names[-1] if len(names) > 1 else names[0]
+def _names(names, last='and'):
+    return ', '.join(names[:-1]) + f' {last} ' + names[-1] if len(names) > 1 else names[0]
 
 
 def class_summary(ref, plugin, cls, props, methods):
@@ -194,8 +194,17 @@ def class_summary(ref, plugin, cls, props, methods):
                 failing.append(name)
             if value == '-1' and prop not in error_props:
                 error_props.append(prop)
+    # What assigning one property does to another: {(property, value): [the properties whose
+    # assignment sets it so]}. One set to a fixed value (an error property set to 0) is not kept;
+    # one set to a value worked out from the one assigned is kept, with that exception.
+    by_others = {}
+    for p, w in zip(cls.get('properties', []), props):
+        for target, value in w['sets']:
+            if target != p['name']:
+                by_others.setdefault((target, value), []).append(f'`{p["name"]}`')
+    fixed_by_others = {target for target, value in by_others if re.fullmatch(r'-?\d+(?:\.\d+)?', value)}
     kept = [p['name'] for p, w in zip(cls.get('properties', []), props)
-            if w['read'].startswith('the value your program last assigned')]
+            if w['read'].startswith('the value your program last assigned') and p['name'] not in fixed_by_others]
     fixed = [m for m, w in pairs if _FIXED.match(w['text'])]
     parts = []
     if real:
@@ -212,7 +221,12 @@ def class_summary(ref, plugin, cls, props, methods):
                      f'(not available on Windows)')
     if kept and not real:
         what = _names([f'`{k}`' for k in kept]) if len(kept) <= 3 else f'its {len(kept)} properties'
-        parts.append(f'keeps what a program assigns to {what}')
+        exceptions = [f'assigning {_names(who, "or")} sets `{target}` to {value}'
+                      for (target, value), who in by_others.items() if target in kept]
+        parts.append(f'keeps what a program assigns to {what}' +
+                     (', except that ' + ' and '.join(exceptions) if exceptions else ''))
+    parts += [f'assigning {_names(who, "or")} sets `{target}` to {value}'
+              for (target, value), who in by_others.items() if target in fixed_by_others]
     if fixed:
         parts.append(f'{"its other methods" if real or failing else "its methods"} give fixed results or do nothing')
     if not parts and cls.get('properties'):
@@ -278,6 +292,31 @@ def home_sentence(ref, plugin, cls, page):
     return where + '; install ' + '; and '.join(parts) + '.'
 
 
+_SEE = re.compile(r'\b[Ss]ee\b')
+
+
+def section_links(ref, plugin, owner, markdown, from_page):
+    """Markdown of the wording with each "see TITLE" that names one of the owner's sections (a class's
+    or host class's, CLASS_DETAILS of the wording) made a link to it on its plugin's page. A "see"
+    left that is no link (the verb "can see" aside) stops the generator: every one leads somewhere."""
+    target = '' if plugin is None or plugin.page == from_page else plugin.page
+    titles = [block['title'] for block in ref.wording.CLASS_DETAILS.get(owner, [])]
+    for title in sorted(titles, key=len, reverse=True):
+        text = md_escape(title)
+        markdown = re.sub(rf'\b([Ss]ee) {re.escape(text)}\b',
+                          lambda m: f'{m.group(1)} [{text}]({target}#{slug(title)})', markdown)
+    for m in _SEE.finditer(markdown):
+        if not markdown.startswith(' [', m.end()) and not markdown[:m.start()].endswith('can '):
+            raise DocsError(f'"{markdown[m.start():m.start() + 60]}" names no section of '
+                            f'{owner or "its plugin"}; give it a section of its own in tools/refdocs/wording.py')
+    return markdown
+
+
+def words(ref, plugin, owner, text, from_page):
+    """A sentence of the wording as Markdown for a page: escaped, its "see"s made links."""
+    return section_links(ref, plugin, owner, md_text(text), from_page)
+
+
 def event_text(event):
     """When an event is raised on Windows: its notes file's words on it, or never."""
     return md_escape(event['onWindows']) if event.get('onWindows') else 'Never raised on Windows.'
@@ -291,7 +330,8 @@ def class_section(ref, plugin, cls, explained):
     class_text, props, methods = explained
     page = plugin.page
     ids = class_member_ids(cls)
-    out = [f'### {cls["name"]}', '', md_text(class_summary(ref, plugin, cls, props, methods)), '']
+    out = [f'### {cls["name"]}', '', words(ref, plugin, cls['name'], class_summary(ref, plugin, cls, props, methods),
+                                           page), '']
     facts = [home_sentence(ref, plugin, cls, page)]
     parents = ref.ancestors(cls)
     facts.append('Superclass: ' + (ref.link(cls['superclass'], page) if cls.get('superclass') else 'none') + '.')
@@ -299,18 +339,20 @@ def class_section(ref, plugin, cls, explained):
     if subs:
         facts.append('Subclasses: ' + ', '.join(ref.link(s['name'], page) for s in subs) + '.')
     if class_text:
-        facts.append(md_text(class_text))
+        facts.append(words(ref, plugin, cls['name'], class_text, page))
     out += [' '.join(facts), '']
     if cls.get('properties'):
         out += ['**Properties**', '']
         rows = []
         for i, (p, w) in enumerate(zip(cls['properties'], props)):
             rows.append([member_anchor_cell(ids[('property', i)], f'`{p["name"]}`'), ref.link(p['type'], page),
-                         md_text(w['read']), md_text(w['assign'])])
+                         words(ref, plugin, cls['name'], w['read'], page),
+                         words(ref, plugin, cls['name'], w['assign'], page)])
         out += table(['Property', 'Type', 'Reading it gives', 'Assigning it'], rows) + ['']
     if cls.get('methods'):
         out += ['**Methods**', '']
-        rows = [[member_anchor_cell(ids[('method', i)], ref.declaration(m, page)), md_text(w['text'])]
+        rows = [[member_anchor_cell(ids[('method', i)], ref.declaration(m, page)),
+                 words(ref, plugin, cls['name'], w['text'], page)]
                 for i, (m, w) in enumerate(zip(cls['methods'], methods))]
         out += table(['Declaration', 'On Windows'], rows) + ['']
     if cls.get('events') and not any(e.get('onWindows') for e in cls['events']):
@@ -336,7 +378,7 @@ def class_section(ref, plugin, cls, explained):
             names.append('methods ' + ', '.join(f'`{n}`' for n in seen))
         if names:
             out += [f'Inherited from {ref.link(parent["name"], page)}: {"; ".join(names)}.', '']
-    return out + detail_sections(ref.wording, cls['name'])
+    return out + detail_sections(ref, plugin, cls['name'])
 
 
 def extension_section(ref, plugin, ext, explained):
@@ -347,16 +389,18 @@ def extension_section(ref, plugin, ext, explained):
     out = [f'### Methods added to {ext["name"]}', '',
            f'The plugin adds {these} to the host class {ext["name"]}. '
            f'In `{plugin.name}.dll`, which needs no other DLL.', '']
-    rows = [[member_anchor_cell(ids[('method', i)], ref.declaration(m, page)), md_text(w['text'])]
+    rows = [[member_anchor_cell(ids[('method', i)], ref.declaration(m, page)),
+             words(ref, plugin, ext['name'], w['text'], page)]
             for i, (m, w) in enumerate(zip(ext['methods'], methods))]
-    return out + table(['Declaration', 'On Windows'], rows) + [''] + detail_sections(ref.wording, ext['name'])
+    return out + table(['Declaration', 'On Windows'], rows) + [''] + detail_sections(ref, plugin, ext['name'])
 
 
-def detail_sections(wording, owner):
+def detail_sections(ref, plugin, owner):
     """The sections of their own that the wording gives a class or host class."""
     out = []
-    for block in wording.CLASS_DETAILS.get(owner, []):
-        out += [f'#### {block["title"]}', ''] + block['lines'] + ['']
+    for block in ref.wording.CLASS_DETAILS.get(owner, []):
+        out += [f'#### {block["title"]}', '']
+        out += [section_links(ref, plugin, owner, line, plugin.page) for line in block['lines']] + ['']
     return out
 
 
@@ -375,12 +419,12 @@ def class_tree(ref, plugin):
     return lines
 
 
-def author_section(wording, plugin):
+def author_section(ref, plugin):
     """The records one DLL hands to the host, for the page for plugin authors."""
     r = plugin.report
     out = [f'## {plugin.name}', '',
            f'Record version: {r.get("recordVersion")}. Host entry points it may ask for, in order: ' +
-           entry_points_text(r) + '. ' + md_text(wording.ENTRY_POINTS_ASKED_AGAIN) +
+           entry_points_text(r) + '. ' + words(ref, None, None, ref.wording.ENTRY_POINTS_ASKED_AGAIN, AUTHORS) +
            f' What a program gets: [{plugin.name}]({plugin.page}).',
            '']
     records = plugin.classes + plugin.extensions
@@ -423,7 +467,7 @@ def authors_page(ref):
            'the notes files, for those who write or check plugins. A program needs none of it: '
            '[the reference](README.md) says what each member does.', '']
     for p in ref.plugins:
-        out += author_section(ref.wording, p)
+        out += author_section(ref, p)
     return '\n'.join(out).rstrip('\n') + '\n'
 
 
@@ -480,7 +524,7 @@ def plugin_page(ref, plugin, explained):
             out += extension_section(ref, plugin, e, explained[('ext', e['name'])])
     if plugin.globals:
         out += ['## Global methods', '', 'Called without an object.', '']
-        rows = [[member_anchor_cell(i, ref.declaration(g, page)), md_text(w['text'])]
+        rows = [[member_anchor_cell(i, ref.declaration(g, page)), words(ref, plugin, None, w['text'], page)]
                 for g, w, i in zip(plugin.globals, explained['globals'], global_ids(plugin))]
         out += table(['Declaration', 'On Windows'], rows) + ['']
     out += ['## For plugin authors', '',
@@ -520,7 +564,8 @@ def member_link(plugin, member_id, text, from_page):
 
 def real_line(ref, plugin, owner, m, w, member_id, from_page):
     name = member_link(plugin, member_id, md_escape(member_name(m)), from_page)
-    return f'- **{name}**, {owner_words(ref, plugin, owner, from_page)}: {md_text(w["real"])}'
+    what = words(ref, plugin, owner[1], w['real'], from_page)
+    return f'- **{name}**, {owner_words(ref, plugin, owner, from_page)}: {what}'
 
 
 def explain_plugin(ref, plugin):
@@ -562,7 +607,7 @@ def index_rows(ref, explained):
                 if kind == 'class':
                     owner = ref.link(c['name'], INDEX)
                     add(c['name'], [ref.link(c['name'], INDEX), 'class', '-', plugin_cell,
-                                    md_text(class_summary(ref, p, c, props, methods))])
+                                    words(ref, p, c['name'], class_summary(ref, p, c, props, methods), INDEX)])
                     method_kind = 'method'
                 else:
                     owner = f'[{c["name"]}]({p.page}#{slug("Methods added to " + c["name"])})'
@@ -570,13 +615,14 @@ def index_rows(ref, explained):
                 for i, (prop, w) in enumerate(zip(c.get('properties', []), props)):
                     one_line = w['read'] + ('; read-only' if prop['setter'] == 'none' else '')
                     add(prop['name'], [member_link(p, ids[('property', i)], md_escape(prop['name']), INDEX),
-                                       'property', owner, plugin_cell, md_text(sentence(one_line))])
+                                       'property', owner, plugin_cell,
+                                       words(ref, p, c['name'], sentence(one_line), INDEX)])
                 counts = collections.Counter(member_name(m) for m in c.get('methods', []))
                 for i, (m, w) in enumerate(zip(c.get('methods', []), methods)):
                     name = member_name(m)
                     text = index_name(m, counts[name] > 1)
                     add(name, [member_link(p, ids[('method', i)], text, INDEX), method_kind, owner, plugin_cell,
-                               md_text(sentence(w['text']))])
+                               words(ref, p, c['name'], sentence(w['text']), INDEX)])
                 for i, e in enumerate(c.get('events', [])):
                     name = member_name(e)
                     add(name, [member_link(p, ids[('event', i)], md_escape(name), INDEX), 'event', owner,
@@ -585,7 +631,7 @@ def index_rows(ref, explained):
         for g, w, member_id in zip(p.globals, explained[p.name]['globals'], global_ids(p)):
             name = member_name(g)
             add(name, [member_link(p, member_id, index_name(g, counts[name] > 1), INDEX),
-                       'global method', '-', plugin_cell, md_text(sentence(w['text']))])
+                       'global method', '-', plugin_cell, words(ref, p, None, sentence(w['text']), INDEX)])
     rows.sort(key=lambda r: r[0])
     return [cells for _, cells in rows]
 

@@ -1,8 +1,11 @@
 // The three listener classes: what their constructors leave in the plugin data, the listening
 // methods that report -1 again whatever a program stored, "CreateTypeStringWithOSType" leaving
-// Lasterror alone, and the Single properties kept bit for bit.
+// Lasterror alone, the destructors that give back no tablet object, and the Single properties kept
+// bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "tests/carbonevents/carbonevents_fixture.h"
@@ -109,6 +112,44 @@ TEST_F(Listeners, CreateTypeStringWithOSTypeReturnsNilAndKeepsLasterror) {
             EXPECT_EQ(slot(o, c, "Lasterror"), lasterror);
             EXPECT_EQ(host.references(s), 1) << "the argument's reference changed";
         }
+    }
+}
+
+// The destructor gives nothing back: an object a program stored in TabletPoint or TabletProximity
+// keeps the reference its slot held, with no one left holding it, and the host is not called.
+TEST_F(Listeners, DestroyingGivesBackNoObjectStoredInTabletPointOrTabletProximity) {
+    for (const char *className : {"CarbonApplicationEventsVRK", "CarbonWindowsEventsVRK"}) {
+        SCOPED_TRACE(className);
+        ClassDefinition &c = cls(className);
+        HostObject o = host.newInstance(className);
+        HostObject point = host.newInstance("CarbonEventsTabletPointVRK");
+        HostObject proximity = host.newInstance("CarbonEventsTabletProximityVRK");
+        setSlot(o, c, "TabletPoint", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(point)));
+        setSlot(o, c, "TabletProximity", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(proximity)));
+        host.clearCalls();
+        host.resolver().clearLog();
+
+        host.destroyInstance(o);
+
+        EXPECT_TRUE(host.calls().empty()) << "the destructor called the host";
+        EXPECT_TRUE(host.resolver().requestLog().empty()) << "looked up " << host.resolver().requestLog()[0];
+        EXPECT_EQ(host.references(point), 1);
+        EXPECT_EQ(host.references(proximity), 1);
+        std::vector<std::string> lost = host.unheldReferences();
+        ASSERT_EQ(lost.size(), 2u);
+        for (const char *slotName : {"TabletPoint", "TabletProximity"}) {
+            std::string left = std::string("; it was left in ") + className + "." + slotName + " of the " + className;
+            EXPECT_EQ(std::count_if(lost.begin(),
+                                    lost.end(),
+                                    [&](const std::string &text) { return text.find(left) != std::string::npos; }),
+                      1)
+                << slotName;
+        }
+        // The test takes the lost references as its own, and lets them go.
+        host.holdInTest(point);
+        host.holdInTest(proximity);
+        host.destroyInstance(point);
+        host.destroyInstance(proximity);
     }
 }
 

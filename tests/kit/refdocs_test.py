@@ -81,6 +81,56 @@ class Anchors(html.parser.HTMLParser):
             self.outside.append(f'<{tag} {attrs}>')
 
 
+class SeeLinks(html.parser.HTMLParser):
+    """Every "see" of an HTML text, each with the link that follows it, and every heading's text by
+    its id. `links` are (href, link text), `unlinked` the text around a "see" that no link follows
+    (the verb "can see" aside)."""
+
+    def __init__(self, text):
+        super().__init__(convert_charrefs=True)
+        self.links, self.unlinked, self.headings = [], [], {}
+        self.events, self.heading, self.link = [], None, None
+        self.feed(text)
+        self.close()
+        for i, (kind, value) in enumerate(self.events):
+            if kind != 'text':
+                continue
+            for m in re.finditer(r'\b[Ss]ee\b', value):
+                if value[:m.start()].endswith('can '):
+                    continue
+                following = self.events[i + 1] if i + 1 < len(self.events) else (None, None)
+                if value[m.end():] == ' ' and following[0] == 'a':
+                    self.links.append(tuple(following[1]))
+                else:
+                    self.unlinked.append(value[max(0, m.start() - 40):m.end() + 40])
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if re.fullmatch(r'h[1-6]', tag) and 'id' in attrs:
+            self.heading = [attrs['id'], '']
+        if tag == 'a' and 'href' in attrs:
+            self.link = [attrs['href'], '']
+            self.events.append(('a', self.link))
+
+    def handle_endtag(self, tag):
+        if re.fullmatch(r'h[1-6]', tag) and self.heading:
+            self.headings[self.heading[0]] = self.heading[1]
+            self.heading = None
+        if tag == 'a':
+            self.link = None
+        self.events.append(('end', tag))
+
+    def handle_data(self, data):
+        if self.heading:
+            self.heading[1] += data
+        if self.link:
+            self.link[1] += data
+        if self.events and self.events[-1][0] == 'text':
+            self.events[-1] = ('text', self.events[-1][1] + data)
+        else:
+            self.events.append(('text', data))
+
+
 def rendered_page(path):
     """A Markdown page as Python-Markdown renders it, with heading ids by its own rule."""
     import markdown
@@ -183,6 +233,8 @@ class GeneratorTest(unittest.TestCase):
         read_only = {'name': 'Available', 'type': 'Boolean', 'getter': 'standard', 'setter': 'none'}
         single = {'name': 'MouseX', 'type': 'Single', 'getter': 'function', 'setter': 'function'}
         text = {'name': 'Error', 'type': 'String', 'getter': 'standard', 'setter': 'standard'}
+        point = {'name': 'TabletPoint', 'type': 'CarbonEventsTabletPointVRK', 'getter': 'standard',
+                 'setter': 'standard'}
         cases = [
             ("acts: the host's slot", integer, '-1', [('Listen', '-1')],
              'the value your program last assigned (-1 for a new instance; Listen sets it to -1)', 'stores it'),
@@ -202,6 +254,10 @@ class GeneratorTest(unittest.TestCase):
             ('acts: the host reads the slot; assignment stores it and sets Lasterror to 0', integer, None, [],
              'the value your program last assigned (0 for a new instance); nothing else changes it',
              'stores it and sets `Lasterror` to 0'),
+            # An object the destructor does not give back: the row says so instead of "nothing else".
+            ("acts: the host's slot; not given back by the destructor", point, None, [],
+             'the value your program last assigned (nil for a new instance); destroying the object that holds it '
+             'does not give it back to the host', 'stores it'),
         ]
         for note, record, initial, set_by, reading, assigning in cases:
             with self.subTest(note=note):
@@ -256,6 +312,49 @@ class GeneratorTest(unittest.TestCase):
         with self.assertRaisesRegex(refdocs.DocsError, r'FixturePlugin.txt: class BaseVRK, method 2 "Name as string": '
                                                        r'no test proves its words'):
             self.generate()
+
+    def test_a_see_becomes_a_link_to_its_section_on_every_page(self):
+        notes = {'listens for a while': {'call': 'listens for a while (see How listening works); nothing a program '
+                                                 'can see', 'proof': ('Fixture.Listens',)}}
+        details = [{'title': 'How listening works', 'lines': ['It never starts (see What listening reports).'],
+                    'proof': ('Fixture.Listens',)},
+                   {'title': 'What listening reports', 'lines': ['Nothing.'], 'proof': ('Fixture.Listens',)}]
+        for table, entries in ((wording.NOTES, notes), (wording.CLASS_DETAILS, {'BaseVRK': details})):
+            table.update(entries)
+            self.addCleanup(lambda table=table, entries=entries: [table.pop(k) for k in entries])
+        noted = fixture_report(FIXTURE_INTERFACE)
+        noted['classes'][0]['methods'][0]['onWindows'] = 'acts: listens for a while'
+        self.put_fixture(FIXTURE_INTERFACE, noted)
+        files = self.generate()
+        page, index = files['reference/FixturePlugin.md'], files['reference/README.md']
+        one_file = files['reference.html']
+        self.assertIn('| listens for a while (see [How listening works](#how-listening-works)); nothing a program '
+                      'can see |', page)
+        self.assertIn('It never starts (see [What listening reports](#what-listening-reports)).', page)
+        self.assertIn('Listens for a while (see [How listening works](FixturePlugin.md#how-listening-works)); ', index)
+        self.assertIn('see <a href="#FixturePlugin-how-listening-works">How listening works</a>', one_file)
+        self.assertIn('<h4 id="FixturePlugin-how-listening-works">How listening works</h4>', one_file)
+        # A "see" that names no section of the class leads nowhere: it stops the generator.
+        for words in ('listens (see below)', 'listens; see How talking works'):
+            with self.subTest(words=words):
+                notes['listens for a while']['call'] = words
+                with self.assertRaisesRegex(refdocs.DocsError, r'names no section of BaseVRK'):
+                    self.generate()
+
+    def test_a_property_that_another_assignment_sets_is_not_said_to_be_kept(self):
+        """The class's summary keeps apart what a program assigns and what assigning another property
+        sets: an error property set to a fixed value is not "kept"."""
+        noted = fixture_report(FIXTURE_INTERFACE)
+        noted['classes'][0]['properties'].append(
+            prop('Mode', 'Integer', 8, setter='own',
+                 note='the host reads the slot; assignment stores it and sets Lasterror to 0'))
+        self.put_fixture(FIXTURE_INTERFACE, noted)
+        page = self.generate()['reference/FixturePlugin.md']
+        summary = page.split('### BaseVRK\n\n', 1)[1].split('\n', 1)[0]
+        self.assertEqual(summary, 'Never raises its event; Listen only sets `Lasterror` to -1 (not available on '
+                                  'Windows); keeps what a program assigns to `Mode`; assigning `Mode` sets '
+                                  '`Lasterror` to 0; its other methods give fixed results or do nothing.')
+        self.assertIn('(-1 for a new instance; Listen sets it to -1; assigning `Mode` sets it to 0)', page)
 
     def test_every_member_has_a_stable_id_and_overloads_a_suffix(self):
         self.assertEqual(pages.member_ids('CFStringVRK', ['Len', 'Compare', 'Compare', 'Find', 'Compare']),
@@ -436,6 +535,20 @@ class IndexTest(unittest.TestCase):
                                 r'\[VRKCFPlugin\]\(VRKCFPlugin.md\): its declarations use '
                                 r'\[CFMutableArrayVRK\]\([^)]+\) and \[CFStringVRK\]\([^)]+\)')
 
+    def test_the_timer_is_not_said_to_keep_what_its_setters_change(self):
+        """Every setter of the timer sets Lasterror to 0, and assigning Period changes PeriodSeconds: its
+        summary, on its page and in the index, says so rather than that it keeps them."""
+        page = read(os.path.join(PAGES, 'VRKCarbonEventsPlugin.md'))
+        index = read(os.path.join(PAGES, 'README.md'))
+        summaries = [page.split('### CarbonEventsTimerVRK\n\n', 1)[1].split('\n', 1)[0],
+                     re.search(r'^\| \[CarbonEventsTimerVRK\]\([^)]*\) \| class \| - \| [^|]* \| (.*) \|$', index,
+                               re.M).group(1)]
+        for summary in summaries:
+            self.assertIn('keeps what a program assigns to `Mode` and `PeriodSeconds`, except that assigning '
+                          '`Period` sets `PeriodSeconds` to the value divided by 1000; assigning `Mode`, `Period` '
+                          'or `PeriodSeconds` sets `Lasterror` to 0', summary)
+            self.assertNotIn('assigns to `Lasterror`', summary)
+
     def test_a_property_that_run_ignores_says_so_on_its_rows(self):
         page = read(os.path.join(PAGES, 'VRKMenuPlugin.md'))
         ignored = page.split('#### What Run ignores', 1)[1].split('\n#', 1)[0].split(' keep what', 1)[0]
@@ -470,6 +583,27 @@ class LinksTest(unittest.TestCase):
                     broken.append(f'{page}: {href} (no such anchor in {target})')
         self.assertEqual(broken, [])
         self.assertGreater(count, 300)
+
+    def test_every_see_is_a_link_to_the_section_it_names(self):
+        """Each "see" of every page and of reference.html leads, by its link, to the heading it names."""
+        pages = sorted(n for n in os.listdir(PAGES) if n.endswith('.md'))
+        parsed = {p: SeeLinks(rendered_page(os.path.join(PAGES, p))) for p in pages}
+        one_file = SeeLinks(read(HTML_FILE))
+        wrong = []
+        for page, found in list(parsed.items()) + [(refdocs.HTML_NAME, one_file)]:
+            wrong += [f'{page}: no link after "see" in "{text}"' for text in found.unlinked]
+            for href, text in found.links:
+                target, _, anchor = href.partition('#')
+                headings = one_file.headings if page == refdocs.HTML_NAME else parsed[target or page].headings
+                if headings.get(anchor) != text:
+                    wrong.append(f'{page}: see {text} -> {href}, which is the heading {headings.get(anchor)!r}')
+        self.assertEqual(wrong, [])
+        # The index's rows link across pages, to the plugin's page or into the one file.
+        self.assertIn(('VRKMenuPlugin.md#what-run-reports', 'What Run reports'), parsed['README.md'].links)
+        self.assertIn(('#VRKMenuPlugin-what-run-reports', 'What Run reports'), one_file.links)
+        self.assertIn(('#how-the-window-methods-work', 'How the window methods work'),
+                      parsed['VRKWindowPlugin.md'].links)
+        self.assertGreater(len(one_file.links), 20)
 
     def test_every_class_name_of_a_declaration_is_a_link(self):
         classes = set()
@@ -508,6 +642,12 @@ class ChromiumTest(unittest.TestCase):
         self.driver = chromium(self)
         self.driver.get('file://' + os.path.abspath(HTML_FILE))
 
+    def set_width(self, width):
+        """The window's inner width, set through the device metrics: the outer window of headless
+        Chromium does not always take the size asked for."""
+        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                                    {'width': width, 'height': 900, 'deviceScaleFactor': 1, 'mobile': False})
+
     def test_renders_without_console_errors_and_shows_its_first_screen(self):
         self.assertIn('reference', self.driver.title)
         self.assertEqual(console_errors(self.driver), [])
@@ -518,13 +658,9 @@ class ChromiumTest(unittest.TestCase):
         self.assertGreater(tables, 40)
 
     def test_no_sideways_scroll_from_a_phone_to_a_desktop(self):
-        # The window's inner width is set through the device metrics: the outer window of
-        # headless Chromium does not always take the size asked for.
         for width in (360, 400, 1280, 1920):
             with self.subTest(width=width):
-                self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
-                                            {'width': width, 'height': 900, 'deviceScaleFactor': 1,
-                                             'mobile': False})
+                self.set_width(width)
                 self.driver.execute_script('window.scrollTo(0, 0)')
                 inner, scroll = self.driver.execute_script(
                     'return [window.innerWidth, document.documentElement.scrollWidth]')
@@ -561,12 +697,72 @@ class ChromiumTest(unittest.TestCase):
         missing = self.driver.execute_script(
             'return arguments[0].filter(id => !document.getElementById(decodeURIComponent(id)))', targets)
         self.assertEqual(missing, [])
-        # One of them, followed: the member's row comes to the top of the window.
-        link = next(a for a in links if a.get_attribute('href').endswith('#CFStringVRK.Compare-2'))
-        link.click()
-        top = self.driver.execute_script(
-            'return document.getElementById("CFStringVRK.Compare-2").getBoundingClientRect().top')
-        self.assertLess(abs(top), 2)
+        # Followed, a link highlights the member's whole row (a table row, or an event's list item)
+        # and no other, and leaves the row's top edge in view; in the table layout the table's
+        # headings stand above the row, stuck to the window's top when the table begins further up.
+        # Compare-2 lies deep in a long table, Type in a table's first row, Action in a list.
+        highlight = 'rgb(255, 243, 196)'
+        for width in (360, 1280, 1920):
+            self.set_width(width)
+            for member in ('CFStringVRK.Compare-2', 'StandardAlertVRK.Type', 'CarbonEventsTimerVRK.Action'):
+                with self.subTest(width=width, member=member):
+                    self.driver.execute_script('history.replaceState(null, "", "#"); window.scrollTo(0, 0)')
+                    link = next(a for a in links if a.get_attribute('href').endswith('#' + member))
+                    self.driver.execute_script('arguments[0].scrollIntoView()', link)
+                    link.click()
+                    row_top, backgrounds, headings = self.driver.execute_script(
+                        'const row = document.getElementById(arguments[0]).closest("tr, li");'
+                        'const table = row.closest("table");'
+                        'const heads = table ? [...table.querySelectorAll("th")].filter(th => th.offsetHeight > 0)'
+                        '  .map(th => th.getBoundingClientRect()) : [];'
+                        'return [row.getBoundingClientRect().top,'
+                        '  [row, row.nextElementSibling].map(r => r && getComputedStyle(r).backgroundColor),'
+                        '  heads.map(r => [r.top, r.bottom])];', member)
+                    self.assertEqual(backgrounds[0], highlight)
+                    self.assertNotEqual(backgrounds[1], highlight, 'the row after it is highlighted too')
+                    self.assertGreaterEqual(row_top, 0, "the row's top is above the window")
+                    self.assertLess(row_top, 60)
+                    if width > 720 and member != 'CarbonEventsTimerVRK.Action':
+                        self.assertTrue(headings, 'the table shows no headings')
+                        for top, bottom in headings:
+                            self.assertGreaterEqual(top, -0.5, 'a heading is above the window')
+                            self.assertLessEqual(bottom, row_top + 1, 'a heading covers the row')
+
+    def test_member_tables_fit_their_column_wherever_their_headings_stick(self):
+        # From 45em up a table of members is no box that scrolls (so that its headings stick to the
+        # window): it must fit its column there, or the page would scroll sideways.
+        for width in (721, 800, 960, 1100, 1152, 1280):
+            with self.subTest(width=width):
+                self.set_width(width)
+                scroll = self.driver.execute_script('return document.documentElement.scrollWidth')
+                self.assertLessEqual(scroll, width, f'the page scrolls sideways at {width} px')
+                wide = self.driver.execute_script(
+                    'return [...document.querySelectorAll("div.table")].filter(b => b.querySelector("td > a[id]")'
+                    '  && b.scrollWidth > b.clientWidth).map(b => b.querySelector("a[id]").id)')
+                self.assertEqual(wide, [])
+
+    def test_the_index_keeps_each_name_and_class_whole_on_a_desktop(self):
+        # A name or class link breaks inside a word when two of its characters that are not blanks,
+        # side by side, lie on different lines. An overload's parameters may wrap between words.
+        broken_links = (
+            'const broken = a => { const text = a.firstChild; if (!text || text.nodeType !== 3) return false;'
+            '  const range = document.createRange(); let before = null;'
+            '  for (let i = 0; i < text.length; i++) {'
+            '    range.setStart(text, i); range.setEnd(text, i + 1);'
+            '    const top = range.getClientRects()[0].top;'
+            '    if (before !== null && /\\S\\S/.test(text.data.slice(i - 1, i + 1)) && Math.abs(top - before) > 1)'
+            '      return true;'
+            '    before = top; }'
+            '  return false; };'
+            'const rows = [...document.querySelectorAll("#index-rows tbody tr")];'
+            'return [rows.length, [0, 2].map(cell => rows.map(r => r.cells[cell].querySelector("a"))'
+            '  .filter(a => a && broken(a)).map(a => a.textContent))];')
+        for width in (1280, 1920):
+            with self.subTest(width=width):
+                self.set_width(width)
+                count, (names, classes) = self.driver.execute_script(broken_links)
+                self.assertGreater(count, 500)
+                self.assertEqual((names, classes), ([], []), f'names and classes broken inside a word at {width} px')
 
     def test_every_part_of_a_page_ends_with_a_link_back_to_the_contents(self):
         # A heading that opens the first part of the one before it ends nothing: no link stands
@@ -612,9 +808,7 @@ class ChromiumTest(unittest.TestCase):
 
         for width in (1280, 360):
             with self.subTest(width=width):
-                self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
-                                            {'width': width, 'height': 900, 'deviceScaleFactor': 1,
-                                             'mobile': False})
+                self.set_width(width)
                 self.driver.execute_script('arguments[0].scrollIntoView()', field)
                 field.clear()
                 for typed, words in (('Compare', ['compare']), (' cfstringvrk', ['compare', 'cfstringvrk']),

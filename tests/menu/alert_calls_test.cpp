@@ -153,6 +153,30 @@ TEST_F(AlertCalls, CaptionIsTheTitlesOwnBufferOrNoneForNil) {
     EXPECT_EQ(box.captionText, "");
 }
 
+// The title's bytes go to Windows as they are, from its own buffer: none is converted, and what
+// Windows reads as the caption ends at the first zero byte.
+TEST_F(AlertCalls, TitleBytesGoToWindowsUnconverted) {
+    struct Case {
+        const char *name;
+        std::string title, caption;
+    };
+    const Case cases[] = {
+        {"bytes of the upper half", "caf\xE9 \x80\xFF", "caf\xE9 \x80\xFF"},
+        {"a zero byte inside", std::string("Before\0After", 12), "Before"},
+        {"a zero byte first", std::string("\0After", 6), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshAlert();
+        HostString title = setText("WindowsTitle", c.title);
+        run();
+        WindowsCall box = shownBox();
+        EXPECT_EQ(box.caption, title->buffer + 1);
+        EXPECT_EQ(std::string(title->buffer + 1, c.title.size()), c.title) << "Run changed the title's bytes";
+        EXPECT_EQ(box.captionText, c.caption);
+    }
+}
+
 TEST_F(AlertCalls, ResultButtonTakesWhatMessageBoxAReturnsAndTheBlockIsFreedOnce) {
     // 0 is a MessageBoxA that failed: ResultError reads 0 all the same.
     for (int answer : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO, 0}) {

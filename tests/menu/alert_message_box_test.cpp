@@ -143,4 +143,11 @@ TEST_F(RealMessageBox, AZeroByteInErrorEndsTheText) {
     EXPECT_EQ(box.text, "Before");
 }
 
+TEST_F(RealMessageBox, AZeroByteInTheTitleEndsIt) {
+    setText("WindowsTitle", std::string_view("Before\0After", 12));
+    ShownBox box = runAndPress(IDOK);
+    ASSERT_TRUE(box.seen);
+    EXPECT_EQ(box.caption, "Before");
+}
+
 }  // namespace

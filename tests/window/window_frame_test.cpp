@@ -100,6 +100,38 @@ TEST_F(WindowMethods, FrameStyleSetterWritesTheWordBackEvenWhenUnchanged) {
     EXPECT_EQ(user32.calls()[1].window, window.handle());
 }
 
+// WS_CAPTION is WS_BORDER plus WS_DLGFRAME: the border bit is half of the title-bar style. A window
+// with a title bar reads true; assigning false leaves WS_DLGFRAME alone, and once the frame is
+// measured again the window has no title bar; true gives it back.
+TEST_F(WindowMethods, BorderBitIsHalfOfTheTitleBarStyle) {
+    static_assert(WS_CAPTION == (WS_BORDER | WS_DLGFRAME));
+    ASSERT_EQ(window.style() & WS_CAPTION, static_cast<DWORD>(WS_CAPTION)) << "the test window has a title bar";
+    // The height of the frame above the client area, once Windows has measured the frame again.
+    auto frameAboveClient = [&] {
+        constexpr UINT frameOnly = SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+        SetWindowPos(window.handle(), nullptr, 0, 0, 0, 0, frameOnly);
+        RECT outer;
+        GetWindowRect(window.handle(), &outer);
+        POINT origin{0, 0};
+        ClientToScreen(window.handle(), &origin);
+        return origin.y - outer.top;
+    };
+    int withTitleBar = frameAboveClient();
+    EXPECT_EQ(read(HasBorder), 1);
+
+    assign(HasBorder, 0);
+    EXPECT_EQ(window.style() & WS_CAPTION, static_cast<DWORD>(WS_DLGFRAME));
+    EXPECT_EQ(read(HasBorder), 0);
+    int withoutTitleBar = frameAboveClient();
+    EXPECT_LE(withoutTitleBar, withTitleBar - GetSystemMetrics(SM_CYCAPTION) + 1)
+        << "the frame above the client area: " << withTitleBar << " px with the title bar, " << withoutTitleBar
+        << " px after HasBorderVRK := false";
+
+    assign(HasBorder, 1);
+    EXPECT_EQ(window.style() & WS_CAPTION, static_cast<DWORD>(WS_CAPTION));
+    EXPECT_EQ(frameAboveClient(), withTitleBar);
+}
+
 TEST_F(WindowMethods, IsIconicReadsAndChangesTheMinimizedState) {
     ShowWindow(window.handle(), SW_SHOWNORMAL);
     EXPECT_EQ(read(IsIconicMethod), 0);

@@ -19,13 +19,14 @@ import re
 # gives the one-line summary the index shows for it. "proof" names the tests (Suite.Test) that
 # show the words true of the DLL: the rules' words come from notes that the interface tests call
 # the DLLs to check, these do not, so each names its own tests and the generator refuses an
-# entry whose tests do not exist. Names of properties are marked `like this`.
-ALERT_SECTION = 'how-run-uses-the-properties'
+# entry whose tests do not exist. Names of properties are marked `like this`. "(see TITLE)" names
+# a section of the member's class in CLASS_DETAILS below, and becomes a link to it on every page;
+# a "see" that names no section of the class stops the generator.
 NOTES = {
     # The alert.
     'shows a modal MessageBoxA built from the alert and stores the button pressed in ResultButton': {
         'call': 'shows a Windows message box built from the alert and waits until the user closes it; '
-                'then `ResultButton` holds the code of the button pressed (see below)',
+                'then `ResultButton` holds the code of the button pressed (see What Run reports)',
         'real': 'shows a Windows message box and waits',
         'proof': ('AlertCalls.ResultButtonTakesWhatMessageBoxAReturnsAndTheBlockIsFreedOnce',
                   'RealMessageBox.EachButtonSetShowsItsButtonsAndReportsTheOnePressed'),
@@ -57,13 +58,17 @@ NOTES = {
         'proof': ('AlertCalls.StyleWordFollowsTypeButtonsDefaultButtonAndHelp',
                   'RealMessageBox.DefaultButtonAndHelpButton')},
     'read by "Run": the button set': {
-        'uses': 'Run chooses the buttons by it (1 to 5; any other value gives OK alone; see below)',
+        'uses': 'Run chooses the buttons by it (1 to 5; any other value gives OK alone; see How Run uses the '
+                'properties)',
         'proof': ('AlertCalls.StyleWordFollowsTypeButtonsDefaultButtonAndHelp',
                   'RealMessageBox.EachButtonSetShowsItsButtonsAndReportsTheOnePressed')},
     'read by "Run": the caption, none when nil; released by "Close"': {
-        'uses': 'Run shows it in the title bar; nil gives no title of the alert\'s own, so Windows shows its '
-                'default title, while an empty string "" gives an empty title bar; Close sets it to nil',
+        'uses': 'Run shows it in the title bar: its characters go to Windows as they are, as the message\'s do, '
+                'and a character 0 in it ends the title; nil gives no title of the alert\'s own, so Windows shows '
+                'its default title, while an empty string "" gives an empty title bar; Close sets it to nil',
         'proof': ('AlertCalls.CaptionIsTheTitlesOwnBufferOrNoneForNil',
+                  'AlertCalls.TitleBytesGoToWindowsUnconverted',
+                  'RealMessageBox.AZeroByteInTheTitleEndsIt',
                   'RealMessageBox.NilTitleGivesTheDefaultCaptionAndAnEmptyTitleAnEmptyOne')},
     'written by "Run": the button pressed': {
         'uses': 'Run sets it to 0 when it starts and to the code of the button pressed (1 to 7) when the box '
@@ -75,7 +80,7 @@ NOTES = {
     'show it; stays -1 when the text\'s memory could not be had': {
         'uses': 'Run sets it to -1 when it starts; it stays -1 the whole time the box is shown and becomes 0 when '
                 'the box closes, and 0 too when Windows could not show the box; it stays -1 only when Run could '
-                'not get the memory for the text and showed nothing (see below)',
+                'not get the memory for the text and showed nothing (see What Run reports)',
         'proof': ('AlertCalls.ResultsReadZeroAndMinusOneWhileTheBoxIsUpReplacingTheProgramsValues',
                   'AlertCalls.ResultButtonTakesWhatMessageBoxAReturnsAndTheBlockIsFreedOnce',
                   'AlertFailures.FailedAllocationShowsNothingAndLeavesTheRestOfTheAlertAlone')},
@@ -97,9 +102,8 @@ NOTES = {
         'read': '0 for a new hot key; -1 once AddKey or RemoveKey has been called',
         'proof': ('HotKey.LastErrorIsZeroUntilAKeyIsAddedOrRemovedThenMinusOne',),
     },
-    # The timer's period in seconds, which assigning Period changes too.
+    # The timer's period in seconds, which assigning Period changes too (that entry's "sets").
     'the double at 8, stored bit for bit; assignment sets Lasterror to 0': {
-        'uses': 'assigning `Period` sets it to that value divided by 1000',
         'sets': [('Lasterror', '0')],
         'proof': ('Timer.EachSetterStoresItsValueAndReportsZero',
                   'TimerPeriod.SettingPeriodStoresTheQuotientByAThousand',
@@ -115,7 +119,7 @@ NOTES = {
                   'accepted; reading back need not give the value assigned: after 1001, `Period` reads 1000 (with '
                   'the usual rounding to nearest), since 1.001 has no exact double and the one stored times 1000 is '
                   'just below 1001',
-        'sets': [('Lasterror', '0')],
+        'sets': [('Lasterror', '0'), ('PeriodSeconds', 'the value divided by 1000')],
         'proof': ('TimerPeriod.PeriodIsTheTruncatedProductOfPeriodSecondsWithAThousand',
                   'TimerPeriod.SettingPeriodStoresTheQuotientByAThousand',
                   'Timer.StartsAtOneSecondWithLasterrorMinusOne', 'Timer.GettersLeaveLasterrorAlone',
@@ -129,26 +133,39 @@ def _window_operation(note, read, assign, real, proof):
 
 
 # The window extension: the six operations on real windows. Each asks the host for the window's
-# handle at every call; a window without one (the host answers -1) reads false or 0, and an
-# assignment to it calls no Windows function. What Windows makes of a change is not reported.
-_NO_HANDLE = 'false for a window without a handle'
+# handle at every call; a window without one (the host answers -1: the host alone decides which
+# windows have one) reads false or 0, and an assignment to it calls no Windows function. What
+# Windows makes of a change is not reported.
+_NO_HANDLE = 'false for a window without a handle (the host decides which windows have one)'
 _UNREPORTED = 'a change that Windows refuses goes unreported; for a window without a handle, assigning does nothing'
 _FRAME_BIT = ('WindowMethods.FrameStyleBitReadsTrueExactlyWhenTheBitIsSet',
               'WindowMethods.AssigningAFrameStyleBitChangesOnlyThatBit',
               'WindowMethods.FrameStyleSetterWritesTheWordBackEvenWhenUnchanged',
               'WindowMethods.WindowWithoutHandleReadsFalseAndCallsNoWindowsFunction')
-for _bit, _what in (('WS_MAXIMIZEBOX style bit (0x10000)', 'maximize box'),
-                    ('WS_MINIMIZEBOX style bit (0x20000)', 'minimize box'),
-                    ('WS_BORDER style bit (0x800000)', 'thin border')):
+# WS_BORDER is half of the title-bar style WS_CAPTION (WS_BORDER plus WS_DLGFRAME): its row says
+# what that means for a window with a title bar.
+_TITLE_BAR = {
+    'read': ', half of the title-bar style (WS_CAPTION is WS_BORDER plus WS_DLGFRAME), so a window with a title '
+            'bar reads true',
+    'assign': '; for a window with a title bar, false changes its caption style, not only a border: WS_DLGFRAME '
+              'alone is left, and once Windows measures the frame again the window has no title bar',
+    'real': ', half of its title-bar style',
+    'proof': ('WindowMethods.BorderBitIsHalfOfTheTitleBarStyle',),
+}
+for _bit, _what, _more in (('WS_MAXIMIZEBOX style bit (0x10000)', 'maximize box', {}),
+                           ('WS_MINIMIZEBOX style bit (0x20000)', 'minimize box', {}),
+                           ('WS_BORDER style bit (0x800000)', 'thin border', _TITLE_BAR)):
     _window_operation(f"reads the window's {_bit}; assignment sets or clears only that bit",
                       f'true when the window\'s style has its {_what.replace(" ", "-")} bit '
-                      f'({_bit.split(" style")[0]}, {_bit.split("(")[1][:-1]}), {_NO_HANDLE}',
+                      f'({_bit.split(" style")[0]}, {_bit.split("(")[1][:-1]}){_more.get("read", "")}; {_NO_HANDLE}',
                       f'assigning true sets that bit of the window\'s style, false clears it, and no other bit '
-                      f'changes; the plugin only writes the style back and asks Windows for no redraw, so the frame '
-                      f'on screen need not change at once (see How the window methods work); {_UNREPORTED}',
-                      f'reads and changes a window\'s {_what.replace(" ", "-")} style bit', _FRAME_BIT)
+                      f'changes{_more.get("assign", "")}; the plugin only writes the style back and asks Windows for '
+                      f'no redraw, so the frame on screen need not change at once (see How the window methods work); '
+                      f'{_UNREPORTED}',
+                      f'reads and changes a window\'s {_what.replace(" ", "-")} style bit{_more.get("real", "")}',
+                      _FRAME_BIT + _more.get('proof', ()))
 _window_operation('whether the window is minimized; assigning true minimizes it, false restores it',
-                  f'true when Windows reports the window minimized, {_NO_HANDLE}',
+                  f'true when Windows reports the window minimized; {_NO_HANDLE}',
                   'assigning true asks Windows to minimize the window; false always asks it to restore the window, '
                   f'whatever its state, so a maximized window returns to its normal size too; {_UNREPORTED}',
                   'tells whether a window is minimized; minimizes or restores it',
@@ -157,7 +174,7 @@ _window_operation('whether the window is minimized; assigning true minimizes it,
                    'WindowMethods.AssigningFalseAlwaysRestoresEvenAMaximizedWindow',
                    'WindowMethods.WindowWithoutHandleReadsFalseAndCallsNoWindowsFunction'))
 _window_operation('whether the window is maximized; assigning true maximizes it, false restores it',
-                  f'true when Windows reports the window maximized, {_NO_HANDLE}',
+                  f'true when Windows reports the window maximized; {_NO_HANDLE}',
                   'assigning true asks Windows to maximize the window; false always asks it to restore the window, '
                   f'whatever its state, a minimized window included; {_UNREPORTED}',
                   'tells whether a window is maximized; maximizes or restores it',
@@ -166,7 +183,8 @@ _window_operation('whether the window is maximized; assigning true maximizes it,
                    'WindowMethods.AssigningFalseAlwaysRestoresEvenAMaximizedWindow',
                    'WindowMethods.WindowWithoutHandleReadsFalseAndCallsNoWindowsFunction'))
 _window_operation("the window's menu handle, 0 for none; assigning gives the window that menu, 0 removes it",
-                  'the Windows handle of the window\'s menu; 0 when it has none, and for a window without a handle',
+                  'the Windows handle of the window\'s menu; 0 when it has none, and for a window without a handle '
+                  '(the host decides which windows have one)',
                   'assigning hands the value to Windows unchanged as the window\'s menu handle: a menu\'s handle '
                   f'gives the window that menu, 0 removes its menu; {_UNREPORTED}',
                   'reads and changes a window\'s menu (a Windows menu handle)',
@@ -227,6 +245,7 @@ RULE_PROOFS = {
     'arguments ignored': ('Listeners.ListeningSetsLasterrorBackToMinusOneAndChangesNothingElse',),
     'released by Close': ('AlertReferences.CloseGivesBackEveryStringInSlotOrderAndChangesNothingElse',),
     'released by the destructor': ('TabletProximity.DestroyingGivesUniqueIDBackExactlyOnce',),
+    'kept by the destructor': ('Listeners.DestroyingGivesBackNoObjectStoredInTabletPointOrTabletProximity',),
     'touched by no function': ('MenuState.HandleAndTheWordAtOffset4OutliveEveryMethodAndClose',),
 }
 
@@ -283,7 +302,8 @@ CLASS_DETAILS = {
              '| `WindowsTitle` | Title bar |', '|---|---|',
              '| nil (a new alert, or after Close) | Windows\' default title: the alert gives no title of its own |',
              '| "" (an empty string, not nil) | empty |',
-             '| any other text | that text |',
+             '| any other text | that text, its characters as they are, in the ANSI code page of the system, up to '
+             'a character 0 |',
          ],
          'proof': ('AlertCalls.StyleWordFollowsTypeButtonsDefaultButtonAndHelp',
                    'RealMessageBox.AnAlertWithEveryPropertyUnsetShowsStopIconOkAndCrLf',
@@ -294,6 +314,8 @@ CLASS_DETAILS = {
                    'RealMessageBox.ShowsErrorAndExplanationOnLinesOfTheirOwnAndTheTitle',
                    'RealMessageBox.AZeroByteInErrorEndsTheText',
                    'AlertCalls.CaptionIsTheTitlesOwnBufferOrNoneForNil',
+                   'AlertCalls.TitleBytesGoToWindowsUnconverted',
+                   'RealMessageBox.AZeroByteInTheTitleEndsIt',
                    'RealMessageBox.NilTitleGivesTheDefaultCaptionAndAnEmptyTitleAnEmptyOne')},
         {'title': 'What Run reports',
          'lines': [
@@ -312,7 +334,7 @@ CLASS_DETAILS = {
              '| while the box is shown (Run has not returned) | 0 | -1 |',
              '| after the user closed the box | the button\'s code, 1 to 7 | 0 |',
              '| after Windows failed to show the box | 0 | 0 |',
-             '| after Run could not show a box at all (see below) | 0 | -1 |',
+             '| after Run could not get the memory for the text, so that it showed no box at all | 0 | -1 |',
              '',
              'When Run cannot get the memory for the message\'s text (or the text is too long for any block '
              'of memory), it returns at once: no box, no message of any kind, `ResultButton` 0 and '
@@ -341,8 +363,9 @@ CLASS_DETAILS['window'] = [
     {'title': 'How the window methods work',
      'lines': [
          'Each of the six methods that act on a window asks the host for the window\'s Windows handle at every '
-         'call and remembers nothing about a window between calls. None of them reports an error or shows a '
-         'message: Windows is not asked whether a change took, so a change that Windows refuses goes unreported.',
+         'call and remembers nothing about a window between calls; the host decides whether a window has one. '
+         'None of them reports an error or shows a message: Windows is not asked whether a change took, so a '
+         'change that Windows refuses goes unreported.',
          '',
          '| What | Reading | Assigning |', '|---|---|---|',
          '| `HasMaximizeBoxVRK`, `HasMinimizeBoxVRK`, `HasBorderVRK` | whether the window\'s style word has the '
@@ -355,14 +378,19 @@ CLASS_DETAILS['window'] = [
          'false: asks Windows to restore it, whatever its state, a minimized window included |',
          '| `WinMenuHandleVRK` | the handle of the window\'s menu, 0 for none | hands the value to Windows '
          'unchanged as the window\'s menu; 0 removes the menu |',
-         '| a window without a handle | false, or 0 for `WinMenuHandleVRK` | nothing: no Windows function is '
-         'called |',
+         '| a window without a handle (the host answers that it has none) | false, or 0 for `WinMenuHandleVRK` | '
+         'nothing: no Windows function is called |',
          '',
          'Assigning to a frame style property changes the style word and nothing else: the plugin asks Windows '
          'for no redraw and no new measure of the frame. Reading the property back asks Windows for the '
          'style word again, so it gives the bit as Windows now keeps it, while the frame on screen need not '
          'change until Windows next draws it. A style change that something else makes between the plugin\'s '
          'reading and writing of the word is lost.',
+         '',
+         'WS_BORDER is half of the title-bar style: WS_CAPTION (0xC00000) is WS_BORDER plus WS_DLGFRAME '
+         '(0x400000). So `HasBorderVRK` reads true for every window with a title bar, and assigning it false '
+         'leaves WS_DLGFRAME alone: once Windows measures the frame again, the window has no title bar. '
+         'Assigning true gives the title bar back.',
          '',
          'When the host gives the plugin no way to ask for a window\'s handle, the plugin hands Windows the '
          'handle 0, which names no window: every reading gives false or 0 and every assignment changes nothing.',
@@ -375,18 +403,24 @@ CLASS_DETAILS['window'] = [
                'WindowMethods.WinMenuHandleReadsAndReplacesTheMenu',
                'WindowMethods.WindowWithoutHandleReadsFalseAndCallsNoWindowsFunction',
                'WindowMethods.EachCallAsksTheHostForTheHandleAgain',
+               'WindowMethods.BorderBitIsHalfOfTheTitleBarStyle',
                'HostBinding.WithoutTheWindowEntryGettersReadFalseOrZeroAndSettersChangeNothing')},
 ]
 
 # How this tree's plugins ask for a host entry point (each plugin's notes list which, and where),
-# and the tests that show it.
-ENTRY_POINTS_ASKED_AGAIN = ('A name the host answers with an address is not asked for again; one it does not know is '
-                            'asked for again at the next use, and the call is skipped.')
+# and the tests that show it: the binding looks RegisterPluginVersion up at every start and keeps
+# no answer of it; every other entry goes through a wrapper that keeps the first address it gets.
+ENTRY_POINTS_ASKED_AGAIN = ('RegisterPluginVersion is asked for at every start, and called at once when the host knows '
+                            'it. Any other name the host answers with an address is not asked for again while the DLL '
+                            'stays loaded, a later start included; one it does not know is asked for again at the next '
+                            'use, and that call to the host is skipped.')
 ENTRY_POINT_PROOFS = ('MenuInterface.DestroyingAnAlertThatHoldsAStringAsksForREALUnlockString',
                       'WindowMethods.EachCallAsksTheHostForTheHandleAgain',
                       'TabletProximity.DestroyingGivesUniqueIDBackExactlyOnce',
                       'HostBinding.AFoundNameIsAskedForExactlyOnceInTheLibrarysLife',
-                      'HostBinding.AnEntryGrantedLaterIsFoundByTheFirstCallAfterThatAndKept')
+                      'HostBinding.AnEntryGrantedLaterIsFoundByTheFirstCallAfterThatAndKept',
+                      'HostBinding.StartAsksForTheVersionEntryFirstAndAnnouncesSixBeforeAnyRecord',
+                      'HostBinding.StartWithoutTheVersionEntryStillRegistersEverything')
 
 
 # What a new instance's slot holds when no constructor says otherwise, by declared type.
@@ -518,6 +552,9 @@ def explain_property(note, prop, initial=None, set_by=()):
         elif i > 0 and clause == 'released by the destructor':
             after.append('destroying the object gives it back to the host and sets it to nil')
             rules.append('released by the destructor')
+        elif i > 0 and clause == 'not given back by the destructor':
+            after.append('destroying the object that holds it does not give it back to the host')
+            rules.append('kept by the destructor')
         elif i > 0 and clause == 'released by "Close"':
             after.append('Close sets it to nil')
             rules.append('released by Close')
@@ -558,7 +595,7 @@ def proofs():
     out = [(f'the note "{note}"', test) for note, entry in NOTES.items() for test in entry.get('proof', ())]
     out += [(f'the class note "{note}"', test) for note, (_, tests) in CLASS_NOTES.items() for test in tests]
     out += [(f'the rule "{rule}"', test) for rule, tests in RULE_PROOFS.items() for test in tests]
-    out += [('the host entry points asked for on first use', test) for test in ENTRY_POINT_PROOFS]
+    out += [('how the host entry points are asked for', test) for test in ENTRY_POINT_PROOFS]
     out += [(f'the section on {cls}: {block["title"]}', test)
             for cls, blocks in CLASS_DETAILS.items() for block in blocks for test in block['proof']]
     return out
