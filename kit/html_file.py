@@ -161,13 +161,15 @@ def _with_back_links(fragment):
     return re.sub(r'(?<!</h1>\n)(?<!</h2>\n)(?<!</h3>\n)(?=<h[23][ >])', BACK_LINK + '\n', fragment) + '\n' + BACK_LINK
 
 
-def _with_filter(fragment):
-    """The index with the filter field above its A-to-Z table, whose box the script finds by its id."""
+def _with_index_rows(fragment, index_filter):
+    """The index with its A-to-Z table in a box the style and the filter's script find by its id;
+    with index_filter, the filter's field above it."""
     heading = f'<h2 id="index-{slug(A_TO_Z)}">'
     before, found, after = fragment.partition(heading)
     if not found or '<div class="table">' not in after:
-        raise DocsError(f'the index has no table under "{A_TO_Z}" for its filter')
-    after = after.replace('<div class="table">', FILTER_FIELD + '\n<div class="table" id="index-rows">', 1)
+        raise DocsError(f'the index has no table under "{A_TO_Z}"')
+    field = FILTER_FIELD + '\n' if index_filter else ''
+    after = after.replace('<div class="table">', field + '<div class="table" id="index-rows">', 1)
     return before + found + after
 
 
@@ -187,8 +189,8 @@ def one_file(title, toc, pages, order, check_data, index_filter=False):
         key = page_key(page)
         fragment = re.sub(r'<table>.*?</table>', _labelled_table, render_markdown(pages[page]), flags=re.S)
         fragment = _with_back_links(_relink(fragment, key))
-        if index_filter and page == INDEX:
-            fragment = _with_filter(fragment)
+        if page == INDEX:
+            fragment = _with_index_rows(fragment, index_filter)
         body.append(f'<section id="{key}">\n{fragment}\n</section>')
     if index_filter:
         body.append(FILTER_SCRIPT)

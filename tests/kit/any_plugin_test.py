@@ -107,7 +107,7 @@ class Tags(html.parser.HTMLParser):
 
 # The elements and attributes the pages are made of: nothing a plugin's text could add.
 ALLOWED = {'html': {'lang'}, 'head': set(), 'meta': {'charset', 'name', 'content'}, 'title': set(),
-           'style': set(), 'body': set(), 'nav': {'id'}, 'section': {'id'}, 'div': {'class'},
+           'style': set(), 'body': set(), 'nav': {'id'}, 'section': {'id'}, 'div': {'class', 'id'},
            'h1': {'id'}, 'h2': {'id'}, 'h3': {'id'}, 'h4': {'id'}, 'p': {'class'}, 'ul': set(), 'li': set(),
            'a': {'id', 'href'}, 'strong': set(), 'em': set(), 'table': set(), 'thead': set(), 'tbody': set(),
            'tr': set(), 'th': set(), 'td': {'data-label'}}

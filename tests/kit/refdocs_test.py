@@ -635,6 +635,24 @@ class LinksTest(unittest.TestCase):
         self.assertNotRegex(read(HTML_FILE), r'url\(|@import|https?://')
 
 
+# [rows of the A-to-Z index, [the names, the classes] whose links break inside a word]: a link breaks
+# inside a word when two of its characters that are not blanks, side by side, lie on different
+# lines. An overload's parameters may wrap between words.
+BROKEN_INDEX_LINKS = (
+    'const broken = a => { const text = a.firstChild; if (!text || text.nodeType !== 3) return false;'
+    '  const range = document.createRange(); let before = null;'
+    '  for (let i = 0; i < text.length; i++) {'
+    '    range.setStart(text, i); range.setEnd(text, i + 1);'
+    '    const top = range.getClientRects()[0].top;'
+    '    if (before !== null && /\\S\\S/.test(text.data.slice(i - 1, i + 1)) && Math.abs(top - before) > 1)'
+    '      return true;'
+    '    before = top; }'
+    '  return false; };'
+    'const rows = [...document.querySelectorAll("#index-rows tbody tr")];'
+    'return [rows.length, [0, 2].map(cell => rows.map(r => r.cells[cell].querySelector("a"))'
+    '  .filter(a => a && broken(a)).map(a => a.textContent))];')
+
+
 class ChromiumTest(unittest.TestCase):
     """reference.html in headless Chromium: no console error, and the contents jump to each class."""
 
@@ -742,26 +760,32 @@ class ChromiumTest(unittest.TestCase):
                 self.assertEqual(wide, [])
 
     def test_the_index_keeps_each_name_and_class_whole_on_a_desktop(self):
-        # A name or class link breaks inside a word when two of its characters that are not blanks,
-        # side by side, lie on different lines. An overload's parameters may wrap between words.
-        broken_links = (
-            'const broken = a => { const text = a.firstChild; if (!text || text.nodeType !== 3) return false;'
-            '  const range = document.createRange(); let before = null;'
-            '  for (let i = 0; i < text.length; i++) {'
-            '    range.setStart(text, i); range.setEnd(text, i + 1);'
-            '    const top = range.getClientRects()[0].top;'
-            '    if (before !== null && /\\S\\S/.test(text.data.slice(i - 1, i + 1)) && Math.abs(top - before) > 1)'
-            '      return true;'
-            '    before = top; }'
-            '  return false; };'
-            'const rows = [...document.querySelectorAll("#index-rows tbody tr")];'
-            'return [rows.length, [0, 2].map(cell => rows.map(r => r.cells[cell].querySelector("a"))'
-            '  .filter(a => a && broken(a)).map(a => a.textContent))];')
         for width in (1280, 1920):
             with self.subTest(width=width):
                 self.set_width(width)
-                count, (names, classes) = self.driver.execute_script(broken_links)
+                count, (names, classes) = self.driver.execute_script(BROKEN_INDEX_LINKS)
                 self.assertGreater(count, 500)
+                self.assertEqual((names, classes), ([], []), f'names and classes broken inside a word at {width} px')
+
+    def test_the_index_of_any_plugin_keeps_each_name_and_class_whole_on_a_desktop(self):
+        """The pages vrk-docs writes for a plugin of long names, as this tree's are."""
+        classes = [class_record(f'CarbonEventsTablet{kind}ProximityVRK{n}',
+                                properties=[prop(f'PointerSerialNumberOfTheTablet{n}', note='stores it')],
+                                methods=[method(f'CreateTypeStringWithOSTypeVRK{n}', note='returns nil')])
+                   for n in range(20) for kind in ('Point', 'Pen')]
+        work = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, work, True)
+        out, path = os.path.join(work, 'pages'), os.path.join(work, 'report.json')
+        with open(path, 'w', encoding='utf-8') as f:
+            json.dump(report(plugin='Tablets.dll', recordVersion=6, classes=classes), f)
+        with contextlib.redirect_stdout(io.StringIO()):
+            self.assertEqual(refdocs.main(['plugin', '--json', path, '--out-dir', out]), 0)
+        self.driver.get('file://' + os.path.join(out, 'reference.html'))
+        for width in (1280, 1920):
+            with self.subTest(width=width):
+                self.set_width(width)
+                count, (names, classes) = self.driver.execute_script(BROKEN_INDEX_LINKS)
+                self.assertEqual(count, 120)
                 self.assertEqual((names, classes), ([], []), f'names and classes broken inside a word at {width} px')
 
     def test_every_part_of_a_page_ends_with_a_link_back_to_the_contents(self):
