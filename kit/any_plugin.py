@@ -235,7 +235,7 @@ def any_plugin_files(report_path):
     pages = {INDEX: any_index_page(plugin), plugin.page: any_plugin_page(plugin)}
     key = page_key(plugin.page)
     toc = ['<nav id="contents">', f'<h1>{html.escape(plugin.name)}: reference</h1>',
-           '<p>One file: every link below stays inside it. To see what each call of a program does on Windows, '
+           '<p>One file: every link below stays inside it. To find what each call of a program does on Windows, '
            'in the words of the notes: <a href="#check">check a program</a>.</p>', '<ul>',
            f'<li><a href="#index">Index</a> (every class and member: <a href="#index-{slug(A_TO_Z)}">A to Z</a>)</li>',
            f'<li><a href="#{key}">{html.escape(plugin.name)}</a></li>', '</ul>', '</nav>']

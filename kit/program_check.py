@@ -14,8 +14,8 @@ SCRIPT_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'program_
 
 PART = """<div id="check" class="check" hidden>
 <h2>Check a program</h2>
-<p>Paste a program's source, or choose its source files, to see every use in it of the plugins' members,
-each with what it does on Windows, from its row in this file. The source is read in this page: nothing
+<p>Paste a program's source, or choose its source files: the check lists every use in it of the plugins'
+members, each with what it does on Windows, from its row in this file. The source is read in this page: nothing
 leaves it.</p>
 <p><label for="check-source">Source:</label><br>
 <textarea id="check-source" rows="8" spellcheck="false" autocomplete="off"></textarea></p>

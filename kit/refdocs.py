@@ -733,7 +733,7 @@ def reference_html(ref, pages, version, explained):
     order = [p.page for p in ref.plugins] + [INDEX, AUTHORS]
     toc = ['<nav id="contents">', '<h1>VRK plugins reference</h1>',
            f'<p>Version {html.escape(version)}. One file: every link below stays inside it. To find a member by '
-           f'its name: <a href="#index-{slug(A_TO_Z)}">every class and member, A to Z</a>, with a filter. To see '
+           f'its name: <a href="#index-{slug(A_TO_Z)}">every class and member, A to Z</a>, with a filter. To find '
            f'what each call of a program does on Windows: <a href="#check">check a program</a>.</p>',
            '<h2>Contents</h2>', '<ul>']
     for p in ref.plugins:
