@@ -10,8 +10,8 @@ import os
 import re
 
 from html_file import one_file, page_key
-from pages import (A_TO_Z, HTML_NAME, INDEX, anchor, checked_report, declaration_md, declared_result, entry_points,
-                   md_escape, member_ids, member_name, plural, slug, table)
+from pages import (A_TO_Z, HTML_NAME, INDEX, anchor, checked_report, declaration_md, entry_points, md_escape,
+                   member_ids, member_name, plural, slug, table)
 from program_check import Words, check_data
 
 
@@ -213,16 +213,12 @@ CHECK_WORDS = Words(read='Note', assign='Note', words='Note', unlisted='-')
 
 def any_check_data(plugin):
     """Every member of the plugin for the check of a program."""
-    def item(kind, record, name, gives):
-        return (kind, name, plugin.member_id[id(record)], 'noted' if record.get('onWindows') else 'unnoted', gives)
+    def item(kind, record):
+        return (kind, record, plugin.member_id[id(record)], 'noted' if record.get('onWindows') else 'unnoted')
 
-    owners = []
-    for c in plugin.classes + plugin.extensions:
-        items = [item('p', p, p['name'], p['type']) for p in c.get('properties', [])]
-        items += [item('m', m, member_name(m), declared_result(m)) for m in c.get('methods', [])]
-        items += [item('e', e, member_name(e), None) for e in c.get('events', [])]
-        owners.append((c['name'], c.get('superclass'), items))
-    global_members = [item('m', g, member_name(g), declared_result(g)) for g in plugin.globals]
+    owners = [(c, [item('p', p) for p in c.get('properties', [])] + [item('m', m) for m in c.get('methods', [])] +
+               [item('e', e) for e in c.get('events', [])]) for c in plugin.classes + plugin.extensions]
+    global_members = [item('m', g) for g in plugin.globals]
     return check_data(owners, global_members, CHECK_GROUPS, CHECK_WORDS)
 
 

@@ -400,7 +400,6 @@
   var GROUPS = data.groups.concat([['maybe', 'may be one of several members (the check cannot tell the class)',
                                     'may be one of several members (the check cannot tell the class)']]);
   var shown = null;   // the rows of the last check: [{use, group, words, tr}]
-  var checked = '';   // what the last check read: "Main.txt, 120 lines" or "3 files, 900 lines"
 
   function plural(n, one, many) { return n + ' ' + (n === 1 ? one : many); }
 
@@ -416,12 +415,6 @@
   // " of 3 members": the members the uses certainly are (none when each may be several).
   function ofMembers(parts) {
     return parts.members ? ' of ' + plural(parts.members, 'member', 'members') : '';
-  }
-
-  function summaryText(parts, what) {
-    if (!parts.uses) return what + ': no use of the plugins\' members.';
-    return what + ': ' + plural(parts.uses, 'use', 'uses') + ofMembers(parts) +
-      ': ' + parts.counts.map(function (c) { return c.n + ' ' + (c.n === 1 ? c.one : c.many); }).join(', ') + '.';
   }
 
   function link(href, text) {
@@ -495,18 +488,17 @@
     var parts = summaryParts(shown), summary = $('check-summary');
     summary.textContent = '';
     if (!parts.uses) {
-      summary.textContent = summaryText(parts, what);
+      summary.textContent = what + ': no use of the plugins\' members.';
     } else {
       summary.appendChild(document.createTextNode(what + ': '));
       summary.appendChild(narrowing('', plural(parts.uses, 'use', 'uses')));
       summary.appendChild(document.createTextNode(ofMembers(parts) + ': '));
       parts.counts.forEach(function (c, i) {
         if (i) summary.appendChild(document.createTextNode(', '));
-        summary.appendChild(narrowing(c.key, c.n + ' ' + (c.n === 1 ? c.one : c.many)));
+        summary.appendChild(narrowing(c.key, plural(c.n, c.one, c.many)));
       });
       summary.appendChild(document.createTextNode('.'));
     }
-    checked = what;
     $('check-showing').textContent = '';
     $('check-text').hidden = true;
     $('check-result').hidden = false;
@@ -536,7 +528,7 @@
   // The table as plain text: its summary, then the rows shown, one line each, as a Markdown table.
   function asText() {
     var visible = shown.filter(function (r) { return !r.tr.hidden; });
-    var lines = [summaryText(summaryParts(shown), checked)];
+    var lines = [$('check-summary').textContent];
     if ($('check-showing').textContent) lines.push($('check-showing').textContent);
     if (visible.length) {
       lines.push('', '| File:line | Written | Member | On Windows |', '|---|---|---|---|');

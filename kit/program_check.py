@@ -10,6 +10,8 @@ import collections
 import json
 import os
 
+from pages import declared_result, member_name
+
 SCRIPT_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'program_check.js')
 
 PART = """<div id="check" class="check" hidden>
@@ -51,25 +53,26 @@ Words = collections.namedtuple('Words', 'read assign words unlisted')
 def check_data(owners, global_members, groups, words):
     """The data of the check, as JSON that is safe inside a script element.
 
-    owners: [(type name, superclass or None, [member])] for each class and host class;
-    global_members: [member]; a member is (kind 'p', 'm' or 'e', name, the id of its row, its group,
-    the type it gives or None); groups: [(key, words for one use, words for several)], the first
-    the group that wins when the overloads of one name differ."""
+    owners: [(class or host class record, [member])]; global_members: [member]; a member is (kind
+    'p', 'm' or 'e', its record, the id of its row, its group); groups: [(key, words for one use,
+    words for several)], the first the group that wins when the overloads of one name differ."""
     keys = [key for key, _, _ in groups]
-    type_names = {name for name, _, _ in owners}
+    type_names = {owner['name'] for owner, _ in owners}
 
     def row(owner_index, owner, member):
-        kind, name, member_id, group, gives = member
+        kind, record, member_id, group = member
+        name = record['name'] if kind == 'p' else member_name(record)
+        gives = record['type'] if kind == 'p' else declared_result(record) if kind == 'm' else None
         # An id that is "Owner.Name" is left for the script to make.
         shown_id = '' if member_id == f'{owner}.{name}' else member_id
         return [owner_index, kind, name, shown_id, keys.index(group), gives if gives in type_names else '']
 
-    members = [row(i, owner, m) for i, (owner, _, items) in enumerate(owners) for m in items]
+    members = [row(i, owner['name'], m) for i, (owner, items) in enumerate(owners) for m in items]
     members += [row(-1, None, m) for m in global_members]
     data = {'groups': [list(g) for g in groups],
             'cells': {'read': words.read, 'assign': words.assign, 'words': words.words},
             'unlisted': words.unlisted,
-            'owners': [[name, superclass or ''] for name, superclass, _ in owners],
+            'owners': [[owner['name'], owner.get('superclass') or ''] for owner, _ in owners],
             'members': members}
     text = json.dumps(data, separators=(',', ':'), ensure_ascii=True)
     # Nothing in it can end the script element or open markup.

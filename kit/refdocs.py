@@ -715,14 +715,14 @@ def program_check_data(ref, explained):
             for c in records:
                 _, props, methods = explained[p.name][key(c)]
                 ids = class_member_ids(c)
-                items = [('p', prop['name'], ids[('property', i)], group(w), prop['type'])
+                items = [('p', prop, ids[('property', i)], group(w))
                          for i, (prop, w) in enumerate(zip(c.get('properties', []), props))]
-                items += [('m', member_name(m), ids[('method', i)], group(w), declared_result(m))
+                items += [('m', m, ids[('method', i)], group(w))
                           for i, (m, w) in enumerate(zip(c.get('methods', []), methods))]
-                items += [('e', member_name(e), ids[('event', i)], 'acts' if e.get('onWindows') else 'never', None)
+                items += [('e', e, ids[('event', i)], 'acts' if e.get('onWindows') else 'never')
                           for i, e in enumerate(c.get('events', []))]
-                owners.append((c['name'], c.get('superclass'), items))
-        global_members += [('m', member_name(g), i, group(w), declared_result(g))
+                owners.append((c, items))
+        global_members += [('m', g, i, group(w))
                            for g, w, i in zip(p.globals, explained[p.name]['globals'], global_ids(p))]
     return check_data(owners, global_members, CHECK_GROUPS, CHECK_WORDS)
 
